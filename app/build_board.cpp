@@ -1,0 +1,5 @@
+#include "app/game_scene.h"
+
+namespace qb {
+void BuildBoard(Scene&, Element*) {}
+}  // namespace qb

@@ -1,0 +1,5 @@
+#include "app/game_scene.h"
+
+namespace qb {
+void BuildIncome(Scene&, Element*) {}
+}  // namespace qb

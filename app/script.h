@@ -1,0 +1,52 @@
+#pragma once
+
+// The --script language: one command a line, '#' starts a comment. Each
+// subsystem registers its own commands.
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/headless_driver.h"
+
+namespace qb {
+
+struct ScriptContext {
+    HeadlessDriver& driver;
+    std::ostream& out;
+};
+
+// Returns an empty text on success, else what is wrong with the line.
+using ScriptCommand =
+    std::function<std::string(ScriptContext& ctx, const std::vector<std::string>& args)>;
+
+class ScriptRunner {
+public:
+    ScriptRunner();  // registers every command of the game
+    // A name is one word ("wait") or two ("dump board", "ad loaded"); a line
+    // is matched against its first two words first, then its first word, and
+    // the command gets the remaining words.
+    void Register(const std::string& name, ScriptCommand command);
+    // Runs the script; stops at the first bad line with "line N: message" in
+    // `error` and returns false. Stops early (true) at `quit`.
+    bool Run(std::istream& script, ScriptContext& ctx, std::string& error);
+    bool QuitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+
+    // Splits a line into words; double quotes group words ("dd/MM/yyyy HH:mm:ss").
+    static std::vector<std::string> Split(const std::string& line);
+
+private:
+    std::map<std::string, ScriptCommand> commands_;
+    bool quitRequested_ = false;
+};
+
+// Per-subsystem command sets, called by the ScriptRunner constructor.
+void RegisterCoreScriptCommands(ScriptRunner& runner);    // wait, frames, drag, click, back, pause,
+                                                          // resume, clock, dump state/elements, quit
+void RegisterBoardScriptCommands(ScriptRunner& runner);   // buy, dump board
+void RegisterScreenScriptCommands(ScriptRunner& runner);  // goto, ad ..., dump screen, dump shop
+
+}  // namespace qb

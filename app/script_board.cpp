@@ -1,0 +1,5 @@
+#include "app/script.h"
+
+namespace qb {
+void RegisterBoardScriptCommands(ScriptRunner&) {}
+}  // namespace qb

@@ -1,0 +1,93 @@
+#pragma once
+
+// The desktop adapters: a preferences file, the system's trusted clock, a log
+// to stderr and a file, analytics lines, all under one data folder.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_ports.h"
+#include "platform/ports.h"
+
+namespace qb {
+
+// One file of key/text pairs (JSON object) in the data folder. Every flush
+// writes a temporary file, fsyncs it, renames it over the old one and fsyncs
+// the folder, so a crash leaves either the old or the new file whole. The
+// previous good file is kept as a backup.
+class FilePrefs : public Prefs {
+public:
+    static constexpr const char* FILE_NAME = "preferences.json";
+    // Reads the file if there is one. An unreadable file is kept aside (renamed
+    // with a time suffix) and the store starts from the backup, else empty;
+    // `LoadProblem()` then says what happened.
+    FilePrefs(std::filesystem::path dataDir, Log* log);
+
+    bool HasKey(const std::string& key) const override;
+    std::string GetString(const std::string& key) const override;
+    void SetString(const std::string& key, const std::string& value) override;
+    void DeleteKey(const std::string& key) override;
+    std::vector<std::string> Keys() const override;
+    bool Flush() override;
+
+    const std::string& LoadProblem() const { return loadProblem_; }
+    std::filesystem::path FilePath() const { return dir_ / FILE_NAME; }
+
+private:
+    std::filesystem::path dir_;
+    Log* log_;
+    std::map<std::string, std::string> values_;
+    std::string loadProblem_;
+};
+
+// Local wall time read once at start, then advanced by a monotonic clock, so
+// moving the device clock while the game runs does not move it.
+class SystemTrustedClock : public TrustedClock {
+public:
+    SystemTrustedClock();
+    DateTime Now() const override;
+};
+
+// spdlog: information and warning lines to stderr and to quobbel.log.
+class SpdLog : public Log {
+public:
+    explicit SpdLog(const std::filesystem::path& dataDir);
+    ~SpdLog() override;
+    void Info(const std::string& line) override;
+    void Warn(const std::string& line) override;
+};
+
+// One JSON line per event appended to analytics.jsonl.
+class FileAnalytics : public Analytics {
+public:
+    explicit FileAnalytics(std::filesystem::path dataDir);
+    void CustomEvent(const std::string& name,
+                     const std::map<std::string, AnalyticsValue>& parameters) override;
+
+private:
+    std::filesystem::path file_;
+};
+
+// The default data folder: $XDG_DATA_HOME/quobbel, else ~/.local/share/quobbel.
+std::filesystem::path DefaultDataDir();
+
+// Every desktop adapter together. Ads and audio: the window supplies the
+// audio adapter; ads use the scripted adapter until a desktop one exists.
+struct DesktopPorts {
+    explicit DesktopPorts(const std::filesystem::path& dataDir);
+    std::filesystem::path dataDir;
+    std::unique_ptr<SpdLog> log;
+    std::unique_ptr<FilePrefs> prefs;
+    SystemTrustedClock clock;
+    SeededRandom random;
+    std::unique_ptr<FileAnalytics> analytics;
+    ScriptedAdService ads;
+    RecordingAudio silentAudio;  // replaced by the window's audio when there is one
+
+    Ports View();
+};
+
+}  // namespace qb

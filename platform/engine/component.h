@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qb {
+
+class Element;
+class Scene;
+struct Ports;
+
+// Game code attached to an element. The scene runs the steps in this order:
+// Awake for every component (creation order) before any Start; OnEnable when
+// the component becomes active in hierarchy; Start once, before its first
+// Update, and only once its element is active in hierarchy; Update every frame
+// while active in hierarchy; OnDisable when it stops being active;
+// OnApplicationPause(true/false) on pause and resume; OnApplicationQuit on quit.
+class Component {
+public:
+    virtual ~Component();
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update(float /*dt*/) {}
+    virtual void OnDisable() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+
+    Element* GetElement() const { return element_; }
+    Scene* GetScene() const { return scene_; }
+    Ports& GetPorts() const;  // the scene's platform ports
+    bool IsActiveAndEnabled() const;
+    bool HasStarted() const { return started_; }
+
+    // A delay in game time owned by this component: runs `fn` once `seconds`
+    // of frame time have passed. It dies with the component and when the
+    // component's element stops being active in hierarchy (like a coroutine).
+    // A delay added while delays are being run counts from the next frame.
+    // Returns an id for CancelDelay.
+    int After(float seconds, std::function<void()> fn);
+    void CancelDelay(int id);
+    void CancelAllDelays();
+
+    // A repeating timer: first call after `first` seconds, then every `period`
+    // seconds of game time. Unlike delays it keeps running while the element is
+    // hidden; it stops only with the component.
+    int Every(float first, float period, std::function<void()> fn);
+    void CancelTimer(int id);
+
+private:
+    friend class Scene;
+    Element* element_ = nullptr;
+    Scene* scene_ = nullptr;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledNotified_ = false;  // OnEnable ran and OnDisable has not since
+};
+
+}  // namespace qb

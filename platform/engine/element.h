@@ -1,0 +1,142 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace qb {
+
+class Scene;
+class Component;
+class Animator;
+class ParticleBurst;
+
+// A picture drawn in the element's rectangle. `sprite` is a picture id that the
+// art module paints once; an empty id draws nothing.
+struct Image {
+    std::string sprite;
+    Color tint{};
+    // Filled bars: the share of the picture drawn, left to right (0..1).
+    float fillAmount = 1.0f;
+    bool filled = false;
+    // Whether the picture stops pointer presses from reaching what lies below.
+    bool blocksPointer = false;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct Text {
+    std::string value;
+    float fontSize = 48.0f;  // in reference-layout pixels (1080 x 1920)
+    Color color{255, 255, 255, 255};
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+};
+
+struct Button {
+    std::vector<std::function<void()>> onClick;
+    bool interactable = true;
+};
+
+// Pointer drags reach the first element up the tree, from the one pressed,
+// that has a drag handler. Positions are screen points in reference pixels.
+class DragHandler {
+public:
+    virtual ~DragHandler() = default;
+    virtual void OnBeginDrag(Vec2 screenPoint) = 0;
+    virtual void OnDrag(Vec2 screenPoint) = 0;
+    virtual void OnEndDrag(Vec2 screenPoint) = 0;
+};
+
+// A node of the scene tree. Elements are owned by their Scene; raw pointers to
+// them stay valid for the whole run, except for rows destroyed with
+// Scene::Destroy, which disappear at the end of the frame.
+class Element {
+public:
+    std::string name;
+
+    // Hierarchy -------------------------------------------------------------
+    Element* Parent() const { return parent_; }
+    const std::vector<Element*>& Children() const { return children_; }
+    Element* Child(int index) const;  // nullptr when out of range
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+    int SiblingIndex() const;         // position among the parent's children
+    void SetParent(Element* newParent);  // appended as the last child
+    Element* FindChild(const std::string& childName) const;  // depth-first, any depth
+
+    // Shown / hidden ----------------------------------------------------------
+    // Showing or hiding runs OnEnable/OnDisable of the components whose
+    // active-in-hierarchy state changes, and makes pending start-up steps due.
+    void SetActive(bool active);
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const;
+
+    // Placement (world units; local to the parent, the root at the origin) ----
+    Vec3 localPosition{};
+    Vec2 size{1.0f, 1.0f};  // width and height in world units
+    float scale = 1.0f;     // applies to this element and its children
+    Vec3 WorldPosition() const;
+    void SetWorldPosition(Vec3 world);
+
+    // Drawing -------------------------------------------------------------------
+    // Draw order of this element and its subtree; unset elements inherit the
+    // parent's. Higher orders are drawn above lower ones; within one order the
+    // tree order decides.
+    std::optional<int> drawOrder;
+    int EffectiveDrawOrder() const;
+    float opacity = 1.0f;  // group opacity: multiplies into the whole subtree
+    float EffectiveOpacity() const;
+
+    std::optional<Image> image;
+    std::optional<Text> text;
+    std::optional<Button> button;
+    DragHandler* dragHandler = nullptr;  // not owned; usually a component of this element
+
+    Animator* animator = nullptr;        // owned by the scene, made by Scene::AddAnimator
+    ParticleBurst* particles = nullptr;  // owned by the scene, made by Scene::AddParticles
+
+    // Components attached to this element, in the order they were added.
+    const std::vector<Component*>& Components() const { return components_; }
+    template <class T>
+    T* GetComponent() const {
+        for (Component* c : components_) {
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren() const;  // this element first, then depth-first
+
+    Scene* GetScene() const { return scene_; }
+    bool IsDestroyed() const { return destroyed_; }
+
+private:
+    friend class Scene;
+    explicit Element(Scene* scene) : scene_(scene) {}
+
+    Scene* scene_;
+    Element* parent_ = nullptr;
+    std::vector<Element*> children_;
+    std::vector<Component*> components_;
+    bool activeSelf_ = true;
+    bool destroyed_ = false;
+};
+
+}  // namespace qb
+
+#include "platform/engine/component.h"
+
+namespace qb {
+template <class T>
+T* Element::GetComponentInChildren() const {
+    if (T* own = GetComponent<T>()) return own;
+    for (Element* child : children_) {
+        if (T* t = child->GetComponentInChildren<T>()) return t;
+    }
+    return nullptr;
+}
+}  // namespace qb

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/animator.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/component.h"
+#include "platform/engine/element.h"
+#include "platform/engine/particles.h"
+#include "platform/ports.h"
+
+namespace qb {
+
+// Builds one row (an element subtree with its components) under `parent`.
+using ElementTemplate = std::function<Element*(Scene& scene, Element* parent)>;
+
+// The one scene of the game: owns every element and component for the whole
+// run, runs their lifecycle steps and the frame loop, routes pointer input.
+class Scene {
+public:
+    explicit Scene(Ports ports);
+    ~Scene();  // runs no lifecycle step; call Quit() first for a real quit
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Ports& GetPorts() { return ports_; }
+    Element* Root() { return root_; }
+    Camera& MainCamera() { return camera_; }
+
+    // Building -------------------------------------------------------------------
+    Element* CreateElement(const std::string& name, Element* parent = nullptr);  // nullptr: root
+    // Adds a component; its creation order is the order of these calls. Before
+    // Boot() its Awake waits for Boot; after Boot (rows, late additions) Awake
+    // and OnEnable run at once and Start before its first Update.
+    template <class T, class... Args>
+    T* AddComponent(Element* element, Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = owned.get();
+        Attach(element, std::move(owned));
+        return raw;
+    }
+    Animator* AddAnimator(Element* element);
+    ParticleBurst* AddParticles(Element* element);
+    Element* Instantiate(const ElementTemplate& tmpl, Element* parent);
+    // Deferred: the element and its subtree (and their components) go away at
+    // the end of the current frame; OnDisable runs then for active components.
+    void Destroy(Element* element);
+
+    // Finding ------------------------------------------------------------------------
+    Element* Find(const std::string& name) const;  // first in tree order, nullptr if none
+    template <class T>
+    T* FindComponent() const {
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    void ForEachElement(const std::function<void(Element&)>& fn) const;  // tree order
+
+    // Lifecycle ------------------------------------------------------------------------
+    // Creation steps of all components, OnEnable of the active ones, start-up
+    // steps of those active in hierarchy, then one resume report (cold start).
+    void Boot();
+    bool Booted() const { return booted_; }
+    // One frame: due start-up steps, per-frame steps (creation order), delays
+    // and timers, glides, animators and particles, then deferred destruction.
+    void Step(float dt);
+    void Pause();   // OnApplicationPause(true)
+    void Resume();  // OnApplicationPause(false)
+    void Quit();    // OnApplicationQuit, once
+    bool HasQuit() const { return quit_; }
+
+    // Frame clock ----------------------------------------------------------------------
+    float DeltaTime() const { return deltaTime_; }
+    double TimeSinceStart() const { return time_; }
+    long FrameCount() const { return frameCount_; }
+    int targetFrameRate = -1;  // a hint for the window's frame pacing
+
+    // Glides -------------------------------------------------------------------------------
+    // Moves the element's world position to `target` over `seconds` of game
+    // time (ease out). A new glide of the same element replaces the old one.
+    void Glide(Element* element, Vec3 target, float seconds);
+    void StopGlide(Element* element);
+    bool IsGliding(const Element* element) const;
+
+    // Input ----------------------------------------------------------------------------------
+    // Screen points in reference pixels. A press that moves more than
+    // DRAG_THRESHOLD pixels becomes a drag of the nearest drag handler up the
+    // tree from the element pressed; otherwise a release over the same button
+    // clicks it. Several pointers can be down at once.
+    static constexpr float DRAG_THRESHOLD = 8.0f;
+    void PointerDown(int pointerId, Vec2 screenPoint);
+    void PointerMove(int pointerId, Vec2 screenPoint);
+    void PointerUp(int pointerId, Vec2 screenPoint);
+    // Top-most shown element under the point that takes pointer input (a button,
+    // a drag handler or a picture that blocks the pointer); nullptr if none.
+    Element* HitTest(Vec2 screenPoint) const;
+    // Clicks the button of the element with this name, as a tap would (false
+    // when there is no such shown, interactable button).
+    bool Click(const std::string& elementName);
+
+    // The back key is a level: pressed during the frame it was reported in.
+    void PressBack() { backPending_ = true; }
+    bool BackPressedThisFrame() const { return backThisFrame_; }
+
+    // For renderers: elements that are shown, in drawing order (low to high).
+    std::vector<const Element*> DrawList() const;
+
+private:
+    friend class Element;
+    friend class Component;
+
+    void Attach(Element* element, std::unique_ptr<Component> component);
+    void RunAwake(Component* c);
+    void ActivationChanged(Element* element, bool wasActive);
+    void CollectDestroyed();
+
+    struct Delay {
+        Component* owner;
+        int id;
+        float remaining;
+        float period;  // > 0 for repeating timers
+        bool repeating;
+        std::function<void()> fn;
+        bool armed;  // false when added during the delay pass: counts from the next frame
+    };
+    struct GlideState {
+        Vec3 from, to;
+        float elapsed, duration;
+    };
+    struct Pointer {
+        Vec2 start, last;
+        Element* pressed = nullptr;
+        DragHandler* drag = nullptr;
+        Element* dragElement = nullptr;
+        bool dragging = false;
+    };
+
+    Ports ports_;
+    Camera camera_;
+    std::vector<std::unique_ptr<Element>> elements_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<Animator>> animators_;
+    std::vector<std::unique_ptr<ParticleBurst>> particles_;
+    Element* root_ = nullptr;
+    std::vector<Delay> delays_;
+    int nextDelayId_ = 1;
+    bool inDelayPass_ = false;
+    std::map<const Element*, GlideState> glides_;
+    std::map<int, Pointer> pointers_;
+    std::vector<Element*> pendingDestroy_;
+    bool booted_ = false;
+    bool quit_ = false;
+    bool backPending_ = false;
+    bool backThisFrame_ = false;
+    float deltaTime_ = 0.0f;
+    double time_ = 0.0;
+    long frameCount_ = 0;
+};
+
+}  // namespace qb

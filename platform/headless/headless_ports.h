@@ -1,0 +1,126 @@
+#pragma once
+
+// In-memory and scripted adapters for tests, --headless and tools. Every one is
+// deterministic: the same seed, clock and calls give the same results.
+
+#include <deque>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/ports.h"
+
+namespace qb {
+
+class MemoryPrefs : public Prefs {
+public:
+    bool HasKey(const std::string& key) const override;
+    std::string GetString(const std::string& key) const override;
+    void SetString(const std::string& key, const std::string& value) override;
+    void DeleteKey(const std::string& key) override;
+    std::vector<std::string> Keys() const override;
+    bool Flush() override;
+
+    std::map<std::string, std::string> values;
+    int flushCount = 0;
+};
+
+// Manual clock: moved by the run (game time) and by tests and scripts.
+class ManualClock : public TrustedClock {
+public:
+    explicit ManualClock(DateTime start = DateTime()) : now_(start) {}
+    DateTime Now() const override { return now_; }
+    void Set(DateTime t) { now_ = t; }
+    void Advance(double seconds) { now_ = now_.AddSeconds(seconds); }
+
+private:
+    DateTime now_;
+};
+
+class SeededRandom : public Random {
+public:
+    explicit SeededRandom(uint64_t seed = 1) : engine_(seed) {}
+    void Seed(uint64_t seed) override { engine_.seed(seed); }
+    int Range(int minInclusive, int maxExclusive) override;
+    float Range(float minInclusive, float maxInclusive) override;
+
+private:
+    std::mt19937_64 engine_;
+};
+
+class RecordingLog : public Log {
+public:
+    void Info(const std::string& line) override;
+    void Warn(const std::string& line) override;
+    struct Line {
+        bool warning;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    bool echoToStderr = false;
+    bool Contains(const std::string& text) const;
+};
+
+class RecordingAnalytics : public Analytics {
+public:
+    void CustomEvent(const std::string& name,
+                     const std::map<std::string, AnalyticsValue>& parameters) override;
+    struct Event {
+        std::string name;
+        std::map<std::string, AnalyticsValue> parameters;
+    };
+    std::vector<Event> events;
+};
+
+// Ads whose reports come only when a test or script says so. Load and Show
+// calls are recorded; Report* calls deliver to the listener last given for
+// that placement.
+class ScriptedAdService : public AdService {
+public:
+    void Initialize(const std::string& gameId, bool testMode) override;
+    bool IsInitialized() const override { return initialized; }
+    void Load(const std::string& placement, AdListener* listener) override;
+    void Show(const std::string& placement, AdListener* listener) override;
+
+    bool ReportLoaded(const std::string& placement);
+    bool ReportLoadFailed(const std::string& placement);
+    bool ReportShown(const std::string& placement, AdShowCompletion state);
+    bool ReportShowFailed(const std::string& placement);
+
+    bool initialized = false;
+    std::string gameId;
+    bool testMode = false;
+    std::vector<std::string> loads;  // placements, in call order
+    std::vector<std::string> shows;
+    std::map<std::string, AdListener*> listeners;
+};
+
+class RecordingAudio : public Audio {
+public:
+    void PlayEffect(const std::string& clip) override { effects.push_back(clip); }
+    void SetEffectsMuted(bool muted) override { effectsMuted = muted; }
+    void PlayMusic(const std::string& clip) override { music = clip; }
+    void SetMusicMuted(bool muted) override { musicMuted = muted; }
+    std::vector<std::string> effects;
+    std::string music;
+    bool effectsMuted = false;
+    bool musicMuted = false;
+};
+
+// All headless adapters together, with their Ports view.
+struct HeadlessPorts {
+    MemoryPrefs prefs;
+    ManualClock clock;
+    SeededRandom random;
+    RecordingLog log;
+    RecordingAnalytics analytics;
+    ScriptedAdService ads;
+    RecordingAudio audio;
+
+    Ports View() {
+        return Ports{&prefs, &clock, &random, &log, &analytics, &ads, &audio};
+    }
+};
+
+}  // namespace qb

@@ -1,0 +1,33 @@
+#pragma once
+
+// The game window: 540 x 960 portrait, resizable, titled "Quobbel", drawing the
+// scene's 1080 x 1920 reference layout letterboxed. Mouse and touch become
+// pointer events, Escape the back key; minimising or hiding is a pause,
+// restoring a resume, closing a quit.
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/scene.h"
+#include "platform/ports.h"
+
+namespace qb {
+
+struct WindowOptions {
+    long frames = -1;             // stop after this many frames (-1: until closed)
+    std::string screenshotPath;   // when set: write a PNG of the last frame, then quit
+};
+
+// Audio through SDL2_mixer; silent (but never failing) when no device opens.
+std::unique_ptr<Audio> MakeSdlAudio(Log& log);
+
+// True when a window can be opened: DISPLAY or WAYLAND_DISPLAY is set, or
+// SDL_VIDEODRIVER names a driver explicitly.
+bool DisplayAvailable();
+
+// Opens the window, boots the scene, runs it until closed (or `frames`), runs
+// the quit step, and returns the process exit code. The scene must be built
+// and not booted.
+int RunWindow(Scene& scene, const WindowOptions& options, Log& log);
+
+}  // namespace qb

@@ -1,0 +1,52 @@
+#pragma once
+
+// The real game scene, built headless, for tests: frames, gestures, pause,
+// resume, quit and a manual clock, with recorders for ads, analytics, audio
+// and the log.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/game_scene.h"
+#include "app/headless_driver.h"
+#include "platform/headless/headless_ports.h"
+
+namespace qb::test {
+
+struct HarnessOptions {
+    uint64_t seed = 1;
+    DateTime start = *DateTime::FromCivil(2026, 3, 5, 12, 0, 0);
+    std::optional<std::string> saveText;  // stored under "save" before the scene is built
+    bool boot = true;                      // Boot() in the constructor
+};
+
+class Harness {
+public:
+    explicit Harness(HarnessOptions options = {});
+    ~Harness();  // tears the scene down (no quit step) and resets the statics
+
+    HeadlessPorts ports;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<HeadlessDriver> driver;
+
+    void Boot();
+    void Step(float dt) { scene->Step(dt); ports.clock.Advance(dt); }
+    void Frames(long n) { driver->Frames(n); }
+    void Wait(double seconds) { driver->Wait(seconds); }
+    bool Drag(int from, int to) { return driver->DragSpot(from, to); }
+    bool DragToDelete(int from) { return driver->DragSpotToDelete(from); }
+    bool Click(const std::string& name) { return driver->Click(name); }
+    void Back() { driver->Back(); }
+    void Pause() { driver->Pause(); }
+    void Resume() { driver->Resume(); }
+    void Quit() { driver->Quit(); }
+    void MoveClock(double seconds) { ports.clock.Advance(seconds); }
+
+    Element* Find(const std::string& name) const { return scene->Find(name); }
+    // Shown in hierarchy; false when there is no such element.
+    bool Shown(const std::string& name) const;
+    std::string TextOf(const std::string& name) const;  // "" when none
+};
+
+}  // namespace qb::test
