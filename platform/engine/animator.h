@@ -53,6 +53,7 @@ private:
     std::map<std::string, float> floats_;
     std::map<std::string, int> playCounts_;
     std::string lastTrigger_;
+    bool begun_ = false;  // the default state is entered on the first frame
 };
 
 }  // namespace qb

@@ -79,8 +79,11 @@ public:
     Vec3 localPosition{};
     Vec2 size{1.0f, 1.0f};  // width and height in world units
     float scale = 1.0f;     // applies to this element and its children
+    // World position: the parent's world position plus the local position
+    // times the parent's world scale (depth is added unscaled).
     Vec3 WorldPosition() const;
     void SetWorldPosition(Vec3 world);
+    float WorldScale() const;  // product of the scales of this element and its ancestors
 
     // Drawing -------------------------------------------------------------------
     // Draw order of this element and its subtree; unset elements inherit the

@@ -68,6 +68,8 @@ public:
     bool Booted() const { return booted_; }
     // One frame: due start-up steps, per-frame steps (creation order), delays
     // and timers, glides, animators and particles, then deferred destruction.
+    // A scene that was not booted boots first; a negative or non-finite dt
+    // runs as 0 (with a warning).
     void Step(float dt);
     void Pause();   // OnApplicationPause(true)
     void Resume();  // OnApplicationPause(false)
@@ -118,6 +120,14 @@ private:
     void RunAwake(Component* c);
     void ActivationChanged(Element* element, bool wasActive);
     void CollectDestroyed();
+    void Reconcile(Element* subtreeRoot);  // OnEnable/OnDisable after a change of shown state
+    void RemoveDelaysOf(const Component* owner, bool timersToo);
+    void CancelById(const Component* owner, int id);
+    int AddDelay(Component* owner, float seconds, float period, bool repeating,
+                 std::function<void()> fn);
+    void RunDelays(float dt);
+    void RunGlides(float dt);
+    void Warn(const std::string& line);
 
     struct Delay {
         Component* owner;
@@ -127,6 +137,7 @@ private:
         bool repeating;
         std::function<void()> fn;
         bool armed;  // false when added during the delay pass: counts from the next frame
+        bool dead = false;  // cancelled or spent; swept after the delay pass
     };
     struct GlideState {
         Vec3 from, to;
