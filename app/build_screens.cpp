@@ -1,5 +1,395 @@
+// The screens' part of the scene: navigation and its panels, the info
+// message, the shop with its row template, the main buy button, the level
+// read-out, the feature markers and the announcements.
+//
+// Layout (reference pixels, 1080 x 1920; world units are 1/100 of them, the
+// origin at the centre): the level read-out sits below the top bar, the
+// feature buttons run down both edges above the board, and the bottom bar
+// holds the main buy button and the shop button. Panels cover the whole
+// screen above the board and block the pointer from reaching it.
+
+#include <string>
+#include <vector>
+
 #include "app/game_scene.h"
+#include "art/screen_clips.h"
+#include "income/earnings_manager.h"
+#include "income/gems_display_manager.h"
+#include "platform/engine/camera.h"
+#include "screens/info_panel.h"
+#include "screens/levels.h"
+#include "screens/screen_manager.h"
+#include "screens/shop.h"
+#include "screens/ui.h"
 
 namespace qb {
-void BuildScreens(Scene&, Element*) {}
+
+namespace {
+
+// Draw orders: the board and its read-outs lie below these.
+constexpr int HUD_ORDER = 30;
+constexpr int PANEL_ORDER = 100;
+constexpr int ANNOUNCEMENT_ORDER = 110;
+constexpr int INFO_ORDER = 200;
+
+constexpr float W = Camera::REFERENCE_WIDTH / Camera::PIXELS_PER_UNIT;   // 10.8
+constexpr float H = Camera::REFERENCE_HEIGHT / Camera::PIXELS_PER_UNIT;  // 19.2
+
+Element* MakeElement(Scene& scene, const std::string& name, Element* parent, Vec3 pos,
+                     Vec2 size) {
+    Element* e = scene.CreateElement(name, parent);
+    e->localPosition = pos;
+    e->size = size;
+    return e;
+}
+
+Element* MakeImage(Scene& scene, const std::string& name, Element* parent,
+                   const std::string& sprite, Vec3 pos, Vec2 size, Color tint = {}) {
+    Element* e = MakeElement(scene, name, parent, pos, size);
+    Image image;
+    image.sprite = sprite;
+    image.tint = tint;
+    e->image = image;
+    return e;
+}
+
+Element* MakeText(Scene& scene, const std::string& name, Element* parent,
+                  const std::string& value, Vec3 pos, Vec2 size, float fontSize,
+                  TextAlign align = TextAlign::Center, bool bold = false,
+                  Color color = {255, 255, 255, 255}) {
+    Element* e = MakeElement(scene, name, parent, pos, size);
+    Text text;
+    text.value = value;
+    text.fontSize = fontSize;
+    text.align = align;
+    text.bold = bold;
+    text.color = color;
+    e->text = text;
+    return e;
+}
+
+Element* MakeButton(Scene& scene, const std::string& name, Element* parent,
+                    const std::string& sprite, Vec3 pos, Vec2 size,
+                    std::function<void()> onClick = nullptr) {
+    Element* e = MakeImage(scene, name, parent, sprite, pos, size);
+    Button button;
+    if (onClick) button.onClick.push_back(std::move(onClick));
+    e->button = button;
+    return e;
+}
+
+// A whole-screen panel with a dimmed backdrop that keeps taps off the board,
+// a frame, a title and a close button back to the board.
+struct PanelParts {
+    Element* panel = nullptr;
+    Element* frame = nullptr;
+    Element* title = nullptr;
+    Element* close = nullptr;
+};
+
+PanelParts MakePanel(Scene& scene, Element* canvas, ScreenManager* nav,
+                     const std::string& name, const std::string& title, int order,
+                     Vec2 frameSize = {9.6f, 12.0f}) {
+    PanelParts p;
+    p.panel = MakeImage(scene, name + "Panel", canvas, "panel_backdrop", {0, 0, 0}, {W, H},
+                        Color{0, 0, 0, 170});
+    p.panel->image->blocksPointer = true;
+    p.panel->drawOrder = order;
+    p.frame = MakeImage(scene, name + "Frame", p.panel, "panel", {0, 0, 0}, frameSize);
+    p.frame->image->blocksPointer = true;
+    float top = frameSize.y / 2.0f;
+    p.title = MakeText(scene, name + "Title", p.frame, title, {0, top - 0.9f, 0},
+                       {frameSize.x - 2.4f, 1.2f}, 72.0f, TextAlign::Center, true);
+    p.close = MakeButton(scene, name + "CloseButton", p.frame, "button",
+                         {frameSize.x / 2.0f - 0.7f, top - 0.7f, 0}, {1.1f, 1.1f},
+                         [nav] { nav->GoToScreen("main"); });
+    MakeText(scene, name + "CloseLabel", p.close, "X", {0, 0, 0}, {1.1f, 1.1f}, 56.0f,
+             TextAlign::Center, true);
+    return p;
+}
+
+// One shop row; '#' in the names becomes the row's tier.
+Element* BuildShopRow(Scene& scene, Element* parent) {
+    const Vec2 rowSize{9.4f, 2.0f};
+    Element* row = MakeImage(scene, "ShopRow#", parent, "panel", {0, 0, 0}, rowSize);
+    row->image->blocksPointer = false;
+
+    Element* picture = MakeImage(scene, "ShopRow#Image", row, "", {-3.7f, 0, 0}, {1.6f, 1.6f});
+    Element* lockedPicture = MakeImage(scene, "ShopRow#LockedImage", row, "", {-3.7f, 0, 0},
+                                       {1.6f, 1.6f}, Color{20, 20, 30, 255});
+    Element* name = MakeText(scene, "ShopRow#Name", row, "", {-0.6f, 0, 0}, {4.2f, 1.0f},
+                             44.0f, TextAlign::Left, true);
+
+    Element* coins = MakeButton(scene, "ShopRow#CoinButton", row, "button",
+                                {3.1f, 0, 0}, {2.8f, 1.3f});
+    MakeImage(scene, "ShopRow#CoinIcon", coins, "coin", {-0.95f, 0, 0}, {0.6f, 0.6f});
+    Element* price = MakeText(scene, "ShopRow#Price", coins, "", {0.3f, 0, 0}, {2.0f, 1.0f},
+                              40.0f, TextAlign::Center, true);
+
+    Element* gems = MakeButton(scene, "ShopRow#GemButton", row, "button", {3.1f, 0, 0},
+                               {2.8f, 1.3f});
+    MakeImage(scene, "ShopRow#GemIcon", gems, "gem", {-0.95f, 0, 0}, {0.6f, 0.6f});
+    Element* gemPrice = MakeText(scene, "ShopRow#GemPrice", gems, "", {0.3f, 0, 0},
+                                 {2.0f, 1.0f}, 40.0f, TextAlign::Center, true);
+    gems->SetActive(false);
+
+    // Last in the row, so it lies over the buy button and catches its taps.
+    Element* lock = MakeImage(scene, "ShopRow#Lock", row, "lock_cover", {0, 0, 0}, rowSize,
+                              Color{0, 0, 0, 150});
+    lock->image->blocksPointer = true;
+    MakeImage(scene, "ShopRow#LockIcon", lock, "icon_lock", {3.1f, 0, 0}, {0.9f, 0.9f});
+    lock->SetActive(false);
+
+    ShopItem* item = scene.AddComponent<ShopItem>(row);
+    item->objectNameTxt = name;
+    item->priceTxt = price;
+    item->priceGemsTxt = gemPrice;
+    item->objectImage = picture;
+    item->objectImageLocked = lockedPicture;
+    item->coinsBtn = coins;
+    item->gemsBtn = gems;
+    item->lockedBtn = lock;
+    item->buyBtn = coins;
+    item->buyGemBtn = gems;
+    return row;
+}
+
+void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav) {
+    Element* panel = MakeImage(scene, "ShopPanel", canvas, "panel_backdrop", {0, 0, 0}, {W, H},
+                               Color{24, 22, 48, 255});
+    panel->image->blocksPointer = true;
+    panel->drawOrder = PANEL_ORDER;
+
+    // The list comes first in the tree: the header and footer bands, drawn
+    // after it, cover rows scrolled out of the viewport.
+    const Vec2 viewportSize{W, 15.2f};
+    Element* viewport = MakeElement(scene, "ShopViewport", panel, {0, -0.6f, 0}, viewportSize);
+    Element* content = MakeElement(scene, "ShopContent", viewport, {0, 0, 0}, viewportSize);
+    VerticalStack* stack = scene.AddComponent<VerticalStack>(content);
+    stack->spacing = 0.0f;
+    // A stand-in row of the layout; the shop replaces it with the catalogue.
+    MakeImage(scene, "ShopRowPlaceholder", content, "panel", {0, 0, 0}, {9.4f, 2.0f});
+    ScrollView* scroll = scene.AddComponent<ScrollView>(viewport);
+    scroll->content = content;
+    scroll->stack = stack;
+    scroll->topY = 0.0f;
+    Image catcher;  // an empty picture that takes the drags between rows
+    catcher.blocksPointer = true;
+    viewport->image = catcher;
+
+    Element* header = MakeImage(scene, "ShopHeader", panel, "panel_band", {0, 8.3f, 0},
+                                {W, 2.6f}, Color{40, 36, 80, 255});
+    header->image->blocksPointer = true;
+    MakeText(scene, "ShopTitle", header, "SHOP", {0, 0, 0}, {6.0f, 1.4f}, 80.0f,
+             TextAlign::Center, true);
+    Element* close = MakeButton(scene, "ShopCloseButton", header, "button",
+                                {4.5f, 0, 0}, {1.2f, 1.2f}, [nav] { nav->GoToScreen("main"); });
+    MakeText(scene, "ShopCloseLabel", close, "X", {0, 0, 0}, {1.2f, 1.2f}, 56.0f,
+             TextAlign::Center, true);
+    Element* footer = MakeImage(scene, "ShopFooter", panel, "panel_band", {0, -9.1f, 0},
+                                {W, 1.0f}, Color{40, 36, 80, 255});
+    footer->image->blocksPointer = true;
+
+    ShopManager* shop = scene.AddComponent<ShopManager>(panel);
+    shop->shopItemTemplate = BuildShopRow;
+    shop->shopItemsContent = content;
+    shop->scrollView = viewport;
+    shop->contentPanel = content;
+
+    panel->SetActive(false);
+    nav->SetPanel("shop", panel);
+}
+
+// Panels of features that other parts of the game fill in.
+void BuildPlaceholderPanels(Scene& scene, Element* canvas, ScreenManager* nav) {
+    struct Placeholder {
+        const char* id;
+        const char* name;
+        const char* title;
+    };
+    static const Placeholder PLACEHOLDERS[] = {
+        {"settings", "Settings", "SETTINGS"},
+        {"spin", "Spin", "SPIN"},
+        {"dailyreward", "DailyReward", "DAILY REWARD"},
+        {"rewardscreen", "RewardScreen", "REWARD"},
+        {"spinreward", "SpinReward", "SPIN REWARD"},
+        {"presentreward", "PresentReward", "PRESENT"},
+        {"tasks", "Tasks", "TASKS"},
+        {"leaderboard", "Leaderboard", "LEADERBOARD"},
+    };
+    for (const Placeholder& p : PLACEHOLDERS) {
+        // The confirmations lie over the screens that open them.
+        bool overlay = std::string(p.id) == "rewardscreen" || std::string(p.id) == "spinreward" ||
+                       std::string(p.id) == "presentreward";
+        PanelParts parts = MakePanel(scene, canvas, nav, p.name, p.title,
+                                     overlay ? ANNOUNCEMENT_ORDER : PANEL_ORDER);
+        parts.panel->SetActive(false);
+        nav->SetPanel(p.id, parts.panel);
+    }
+}
+
+void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
+                        LockedFeatures* locked) {
+    const Vec2 frame{8.4f, 9.0f};
+
+    // A new highest tier. Dismissing it is when owed unlocks are announced.
+    PanelParts obj = MakePanel(scene, canvas, nav, "NewObject", "NEW PHONE", ANNOUNCEMENT_ORDER,
+                               frame);
+    Element* objImage = MakeImage(scene, "NewObjectImage", obj.frame, "", {0, -0.3f, 0},
+                                  {4.0f, 4.0f});
+    // However the announcement goes away, the owed unlocks follow on the next
+    // frame, once the navigation that hid it has finished.
+    scene.AddComponent<HiddenHook>(obj.panel)->onHidden = [locked] {
+        locked->After(0.0f, [locked] { locked->CheckUnlockedScreen(); });
+    };
+    NewObjectScreen* newObject = scene.AddComponent<NewObjectScreen>(obj.panel);
+    newObject->screenManager = nav;
+    newObject->objectImage = objImage;
+    newObject->screenId = "newobject";
+    obj.panel->SetActive(false);
+    nav->SetPanel("newobject", obj.panel);
+
+    PanelParts special = MakePanel(scene, canvas, nav, "NewSpecial", "SPECIAL PHONE",
+                                   ANNOUNCEMENT_ORDER, frame);
+    MakeImage(scene, "NewSpecialGlow", special.frame, "round_gold", {0, -0.3f, 0},
+              {4.6f, 4.6f});
+    Element* specialImage = MakeImage(scene, "NewSpecialImage", special.frame, "",
+                                      {0, -0.3f, 0}, {4.0f, 4.0f});
+    NewObjectScreen* newSpecial = scene.AddComponent<NewObjectScreen>(special.panel);
+    newSpecial->screenManager = nav;
+    newSpecial->objectImage = specialImage;
+    newSpecial->screenId = "newspecial";
+    special.panel->SetActive(false);
+    nav->SetPanel("newspecial", special.panel);
+
+    // A feature unlocked; its marker on the main screen lights up when the
+    // player dismisses the announcement.
+    PanelParts feature = MakePanel(scene, canvas, nav, "NewFeature", "", ANNOUNCEMENT_ORDER,
+                                   frame);
+    NewFeatureUnlockedScreen* featureScreen =
+        scene.AddComponent<NewFeatureUnlockedScreen>(feature.panel);
+    featureScreen->infoTxt = feature.title;
+    featureScreen->panel = feature.panel;
+    static const char* ICONS[][2] = {
+        {"NewFeatureIconSpin", "icon_spin"},
+        {"NewFeatureIconDaily", "icon_daily"},
+        {"NewFeatureIconTasks", "icon_tasks"},
+    };
+    for (const auto& icon : ICONS) {
+        Element* e = MakeImage(scene, icon[0], feature.frame, icon[1], {0, -0.3f, 0},
+                               {4.0f, 4.0f});
+        e->SetActive(false);
+        featureScreen->featureIcons.push_back(e);
+    }
+    scene.AddComponent<HiddenHook>(feature.panel)->onHidden = [locked] {
+        locked->RefreshAlertVisibility();
+    };
+    feature.panel->SetActive(false);
+    nav->SetPanel("newfeature", feature.panel);
+    locked->featureUnlockedScreen = featureScreen;
+}
+
+// The main screen's feature button with its label and, for locked features,
+// its marker.
+Element* MakeFeatureButton(Scene& scene, Element* hud, ScreenManager* nav,
+                           const std::string& name, const std::string& screen,
+                           const std::string& icon, const std::string& label, Vec3 pos,
+                           Element** marker) {
+    Element* button = MakeButton(scene, name + "Button", hud, "button", pos, {1.6f, 1.6f},
+                                 [nav, screen] { nav->GoToScreen(screen); });
+    MakeImage(scene, name + "Icon", button, icon, {0, 0.1f, 0}, {1.1f, 1.1f});
+    // Long labels get a smaller type so they stay inside the screen's edge.
+    float fontSize = label.size() > 8 ? 24.0f : 30.0f;
+    MakeText(scene, name + "Label", button, label, {0, -1.0f, 0}, {2.2f, 0.5f}, fontSize,
+             TextAlign::Center, true);
+    if (marker) {
+        *marker = MakeImage(scene, name + "Marker", button, "badge", {0.6f, 0.6f, 0},
+                            {0.45f, 0.45f}, Color{255, 70, 70, 255});
+        (*marker)->opacity = 0.0f;
+    }
+    return button;
+}
+
+}  // namespace
+
+void BuildScreens(Scene& scene, Element* canvas) {
+    Element* navElement = MakeElement(scene, "Navigation", canvas, {0, 0, 0}, {0, 0});
+    ScreenManager* nav = scene.AddComponent<ScreenManager>(navElement);
+    nav->currentScreen = "main";
+    nav->previousScreen = "main";
+    // Closing a reward screen starts the read-outs' count-ups.
+    nav->gemsDisplayManager = scene.FindComponent<GemsDisplayManager>();
+    nav->earningManager = scene.FindComponent<EarningsManager>();
+
+    LockedFeatures* locked = scene.AddComponent<LockedFeatures>(navElement);
+    locked->screenManager = nav;
+
+    // Main screen: level read-out, feature buttons, buy buttons.
+    Element* hud = MakeElement(scene, "ScreensHud", canvas, {0, 0, 0}, {W, H});
+    hud->drawOrder = HUD_ORDER;
+
+    Element* levelPanel = MakeImage(scene, "LevelPanel", hud, "panel", {0, 7.3f, 0},
+                                    {6.0f, 1.3f});
+    MakeText(scene, "LevelLabel", levelPanel, "Lv.", {-2.4f, 0, 0}, {1.0f, 1.0f}, 44.0f,
+             TextAlign::Right, true);
+    Element* levelNumber = MakeText(scene, "LevelNumber", levelPanel, "", {-1.5f, 0, 0},
+                                    {1.0f, 1.0f}, 56.0f, TextAlign::Left, true);
+    Element* levelText = MakeText(scene, "LevelText", levelPanel, "", {0.9f, 0, 0},
+                                  {3.6f, 1.0f}, 40.0f, TextAlign::Left);
+    LevelDisplay* level = scene.AddComponent<LevelDisplay>(levelPanel);
+    level->levelNumber = levelNumber;
+    level->levelText = levelText;
+
+    Element* spinMarker = nullptr;
+    Element* dailyMarker = nullptr;
+    Element* tasksMarker = nullptr;
+    MakeFeatureButton(scene, hud, nav, "Settings", "settings", "icon_settings", "SETTINGS",
+                      {-4.4f, 5.6f, 0}, nullptr);
+    MakeFeatureButton(scene, hud, nav, "Spin", "spin", "icon_spin", "SPIN", {-4.4f, 3.5f, 0},
+                      &spinMarker);
+    MakeFeatureButton(scene, hud, nav, "DailyReward", "dailyreward", "icon_daily", "DAILY",
+                      {-4.4f, 1.4f, 0}, &dailyMarker);
+    MakeFeatureButton(scene, hud, nav, "Tasks", "tasks", "icon_tasks", "TASKS",
+                      {4.4f, 5.6f, 0}, &tasksMarker);
+    MakeFeatureButton(scene, hud, nav, "Leaderboard", "leaderboard", "icon_leaderboard",
+                      "LEADERBOARD", {4.4f, 3.5f, 0}, nullptr);
+    locked->canvasGroups = {spinMarker, dailyMarker, tasksMarker};
+
+    Element* buy = MakeButton(scene, "MainBuyButton", hud, "button", {-0.9f, -8.4f, 0},
+                              {5.6f, 1.8f});
+    Element* buyImage = MakeImage(scene, "MainBuyImage", buy, "", {-1.9f, 0, 0}, {1.4f, 1.4f});
+    MakeImage(scene, "MainBuyCoinIcon", buy, "coin", {-0.5f, 0, 0}, {0.6f, 0.6f});
+    Element* buyPrice = MakeText(scene, "MainBuyPrice", buy, "", {1.2f, 0, 0}, {2.6f, 1.2f},
+                                 52.0f, TextAlign::Center, true);
+    MainBuyButton* mainBuy = scene.AddComponent<MainBuyButton>(buy);
+    mainBuy->objectImage = buyImage;
+    mainBuy->price = buyPrice;
+    buy->button->onClick.push_back([mainBuy] { mainBuy->BuyObject(); });
+
+    Element* shopButton = MakeButton(scene, "ShopButton", hud, "button", {3.4f, -8.4f, 0},
+                                     {2.8f, 1.8f}, [nav] { nav->GoToScreen("shop"); });
+    MakeImage(scene, "ShopIcon", shopButton, "icon_shop", {-0.7f, 0, 0}, {0.9f, 0.9f});
+    MakeText(scene, "ShopLabel", shopButton, "SHOP", {0.45f, 0, 0}, {1.6f, 1.0f}, 44.0f,
+             TextAlign::Center, true);
+
+    // Panels, in the order navigation keeps them: the shop first.
+    BuildShop(scene, canvas, nav);
+    BuildPlaceholderPanels(scene, canvas, nav);
+    // The income screens are built before this point.
+    if (Element* boost = scene.Find("DoubleRewardPanel")) nav->SetPanel("doublereward", boost);
+    if (Element* offline = scene.Find("OfflineEarningPanel")) nav->SetPanel("offline", offline);
+    BuildAnnouncements(scene, canvas, nav, locked);
+
+    // The info message lies above everything and never takes a tap.
+    Element* info = MakeImage(scene, "InfoPanel", canvas, "panel", {0, 1.2f, 0},
+                              {8.8f, 1.4f}, Color{20, 20, 30, 220});
+    info->drawOrder = INFO_ORDER;
+    Element* infoText = MakeText(scene, "InfoText", info, "", {0, 0, 0}, {8.4f, 1.2f}, 44.0f,
+                                 TextAlign::Center, true);
+    InfoPanel* infoPanel = scene.AddComponent<InfoPanel>(info);
+    infoPanel->anim = scene.AddAnimator(info);
+    AddInfoPanelClips(*infoPanel->anim);
+    infoPanel->infoTxt = infoText;
+}
+
 }  // namespace qb

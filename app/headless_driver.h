@@ -34,6 +34,11 @@ public:
 
     Scene& scene;
     HeadlessPorts& ports;
+
+private:
+    // The clock keeps whole milliseconds; the part of the frame times not yet
+    // passed on, so the clock follows game time instead of gaining on it.
+    double clockCarryMs_ = 0.0;
 };
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "platform/datetime.h"
@@ -81,6 +82,28 @@ public:
     static void UpdateUsername(const std::string& newUsername);
 
     static constexpr const char* SAVE_KEY = "save";
+    // Prefix of the keys under which a stored save that could not be read is
+    // kept aside, followed by the time it was found: yyyyMMdd_HHmmss.
+    static constexpr const char* UNREADABLE_KEY_PREFIX = "save_unreadable_";
+    static constexpr float BOOST_MAX_SECONDS = 1800.0f;
+
+    // Set by Load() when the stored save could not be read and a new game was
+    // started; empty otherwise. The info panel tells the player at start-up.
+    std::string unreadableSaveNotice;
+    // The key the unreadable save was kept under ("" when none).
+    std::string unreadableSaveKey;
+
+private:
+    int32_t CatalogueSize() const;
+    void RepairRecord(int32_t tierCount);
+    void KeepUnreadableSave(const std::string& error);
+    DateTime Now() const;
+    // A stamp field read back; `fallback` when absent, empty or unreadable.
+    DateTime ReadStamp(const std::optional<std::string>& stamp, DateTime fallback,
+                       const char* field) const;
+    void Warn(const std::string& line) const;
+
+    mutable std::set<std::string> warnedStamps_;  // each unreadable stamp is reported once
 };
 
 }  // namespace qb

@@ -3,7 +3,9 @@
 // The desktop adapters: a preferences file, the system's trusted clock, a log
 // to stderr and a file, analytics lines, all under one data folder.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +13,10 @@
 
 #include "platform/headless/headless_ports.h"
 #include "platform/ports.h"
+
+namespace spdlog {
+class logger;
+}
 
 namespace qb {
 
@@ -35,12 +41,29 @@ public:
 
     const std::string& LoadProblem() const { return loadProblem_; }
     std::filesystem::path FilePath() const { return dir_ / FILE_NAME; }
+    std::filesystem::path BackupPath() const { return dir_ / (std::string(FILE_NAME) + ".bak"); }
+    std::filesystem::path TempPath() const { return dir_ / (std::string(FILE_NAME) + ".tmp"); }
+
+    // The steps of a flush, in order. Tests make a step fail as a full disk or
+    // a crash there would, to show what is left on disk.
+    enum class FlushStep { WriteTemp, SyncTemp, KeepBackup, Rename, SyncFolder };
+    std::function<bool(FlushStep)> failAt;  // true: that step fails
 
 private:
+    bool Fails(FlushStep step) const { return failAt && failAt(step); }
+    // Reads one file into `out`; false with `why` when it is missing or unreadable.
+    static bool ReadFile(const std::filesystem::path& file, std::map<std::string, std::string>& out,
+                         std::string& why);
+    void Load();
+    void KeepBackup();
+
     std::filesystem::path dir_;
     Log* log_;
     std::map<std::string, std::string> values_;
     std::string loadProblem_;
+    // Whether the file on disk is known to be whole: only such a file may
+    // become the backup.
+    bool fileGood_ = false;
 };
 
 // Local wall time read once at start, then advanced by a monotonic clock, so
@@ -49,6 +72,10 @@ class SystemTrustedClock : public TrustedClock {
 public:
     SystemTrustedClock();
     DateTime Now() const override;
+
+private:
+    DateTime start_;
+    std::chrono::steady_clock::time_point startTick_;
 };
 
 // spdlog: information and warning lines to stderr and to quobbel.log.
@@ -58,17 +85,25 @@ public:
     ~SpdLog() override;
     void Info(const std::string& line) override;
     void Warn(const std::string& line) override;
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
 };
 
 // One JSON line per event appended to analytics.jsonl.
 class FileAnalytics : public Analytics {
 public:
-    explicit FileAnalytics(std::filesystem::path dataDir);
+    static constexpr const char* FILE_NAME = "analytics.jsonl";
+    // `log` (optional) hears about lines that could not be written.
+    explicit FileAnalytics(std::filesystem::path dataDir, Log* log = nullptr);
     void CustomEvent(const std::string& name,
                      const std::map<std::string, AnalyticsValue>& parameters) override;
+    std::filesystem::path FilePath() const { return file_; }
 
 private:
     std::filesystem::path file_;
+    Log* log_;
+    bool warned_ = false;
 };
 
 // The default data folder: $XDG_DATA_HOME/quobbel, else ~/.local/share/quobbel.

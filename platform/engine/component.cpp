@@ -15,7 +15,7 @@ Ports& Component::GetPorts() const {
 }
 
 bool Component::IsActiveAndEnabled() const {
-    return element_ && element_->ActiveInHierarchy();
+    return enabled && element_ && element_->ActiveInHierarchy();
 }
 
 int Component::After(float seconds, std::function<void()> fn) {

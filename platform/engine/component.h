@@ -33,6 +33,10 @@ public:
     bool IsActiveAndEnabled() const;
     bool HasStarted() const { return started_; }
 
+    // Switched off, a component keeps its element, delays and timers but gets
+    // no start-up or per-frame step until it is switched on again.
+    bool enabled = true;
+
     // A delay in game time owned by this component: runs `fn` once `seconds`
     // of frame time have passed. It dies with the component and when the
     // component's element stops being active in hierarchy (like a coroutine).

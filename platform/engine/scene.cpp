@@ -206,7 +206,7 @@ void Scene::Boot() {
     }
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (!c->started_ && c->element_->ActiveInHierarchy()) {
+        if (!c->started_ && c->enabled && c->element_->ActiveInHierarchy()) {
             c->started_ = true;
             c->Start();
         }
@@ -233,7 +233,7 @@ void Scene::Step(float dt) {
     // Due start-up steps: components shown since the last frame, rows added.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (!c->started_ && c->awoken_ && c->element_->ActiveInHierarchy()) {
+        if (!c->started_ && c->enabled && c->awoken_ && c->element_->ActiveInHierarchy()) {
             c->started_ = true;
             c->Start();
         }
@@ -242,7 +242,7 @@ void Scene::Step(float dt) {
     size_t n = components_.size();
     for (size_t i = 0; i < n && i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (c->started_ && c->element_->ActiveInHierarchy()) c->Update(dt);
+        if (c->started_ && c->enabled && c->element_->ActiveInHierarchy()) c->Update(dt);
     }
     RunDelays(dt);
     RunGlides(dt);

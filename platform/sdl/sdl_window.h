@@ -5,6 +5,7 @@
 // pointer events, Escape the back key; minimising or hiding is a pause,
 // restoring a resume, closing a quit.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,10 @@ namespace qb {
 struct WindowOptions {
     long frames = -1;             // stop after this many frames (-1: until closed)
     std::string screenshotPath;   // when set: write a PNG of the last frame, then quit
+                                  // (after 30 frames when `frames` is -1)
+    // Called before each pass of the loop reads its events (also while paused),
+    // with the number of frames drawn so far. Tests queue events from here.
+    std::function<void(long framesDrawn)> beforeEvents;
 };
 
 // Audio through SDL2_mixer; silent (but never failing) when no device opens.

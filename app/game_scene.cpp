@@ -1,0 +1,40 @@
+#include "app/game_scene.h"
+
+#include "platform/engine/camera.h"
+#include "state/game_links.h"
+
+namespace qb {
+
+std::unique_ptr<Scene> BuildGameScene(const Ports& ports) {
+    auto scene = std::make_unique<Scene>(ports);
+
+    // The whole portrait layout, 1080 x 1920 reference pixels, centred on the
+    // camera. Every subsystem hangs its elements below it.
+    Element* canvas = scene->CreateElement("Canvas");
+    canvas->localPosition = Vec3{0.0f, 0.0f, 0.0f};
+    canvas->size = Vec2{Camera::REFERENCE_WIDTH / Camera::PIXELS_PER_UNIT,
+                        Camera::REFERENCE_HEIGHT / Camera::PIXELS_PER_UNIT};
+
+    Element* background = scene->CreateElement("Background", canvas);
+    background->size = canvas->size;
+    background->drawOrder = 0;
+    Image picture;
+    picture.sprite = "background";
+    background->image = picture;
+
+    // Creation order is the order of these calls: the game state first, and
+    // the read-outs before the screens that announce rewards through them.
+    BuildStateAndRules(*scene, canvas);
+    BuildBoard(*scene, canvas);
+    BuildIncome(*scene, canvas);
+    BuildScreens(*scene, canvas);
+    return scene;
+}
+
+void ResetGameStatics() {
+    // Single instances clear themselves when their component is destroyed;
+    // the links are plain pointers that would dangle into the old scene.
+    GameLinks::Reset();
+}
+
+}  // namespace qb

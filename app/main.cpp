@@ -1,0 +1,281 @@
+// quobbel: plays the game in a window, runs it headless (fixed frame time,
+// optional script), or works on the save record.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include <CLI/CLI.hpp>
+
+#include "app/game_scene.h"
+#include "app/headless_driver.h"
+#include "app/save_tool.h"
+#include "app/script.h"
+#include "platform/datetime.h"
+#include "platform/desktop/desktop_ports.h"
+#include "platform/headless/headless_ports.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+using namespace qb;
+namespace fs = std::filesystem;
+
+constexpr int EXIT_USAGE = 1;
+constexpr int EXIT_NO_DISPLAY = 2;
+
+struct Options {
+    std::string dataDir;
+    bool headless = false;
+    bool memoryPrefs = false;
+    double dt = 1.0 / 60.0;
+    long frames = -1;
+    double seconds = -1.0;
+    std::string script;
+    uint64_t seed = 0;
+    bool seeded = false;
+    std::string clock;
+    std::string screenshot;
+};
+
+int Usage(const std::string& message) {
+    std::cerr << "quobbel: " << message << '\n';
+    return EXIT_USAGE;
+}
+
+// A headless run logs to stderr and quobbel.log like the game, and keeps the
+// lines in the recording log too, where script commands can see them.
+class TeeLog : public Log {
+public:
+    TeeLog(Log& first, Log& second) : first_(first), second_(second) {}
+    void Info(const std::string& line) override {
+        first_.Info(line);
+        second_.Info(line);
+    }
+    void Warn(const std::string& line) override {
+        first_.Warn(line);
+        second_.Warn(line);
+    }
+
+private:
+    Log& first_;
+    Log& second_;
+};
+
+bool MakeDataDir(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        std::cerr << "quobbel: cannot create the data folder " << dir.string() << ": "
+                  << ec.message() << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The quit step already saved; flushing once more tells us whether it stuck.
+bool ConfirmSaved(Prefs& prefs, const fs::path& dataDir) {
+    if (prefs.Flush()) return true;
+    std::cerr << "quobbel: the save could not be written to "
+              << (dataDir / FilePrefs::FILE_NAME).string() << '\n';
+    return false;
+}
+
+int RunHeadless(const Options& o, const fs::path& dataDir) {
+    // Everything that can be wrong with the request is checked before the
+    // scene exists, so a bad call never touches the save.
+    DateTime start;
+    if (!o.clock.empty()) {
+        auto parsed = DateTime::ParseStamp(o.clock);
+        if (!parsed) return Usage("--clock \"" + o.clock + "\" is not of the form \"dd/MM/yyyy HH:mm:ss\"");
+        start = *parsed;
+    } else {
+        start = SystemTrustedClock().Now();
+    }
+    std::ifstream scriptFile;
+    std::istream* scriptIn = nullptr;
+    if (!o.script.empty()) {
+        if (o.script == "-") {
+            scriptIn = &std::cin;
+        } else {
+            scriptFile.open(o.script);
+            if (!scriptFile) return Usage("cannot read the script " + o.script);
+            scriptIn = &scriptFile;
+        }
+    }
+
+    HeadlessPorts hp;
+    uint64_t seed = o.seeded ? o.seed : std::random_device{}();
+    hp.random.Seed(seed);
+    hp.clock.Set(start);
+    Ports view = hp.View();
+
+    std::unique_ptr<SpdLog> fileLog;
+    std::unique_ptr<TeeLog> tee;
+    std::unique_ptr<FilePrefs> filePrefs;
+    if (o.memoryPrefs) {
+        hp.log.echoToStderr = true;
+    } else {
+        if (!MakeDataDir(dataDir)) return EXIT_USAGE;
+        fileLog = std::make_unique<SpdLog>(dataDir);
+        tee = std::make_unique<TeeLog>(*fileLog, hp.log);
+        view.log = tee.get();
+        filePrefs = std::make_unique<FilePrefs>(dataDir, view.log);
+        view.prefs = filePrefs.get();
+    }
+    view.log->Info("Headless run: seed " + std::to_string(seed) + ", clock " + start.ToStamp());
+
+    auto scene = BuildGameScene(view);
+    scene->Boot();
+    HeadlessDriver driver(*scene, hp, static_cast<float>(o.dt));
+
+    int code = 0;
+    bool quit = true;
+    if (scriptIn != nullptr) {
+        ScriptRunner runner;
+        ScriptContext ctx{driver, std::cout};
+        std::string error;
+        if (!runner.Run(*scriptIn, ctx, error)) {
+            std::cout.flush();
+            std::cerr << error << '\n';
+            // The script stopped half-way: no quit step, so no save of a run
+            // that did not go as written.
+            code = EXIT_USAGE;
+            quit = false;
+        }
+    } else if (o.frames >= 0) {
+        driver.Frames(o.frames);
+    } else {
+        driver.Wait(o.seconds);
+    }
+    if (quit) {
+        if (!scene->HasQuit()) driver.Quit();
+        if (filePrefs && !ConfirmSaved(*filePrefs, dataDir)) code = EXIT_USAGE;
+    }
+    std::cout.flush();
+    scene.reset();
+    ResetGameStatics();
+    return code;
+}
+
+int RunGameWindow(const Options& o, const fs::path& dataDir) {
+    if (!DisplayAvailable()) {
+        std::cerr << "quobbel: no display found (DISPLAY/WAYLAND_DISPLAY unset); "
+                     "use --headless to run without a window\n";
+        return EXIT_NO_DISPLAY;
+    }
+    if (!MakeDataDir(dataDir)) return EXIT_USAGE;
+    DesktopPorts ports(dataDir);
+    if (o.seeded) ports.random.Seed(o.seed);
+    std::unique_ptr<Audio> audio = MakeSdlAudio(*ports.log);
+    Ports view = ports.View();
+    view.audio = audio.get();
+
+    WindowOptions window;
+    window.screenshotPath = o.screenshot;
+    window.frames = o.frames;
+    if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
+
+    auto scene = BuildGameScene(view);
+    int code = RunWindow(*scene, window, *ports.log);
+    if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
+    scene.reset();
+    ResetGameStatics();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Quobbel, an idle merge game: merge phones, earn coins.", "quobbel"};
+    app.set_version_flag("--version", std::string("quobbel ") + QUOBBEL_VERSION);
+    app.fallthrough();  // `quobbel save show --data-dir DIR` as well as before `save`
+
+    Options o;
+    app.add_option("--data-dir", o.dataDir,
+                   "Folder of the save, the log and the analytics "
+                   "(default: $XDG_DATA_HOME/quobbel, else ~/.local/share/quobbel)");
+    auto* headlessOpt = app.add_flag("--headless", o.headless, "Run without a window at a fixed frame time");
+    auto* memoryOpt = app.add_flag("--memory-prefs", o.memoryPrefs,
+                                   "Headless: keep the save in memory; nothing is read from or written to the data folder");
+    auto* dtOpt = app.add_option("--dt", o.dt, "Headless: seconds per frame (default 1/60)");
+    auto* framesOpt = app.add_option("--frames", o.frames, "Run this many frames, then quit");
+    auto* secondsOpt = app.add_option("--seconds", o.seconds, "Headless: run this much game time, then quit");
+    auto* scriptOpt = app.add_option("--script", o.script, "Headless: drive the game with a script (- for standard input)");
+    auto* seedOpt = app.add_option("--seed", o.seed, "Seed of the random source");
+    auto* clockOpt = app.add_option("--clock", o.clock,
+                                    "Headless: the trusted clock at start, \"dd/MM/yyyy HH:mm:ss\" (default: now)");
+    auto* shotOpt = app.add_option("--screenshot", o.screenshot,
+                                   "Window: write a PNG of the frame after --frames N (default 1), then quit");
+    secondsOpt->excludes(framesOpt);
+    scriptOpt->excludes(framesOpt)->excludes(secondsOpt);
+
+    auto* save = app.add_subcommand("save", "Read, write, show and move the save record");
+    save->require_subcommand(1);
+    std::string decodeFile, encodeFile, exportFile, importFile;
+    auto* decode = save->add_subcommand("decode", "Stored save text (Base64) to JSON on standard output");
+    decode->add_option("FILE", decodeFile, "File with the save text (default: standard input)");
+    auto* encode = save->add_subcommand("encode", "JSON of the record to stored save text on standard output");
+    encode->add_option("FILE", encodeFile, "File with the JSON (default: standard input)");
+    auto* show = save->add_subcommand("show", "The save of the data folder as JSON");
+    auto* exportCmd = save->add_subcommand("export", "Write the save of the data folder to FILE as JSON");
+    exportCmd->add_option("FILE", exportFile, "Where to write")->required();
+    auto* importCmd = save->add_subcommand("import", "Replace the save of the data folder with the JSON in FILE");
+    importCmd->add_option("FILE", importFile, "The JSON to read")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? 0 : EXIT_USAGE;
+    }
+
+    o.seeded = seedOpt->count() > 0;
+    const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+
+    try {
+        if (save->parsed()) {
+            for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
+                              clockOpt, shotOpt}) {
+                if (opt->count() > 0) return Usage("save commands take no " + opt->get_name() + " (only --data-dir)");
+            }
+            // Without FILE (or with "-") the tools read standard input.
+            if (decode->parsed()) return SaveDecode(decodeFile, std::cin, std::cout, std::cerr);
+            if (encode->parsed()) return SaveEncode(encodeFile, std::cin, std::cout, std::cerr);
+            if (show->parsed()) return SaveShow(dataDir.string(), std::cout, std::cerr);
+            if (exportCmd->parsed()) return SaveExport(dataDir.string(), exportFile, std::cerr);
+            if (importCmd->parsed()) return SaveImport(dataDir.string(), importFile, std::cerr);
+            return Usage("save needs one of decode, encode, show, export, import");
+        }
+
+        if (o.headless) {
+            if (shotOpt->count() > 0) {
+                return Usage("--screenshot needs a window; without a display use xvfb-run or "
+                             "SDL_VIDEODRIVER=offscreen instead of --headless");
+            }
+            if (!(o.dt > 0.0 && o.dt <= 1.0)) return Usage("--dt must be more than 0 and at most 1 second");
+            if (framesOpt->count() > 0 && o.frames < 0) return Usage("--frames must be 0 or more");
+            if (secondsOpt->count() > 0 && !(o.seconds >= 0.0 && o.seconds < 1e12)) {
+                return Usage("--seconds must be 0 or more");
+            }
+            if (framesOpt->count() == 0 && secondsOpt->count() == 0 && scriptOpt->count() == 0) {
+                return Usage("--headless needs --frames N, --seconds S or --script FILE");
+            }
+            return RunHeadless(o, dataDir);
+        }
+
+        for (auto* opt : {memoryOpt, dtOpt, secondsOpt, scriptOpt, clockOpt}) {
+            if (opt->count() > 0) return Usage(opt->get_name() + " needs --headless");
+        }
+        if (framesOpt->count() > 0 && o.frames < 1) return Usage("--frames must be 1 or more");
+        return RunGameWindow(o, dataDir);
+    } catch (const std::exception& e) {
+        std::cerr << "quobbel: " << e.what() << '\n';
+        return EXIT_USAGE;
+    }
+}

@@ -1,0 +1,115 @@
+#include "app/script.h"
+
+#include <exception>
+#include <istream>
+
+namespace qb {
+
+namespace {
+
+// Words of a line up to an unquoted '#'. Double quotes group words and may
+// give an empty word (""); there are no escapes. False when a quote is not
+// closed.
+bool SplitWords(const std::string& line, std::vector<std::string>& words) {
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            inWord = true;
+        } else if (c == '#') {
+            break;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (inWord) {
+                words.push_back(word);
+                word.clear();
+                inWord = false;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return !quoted;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner() {
+    RegisterCoreScriptCommands(*this);
+    RegisterBoardScriptCommands(*this);
+    RegisterScreenScriptCommands(*this);
+}
+
+void ScriptRunner::Register(const std::string& name, ScriptCommand command) {
+    commands_[name] = std::move(command);
+}
+
+std::vector<std::string> ScriptRunner::Split(const std::string& line) {
+    std::vector<std::string> words;
+    SplitWords(line, words);
+    return words;
+}
+
+bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& error) {
+    error.clear();
+    std::string line;
+    long lineNumber = 0;
+    auto fail = [&](const std::string& message) {
+        error = "line " + std::to_string(lineNumber) + ": " + message;
+        return false;
+    };
+    while (!quitRequested_ && std::getline(script, line)) {
+        ++lineNumber;
+        std::vector<std::string> words;
+        if (!SplitWords(line, words)) return fail("a double quote is not closed");
+        if (words.empty()) continue;
+
+        // Two-word names first: "dump state" before a one-word "dump".
+        auto found = commands_.end();
+        size_t used = 0;
+        if (words.size() >= 2) {
+            found = commands_.find(words[0] + " " + words[1]);
+            if (found != commands_.end()) used = 2;
+        }
+        if (found == commands_.end()) {
+            found = commands_.find(words[0]);
+            if (found != commands_.end()) used = 1;
+        }
+        if (found == commands_.end()) {
+            // Name the two words when the first one starts a known pair.
+            std::string shown = words[0];
+            if (words.size() >= 2) {
+                auto pair = commands_.lower_bound(words[0] + " ");
+                if (pair != commands_.end() && pair->first.rfind(words[0] + " ", 0) == 0) {
+                    shown += " " + words[1];
+                }
+            }
+            return fail("unknown command \"" + shown + "\"");
+        }
+
+        std::vector<std::string> args(words.begin() + static_cast<long>(used), words.end());
+        std::string message;
+        try {
+            message = found->second(ctx, args);
+        } catch (const std::exception& e) {
+            message = found->first + ": " + e.what();
+        }
+        if (!message.empty()) return fail(message);
+    }
+    if (script.bad()) return fail("the script could not be read");
+    return true;
+}
+
+}  // namespace qb

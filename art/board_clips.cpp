@@ -1,0 +1,182 @@
+#include "art/board_clips.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/box_on_board.h"
+#include "platform/engine/element.h"
+
+namespace qb {
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+
+float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+
+// Overshoots a little before settling, as a thing landing with some give.
+float EaseOutBack(float t) {
+    t = Clamp01(t);
+    const float c1 = 1.70158f;
+    const float c3 = c1 + 1.0f;
+    const float u = t - 1.0f;
+    return 1.0f + c3 * u * u * u + c1 * u * u;
+}
+
+Clip StillClip() {
+    Clip clip;
+    clip.duration = 0.0f;
+    clip.pose = [](float) { return Pose{}; };
+    return clip;
+}
+
+}  // namespace
+
+void AddSpotContainerClips(Animator& animator) {
+    animator.clips["Idle"] = StillClip();
+
+    Clip entry;
+    entry.duration = 0.35f;
+    entry.next = "Idle";
+    entry.pose = [](float t) {
+        Pose p;
+        p.scale = 0.2f + 0.8f * EaseOutBack(t / 0.35f);
+        return p;
+    };
+    animator.clips["Entry"] = entry;
+
+    Clip merge;
+    merge.duration = 0.5f;
+    merge.next = "Idle";
+    merge.pose = [](float t) {
+        const float k = Clamp01(t / 0.5f);
+        Pose p;
+        // Scaling the container pulls the side-by-side pictures together.
+        p.scale = 1.0f - 0.35f * std::sin(k * PI * 0.5f);
+        p.rotation = 8.0f * std::sin(k * PI * 6.0f) * (1.0f - k);
+        return p;
+    };
+    animator.clips["Merge"] = merge;
+
+    Clip pop;
+    pop.duration = 0.25f;
+    pop.next = "Idle";
+    pop.pose = [](float t) {
+        Pose p;
+        p.scale = 1.0f + 0.06f * std::sin(Clamp01(t / 0.25f) * PI);
+        return p;
+    };
+    animator.clips["CoinsPop"] = pop;
+    animator.defaultState = "Idle";
+}
+
+void AddBoxClips(Animator& animator) {
+    Clip idle;
+    idle.duration = 1.6f;
+    idle.loop = true;
+    idle.pose = [](float t) {
+        Pose p;
+        p.rotation = 3.0f * std::sin(t / 1.6f * 2.0f * PI);
+        return p;
+    };
+    animator.clips["Idle"] = idle;
+
+    Clip entry;
+    entry.duration = 0.45f;
+    entry.next = "Idle";
+    entry.pose = [](float t) {
+        const float k = Clamp01(t / 0.45f);
+        Pose p;
+        p.dy = 2.0f * (1.0f - EaseOutBack(k));
+        p.opacity = Clamp01(k * 3.0f);
+        return p;
+    };
+    animator.clips["Entry"] = entry;
+
+    Clip shake;
+    shake.duration = 0.5f;
+    shake.pose = [](float t) {
+        const float k = Clamp01(t / 0.5f);
+        Pose p;
+        p.rotation = 14.0f * k * std::sin(t * 2.0f * PI * 9.0f);
+        p.scale = 1.0f + 0.15f * k;
+        return p;
+    };
+    animator.clips["OpenShake"] = shake;
+    animator.defaultState = "Idle";
+}
+
+void AddEarningLabelClips(Animator& animator) {
+    Clip hidden;
+    hidden.duration = 0.0f;
+    hidden.pose = [](float) {
+        Pose p;
+        p.opacity = 0.0f;
+        return p;
+    };
+    animator.clips["Idle"] = hidden;
+
+    Clip pop;
+    pop.duration = 1.0f;  // stays on its last (faded) pose until the next tick
+    pop.pose = [](float t) {
+        const float k = Clamp01(t);
+        Pose p;
+        p.dy = 0.6f * k;
+        p.scale = 1.0f + 0.25f * std::sin(Clamp01(t / 0.2f) * PI);
+        p.opacity = k < 0.5f ? 1.0f : 1.0f - (k - 0.5f) * 2.0f;
+        return p;
+    };
+    animator.clips["CoinsPop"] = pop;
+    animator.defaultState = "Idle";
+}
+
+Clip FloatingClip(float amplitude, float period) {
+    Clip clip;
+    clip.duration = period > 0.0f ? period : 2.0f;
+    clip.loop = true;
+    const float d = clip.duration;
+    clip.pose = [amplitude, d](float t) {
+        Pose p;
+        p.dy = amplitude * std::sin(t / d * 2.0f * PI);
+        p.rotation = 2.0f * std::sin(t / d * 4.0f * PI);
+        return p;
+    };
+    return clip;
+}
+
+void AddFloatingClips(Animator& animator) {
+    animator.clips["Floating"] = FloatingClip();
+    animator.defaultState = "Floating";
+}
+
+void AnimatorFollower::Start() {
+    seen_.assign(states.size(), 0);
+    if (source == nullptr) return;
+    for (size_t i = 0; i < states.size(); ++i) seen_[i] = source->PlayCount(states[i]);
+}
+
+void AnimatorFollower::Update(float) {
+    if (source == nullptr || target == nullptr) return;
+    if (seen_.size() != states.size()) Start();
+    for (size_t i = 0; i < states.size(); ++i) {
+        const int count = source->PlayCount(states[i]);
+        if (count != seen_[i]) {
+            seen_[i] = count;
+            target->Play(states[i]);
+        }
+    }
+    target->SetFloat("Speed", source->GetFloat("Speed"));
+}
+
+void BoxCountdownLabel::Update(float) {
+    if (box == nullptr || label == nullptr) return;
+    if (!label->text) label->text.emplace();
+    if (box->startedCountdown) {
+        const int seconds = static_cast<int>(std::ceil(std::max(0.0f, box->timer)));
+        label->text->value = std::to_string(seconds);
+    } else {
+        label->text->value = "";
+    }
+}
+
+}  // namespace qb

@@ -1,0 +1,358 @@
+#include "board/board_manager.h"
+
+#include <algorithm>
+
+#include "board/box_on_board.h"
+#include "board/helping_hand.h"
+#include "board/object_on_board.h"
+#include "board/tutorial_manager.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/element.h"
+#include "platform/engine/particles.h"
+#include "platform/engine/scene.h"
+#include "rules/constants.h"
+#include "rules/objects_manager.h"
+#include "rules/utils.h"
+#include "state/data_manager.h"
+#include "state/game_links.h"
+
+namespace qb {
+
+BoardManager* BoardManager::instance = nullptr;
+
+namespace {
+
+// Coin offers for a buy the player cannot afford: a little more than the
+// price for the cheaper tiers, 450 seconds of board income above them.
+constexpr int32_t LAST_TIER_OFFERING_PRICE = 14;
+constexpr double OFFER_PRICE_FACTOR = 1.1;
+constexpr double OFFER_INCOME_SECONDS = 450.0;
+constexpr int32_t BOX_DROP_TUTORIAL_STAGE = 3;
+
+ISoundManager* Sound() { return GameLinks::Get().soundManager; }
+
+void ShowBox(BoxOnBoard* box, int32_t spot, bool playAnim) {
+    if (box == nullptr) return;
+    box->GetElement()->SetActive(true);
+    box->SetUp(spot, playAnim);
+}
+
+void HideBox(BoxOnBoard* box) {
+    if (box != nullptr) box->GetElement()->SetActive(false);
+}
+
+template <class T>
+T* At(const std::vector<T*>& list, int32_t i) {
+    return i >= 0 && static_cast<size_t>(i) < list.size() ? list[static_cast<size_t>(i)] : nullptr;
+}
+
+}  // namespace
+
+BoardManager::~BoardManager() {
+    if (instance == this) instance = nullptr;
+}
+
+void BoardManager::RefreshLinks() {
+    const GameLinks& links = GameLinks::Get();
+    rewardPanel = links.rewardPanel;
+    levelDisplay = links.levelDisplay;
+    mainBuyBtn = links.mainBuyButton;
+    newObjectScreen = links.newObjectScreen;
+    specialPhoneScreen = links.specialPhoneScreen;
+    lockedFeatures = links.lockedFeatures;
+}
+
+void BoardManager::Awake() {
+    instance = this;
+    autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
+    RefreshLinks();
+    BindRecord();
+}
+
+void BoardManager::Start() {
+    objectsOnBoard.clear();
+    animators.clear();
+    boxObjects.clear();
+    goldenBoxObjects.clear();
+    parkingSpots.clear();
+    if (boardLayout != nullptr) {
+        for (Element* spot : boardLayout->Children()) {
+            Element* container = spot->Child(0);
+            Element* objectView = container ? container->Child(1) : nullptr;
+            Element* boxView = container ? container->Child(3) : nullptr;
+            Element* goldenView = container ? container->Child(4) : nullptr;
+            objectsOnBoard.push_back(objectView ? objectView->GetComponent<ObjectOnBoard>() : nullptr);
+            animators.push_back(container ? container->animator : nullptr);
+            boxObjects.push_back(boxView ? boxView->GetComponent<BoxOnBoard>() : nullptr);
+            goldenBoxObjects.push_back(goldenView ? goldenView->GetComponent<BoxOnBoard>() : nullptr);
+            parkingSpots.push_back(spot);
+        }
+    }
+    RefreshLinks();
+    RefreshBoard();
+}
+
+bool BoardManager::BindRecord() {
+    if (DataManager::instance == nullptr) return false;
+    Data& d = DataManager::instance->data;
+    // A record never has fewer entries than the board has spots; an old or
+    // damaged one is padded with empty spots rather than read past its end.
+    size_t spots = boardLayout != nullptr ? static_cast<size_t>(boardLayout->ChildCount()) : 0;
+    spots = std::max(spots, objectsOnBoard.size());
+    auto padInts = [spots](std::optional<std::vector<int32_t>>& list) {
+        if (!list) list.emplace();
+        if (list->size() < spots) list->resize(spots, -1);
+    };
+    padInts(d.tiersOwned);
+    padInts(d.boxesOnBoard);
+    padInts(d.goldenBoxesOnBoard);
+    if (!d.specialsOwned) d.specialsOwned.emplace();
+    if (d.specialsOwned->size() < d.tiersOwned->size()) d.specialsOwned->resize(d.tiersOwned->size(), false);
+    if (d.pendingGoldenBoxes < 0) d.pendingGoldenBoxes = 0;
+    tiersOnBoard = &*d.tiersOwned;
+    specialsOnBoard = &*d.specialsOwned;
+    return true;
+}
+
+int32_t BoardManager::SpotCount() const {
+    if (tiersOnBoard == nullptr || DataManager::instance == nullptr) return 0;
+    const Data& d = DataManager::instance->data;
+    size_t n = tiersOnBoard->size();
+    if (d.boxesOnBoard) n = std::min(n, d.boxesOnBoard->size());
+    if (d.goldenBoxesOnBoard) n = std::min(n, d.goldenBoxesOnBoard->size());
+    if (specialsOnBoard) n = std::min(n, specialsOnBoard->size());
+    // Spots are the scene's; extra record entries have nowhere to be shown.
+    if (!objectsOnBoard.empty()) n = std::min(n, objectsOnBoard.size());
+    return static_cast<int32_t>(n);
+}
+
+bool BoardManager::ValidSpot(int32_t spot) const { return spot >= 0 && spot < SpotCount(); }
+
+int32_t BoardManager::TierAt(int32_t spot) const {
+    return ValidSpot(spot) ? (*tiersOnBoard)[static_cast<size_t>(spot)] : -1;
+}
+
+bool BoardManager::SpecialAt(int32_t spot) const {
+    return ValidSpot(spot) && (*specialsOnBoard)[static_cast<size_t>(spot)];
+}
+
+int32_t BoardManager::BoxAt(int32_t spot) const {
+    return ValidSpot(spot) ? (*DataManager::instance->data.boxesOnBoard)[static_cast<size_t>(spot)] : -1;
+}
+
+int32_t BoardManager::GoldenBoxAt(int32_t spot) const {
+    return ValidSpot(spot) ? (*DataManager::instance->data.goldenBoxesOnBoard)[static_cast<size_t>(spot)]
+                           : -1;
+}
+
+bool BoardManager::IsSpotEmpty(int32_t spot) const {
+    return ValidSpot(spot) && TierAt(spot) == -1 && BoxAt(spot) == -1 && GoldenBoxAt(spot) == -1;
+}
+
+Vec3 BoardManager::HomePosition(int32_t spot) const {
+    ObjectOnBoard* view = At(objectsOnBoard, spot);
+    if (view == nullptr) return {};
+    Element* container = view->GetElement()->Parent();
+    return container != nullptr ? container->WorldPosition() : view->GetElement()->WorldPosition();
+}
+
+int32_t BoardManager::TopTier() {
+    if (ObjectsManager::instance == nullptr) return -1;
+    return static_cast<int32_t>(ObjectsManager::instance->objects.size()) - 1;
+}
+
+void BoardManager::PutHome(ObjectOnBoard* view, int32_t spot) {
+    if (view == nullptr) return;
+    if (Scene* scene = GetScene()) scene->StopGlide(view->GetElement());
+    view->GetElement()->SetWorldPosition(HomePosition(spot));
+}
+
+void BoardManager::RefreshBoard() {
+    if (!BindRecord()) return;
+    const int32_t n = std::min(static_cast<int32_t>(objectsOnBoard.size()), SpotCount());
+    for (int32_t i = 0; i < n; ++i) {
+        if (ObjectOnBoard* view = objectsOnBoard[static_cast<size_t>(i)]) {
+            if (TierAt(i) == -1) view->DisableObject();
+            else view->SetUp(TierAt(i), SpecialAt(i));
+        }
+        // A box that waited while the game was closed counts its full time again.
+        if (BoxAt(i) == -1) HideBox(At(boxObjects, i));
+        else ShowBox(At(boxObjects, i), i, false);
+        if (GoldenBoxAt(i) == -1) HideBox(At(goldenBoxObjects, i));
+        else ShowBox(At(goldenBoxObjects, i), i, false);
+    }
+}
+
+void BoardManager::Update(float dt) {
+    autoDropBoxTimer -= dt;
+    if (autoDropBoxTimer < 0.0f) {
+        // During the tutorial the drop is lost, not postponed.
+        if (DataManager::GetTutorialStage() >= BOX_DROP_TUTORIAL_STAGE) SpawnNewBox();
+        autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
+    }
+    if (!BindRecord()) return;
+    Data& d = DataManager::instance->data;
+    if (d.pendingGoldenBoxes >= 1 && GetEmptySpot() != -1) {
+        d.pendingGoldenBoxes -= 1;
+        int32_t i = GetRandomEmptySpot();
+        (*d.goldenBoxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingGoldenObjectTier();
+        ShowBox(At(goldenBoxObjects, i), i, true);
+    }
+}
+
+void BoardManager::SpawnNewBox() {
+    if (!BindRecord() || GetEmptySpot() == -1) return;
+    int32_t i = GetRandomEmptySpot();
+    (*DataManager::instance->data.boxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingObjectTier();
+    ShowBox(At(boxObjects, i), i, true);
+}
+
+int32_t BoardManager::GetEmptySpot() {
+    if (!BindRecord()) return -1;
+    const int32_t n = SpotCount();
+    for (int32_t i = 0; i < n; ++i) {
+        if (IsSpotEmpty(i)) return i;
+    }
+    return -1;
+}
+
+int32_t BoardManager::GetRandomEmptySpot() {
+    if (!BindRecord()) return -1;
+    std::vector<int32_t> empty;
+    const int32_t n = SpotCount();
+    for (int32_t i = 0; i < n; ++i) {
+        if (IsSpotEmpty(i)) empty.push_back(i);
+    }
+    if (empty.empty()) return -1;
+    Random* random = GetPorts().random;
+    int pick = random != nullptr ? random->Range(0, static_cast<int>(empty.size())) : 0;
+    if (pick < 0 || static_cast<size_t>(pick) >= empty.size()) pick = 0;
+    return empty[static_cast<size_t>(pick)];
+}
+
+void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
+    if (!BindRecord()) return;
+    Data& d = DataManager::instance->data;
+    const int32_t top = TopTier();
+    if (tier < 0 || tier > top || !d.tiersBought || static_cast<size_t>(tier) >= d.tiersBought->size()) {
+        if (Log* log = GetPorts().log) log->Warn("BuyNewObject: no tier " + std::to_string(tier));
+        return;
+    }
+    RefreshLinks();
+    IInfoPanel* info = GameLinks::Get().infoPanel;
+    if (buyingWithGems) {
+        const int32_t price = Utils::GetObjectPriceGems(tier);
+        if (price > DataManager::GetGems()) return;
+        if (GetEmptySpot() == -1) {
+            if (info) info->ShowInfo("No empty spots");
+            return;
+        }
+        DataManager::AddGems(-price);
+    } else {
+        const double price = Utils::GetObjectPrice(tier);
+        // The balance comes first: a player short of coins on a full board
+        // is offered coins rather than told the board is full.
+        if (price > DataManager::GetCoins()) {
+            double amount = tier <= LAST_TIER_OFFERING_PRICE ? price * OFFER_PRICE_FACTOR
+                                                             : Utils::GetCoinsPerSecond() * OFFER_INCOME_SECONDS;
+            if (rewardPanel) rewardPanel->SetUpCoinsReward(amount);
+            return;
+        }
+        if (GetEmptySpot() == -1) {
+            if (info) info->ShowInfo("No empty spots");
+            return;
+        }
+        DataManager::AddCoins(-price);
+    }
+    (*d.tiersBought)[static_cast<size_t>(tier)] += 1;
+    DataManager::IncrementLevelMerge(tier);
+    if (!BindRecord()) return;
+    const int32_t i = GetEmptySpot();
+    if (i == -1) return;  // cannot happen: checked above and nothing filled a spot since
+    (*tiersOnBoard)[static_cast<size_t>(i)] = tier;
+    if (ObjectOnBoard* view = At(objectsOnBoard, i)) {
+        PutHome(view, i);
+        view->SetUp(TierAt(i), SpecialAt(i));
+    }
+    if (Animator* a = At(animators, i)) a->Play("Entry");
+    if (ISoundManager* s = Sound()) s->PlayBuySound();
+}
+
+void BoardManager::OpenBox(int32_t spot) {
+    if (!BindRecord() || !ValidSpot(spot)) return;
+    Data& d = DataManager::instance->data;
+    const size_t s = static_cast<size_t>(spot);
+    std::vector<int32_t>* source = nullptr;
+    BoxOnBoard* view = nullptr;
+    if ((*d.boxesOnBoard)[s] != -1) {
+        source = &*d.boxesOnBoard;
+        view = At(boxObjects, spot);
+    } else {
+        source = &*d.goldenBoxesOnBoard;
+        view = At(goldenBoxObjects, spot);
+    }
+    // A box view that outlived its box (its spot was reloaded meanwhile)
+    // must not turn an empty spot into an object of tier -1.
+    if ((*source)[s] == -1) {
+        HideBox(view);
+        return;
+    }
+    (*tiersOnBoard)[s] = (*source)[s];
+    (*source)[s] = -1;
+    HideBox(view);
+    if (ObjectOnBoard* objectView = At(objectsOnBoard, spot)) {
+        PutHome(objectView, spot);
+        objectView->SetUp(TierAt(spot), SpecialAt(spot));
+        Element* own = objectView->GetElement();
+        if (!own->image) own->image.emplace();
+        own->image->sprite = ObjectOnBoard::SpriteOf(TierAt(spot));
+    }
+    if (Animator* a = At(animators, spot)) a->SetTrigger("Entry");
+    if (ISoundManager* snd = Sound()) snd->PlayBoxSound();
+}
+
+void BoardManager::DeleteObject(int32_t spot) {
+    if (!BindRecord() || !ValidSpot(spot)) return;
+    (*tiersOnBoard)[static_cast<size_t>(spot)] = -1;
+    (*specialsOnBoard)[static_cast<size_t>(spot)] = false;
+    if (ObjectOnBoard* view = At(objectsOnBoard, spot)) view->DisableObject();
+}
+
+void BoardManager::EnableImage(int32_t pos) {
+    ObjectOnBoard* view = At(objectsOnBoard, pos);
+    if (view == nullptr) return;
+    view->EnableMergeImages(true);
+    After(MERGE_REVEAL_SECONDS, [this, pos]() {
+        ObjectOnBoard* v = At(objectsOnBoard, pos);
+        if (v == nullptr) return;
+        if (ISoundManager* s = Sound()) s->PlayMergeSound();
+        v->EnableMergeImages(false);
+        if (v->canvas) v->canvas->drawOrder = ObjectOnBoard::DRAW_ORDER_REVEAL;
+        if (TierAt(pos) != -1) v->SetUp(TierAt(pos), SpecialAt(pos));
+        if (v->mergeParticles) v->mergeParticles->Play();
+        After(MERGE_SETTLE_SECONDS, [this, pos]() {
+            ObjectOnBoard* settled = At(objectsOnBoard, pos);
+            if (settled == nullptr) return;
+            if (settled->canvas) settled->canvas->drawOrder = ObjectOnBoard::DRAW_ORDER_REST;
+            settled->isBeingMerged = false;
+        });
+    });
+}
+
+void BoardManager::ShowNewObject(int32_t tier) {
+    After(ANNOUNCE_DELAY_SECONDS, [this, tier]() {
+        RefreshLinks();
+        if (newObjectScreen) newObjectScreen->SetUp(tier);
+    });
+}
+
+void BoardManager::ShowNewSpecial(int32_t tier, int32_t newPos) {
+    After(ANNOUNCE_DELAY_SECONDS, [this, tier, newPos]() {
+        RefreshLinks();
+        if (specialPhoneScreen) specialPhoneScreen->SetUpSpecial(tier);
+        ObjectOnBoard* view = At(objectsOnBoard, newPos);
+        if (view != nullptr && TierAt(newPos) != -1) view->SetUp(TierAt(newPos), SpecialAt(newPos));
+    });
+}
+
+}  // namespace qb

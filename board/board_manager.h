@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+namespace qb {
+
+class Animator;
+class Element;
+class ObjectOnBoard;
+class BoxOnBoard;
+class HelpingHand;
+class TutorialManager;
+class IPresentRewardPanel;
+class ILevelDisplay;
+class IMainBuyButton;
+class INewObjectScreen;
+class ILockedFeatures;
+struct Data;
+
+// The twelve spots and what stands on them. The per-spot state is the save
+// record's own lists: every change here is a change to the record, which
+// reaches storage at the next pause or quit.
+class BoardManager : public Component {
+public:
+    static BoardManager* instance;
+
+    // Screens of later subsystems. They are attached to GameLinks after the
+    // board is built, so each is read from there again right before it is
+    // used; a null link means the screen does not exist and nothing happens.
+    IPresentRewardPanel* rewardPanel = nullptr;
+    ILevelDisplay* levelDisplay = nullptr;
+    IMainBuyButton* mainBuyBtn = nullptr;
+    INewObjectScreen* newObjectScreen = nullptr;
+    INewObjectScreen* specialPhoneScreen = nullptr;
+    HelpingHand* helpingHand = nullptr;
+    TutorialManager* tutorialManager = nullptr;
+    ILockedFeatures* lockedFeatures = nullptr;
+    Element* boardLayout = nullptr;
+    std::vector<Element*> parkingSpots;
+    Element* deleteBtn = nullptr;
+    std::vector<ObjectOnBoard*> objectsOnBoard;
+    std::vector<BoxOnBoard*> boxObjects;
+    std::vector<BoxOnBoard*> goldenBoxObjects;
+    std::vector<Animator*> animators;
+    // The record's tiersOwned and specialsOwned themselves, not copies.
+    std::vector<int32_t>* tiersOnBoard = nullptr;
+    std::vector<bool>* specialsOnBoard = nullptr;
+    float autoDropBoxTimer = 0.0f;
+
+    static constexpr float MERGE_REVEAL_SECONDS = 0.5f;
+    static constexpr float MERGE_SETTLE_SECONDS = 0.3f;
+    static constexpr float ANNOUNCE_DELAY_SECONDS = 0.5f;
+    static constexpr float MOVE_GLIDE_SECONDS = 0.2f;
+    static constexpr float SWAP_SNAP_SECONDS = 0.1f;
+
+    void Awake() override;
+    void Start() override;
+    void Update(float dt) override;
+    ~BoardManager() override;
+
+    void RefreshBoard();
+    // Move, swap or merge of the object on oldPos dropped on newPos. True for
+    // a move or a swap; false for a refusal and for a merge.
+    bool ChangePosition(int32_t oldPos, int32_t newPos);
+    void BuyNewObject(int32_t tier, bool buyingWithGems);
+    void SpawnNewBox();
+    void OpenBox(int32_t spot);
+    void DeleteObject(int32_t spot);
+    int32_t GetEmptySpot();
+    int32_t GetRandomEmptySpot();
+    void EnableImage(int32_t pos);
+    void ShowNewObject(int32_t tier);
+    void ShowNewSpecial(int32_t tier, int32_t newPos);
+
+    // Read-only views of the per-spot state, -1 / false outside the board.
+    int32_t SpotCount() const;
+    int32_t TierAt(int32_t spot) const;
+    bool SpecialAt(int32_t spot) const;
+    int32_t BoxAt(int32_t spot) const;
+    int32_t GoldenBoxAt(int32_t spot) const;
+    bool IsSpotEmpty(int32_t spot) const;
+    // Where an object at rest on the spot sits: its container's position.
+    Vec3 HomePosition(int32_t spot) const;
+    // The highest tier of the catalogue; two of these swap instead of merging.
+    static int32_t TopTier();
+
+private:
+    // Binds tiersOnBoard / specialsOnBoard to the record (again, should the
+    // record have been replaced) and pads lists shorter than the board.
+    bool BindRecord();
+    bool ValidSpot(int32_t spot) const;
+    void PutHome(ObjectOnBoard* view, int32_t spot);
+    void RefreshLinks();
+    void Merge(int32_t oldPos, int32_t newPos);
+};
+
+}  // namespace qb

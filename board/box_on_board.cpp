@@ -1,0 +1,34 @@
+#include "board/box_on_board.h"
+
+#include "board/board_manager.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/element.h"
+
+namespace qb {
+
+void BoxOnBoard::Awake() { anim = GetElement()->animator; }
+
+void BoxOnBoard::Update(float dt) {
+    if (!startedCountdown) return;
+    timer -= dt;
+    if (timer < 0.0f) OpenBox();
+}
+
+void BoxOnBoard::SetUp(int32_t spot, bool playAnim) {
+    startedCountdown = true;
+    spotIndex = spot;
+    timer = secondsBeforeOpening;
+    if (playAnim && anim != nullptr) anim->Play("Entry");
+}
+
+void BoxOnBoard::OpenBox() {
+    if (!startedCountdown) return;  // already shaking: the board opens it once
+    startedCountdown = false;
+    if (anim != nullptr) anim->Play("OpenShake");
+    const int32_t spot = spotIndex;
+    After(SHAKE_SECONDS, [spot]() {
+        if (BoardManager::instance != nullptr) BoardManager::instance->OpenBox(spot);
+    });
+}
+
+}  // namespace qb

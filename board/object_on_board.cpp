@@ -1,0 +1,199 @@
+#include "board/object_on_board.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "board/board_manager.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/particles.h"
+#include "platform/engine/scene.h"
+#include "rules/constants.h"
+#include "rules/objects_manager.h"
+#include "rules/utils.h"
+#include "state/data_manager.h"
+#include "state/game_links.h"
+
+namespace qb {
+
+const char* const ObjectOnBoard::Speed = "Speed";
+
+namespace {
+
+void Show(Element* e, bool shown) {
+    if (e != nullptr) e->SetActive(shown);
+}
+
+void SetSprite(Element* e, const std::string& sprite) {
+    if (e == nullptr) return;
+    if (!e->image) e->image.emplace();
+    e->image->sprite = sprite;
+}
+
+void SetText(Element* e, const std::string& value) {
+    if (e == nullptr) return;
+    if (!e->text) e->text.emplace();
+    e->text->value = value;
+}
+
+}  // namespace
+
+std::string ObjectOnBoard::SpriteOf(int32_t tierPar) {
+    if (ObjectsManager::instance == nullptr || tierPar < 0 ||
+        static_cast<size_t>(tierPar) >= ObjectsManager::instance->objects.size()) {
+        return "";
+    }
+    return ObjectsManager::instance->objects[static_cast<size_t>(tierPar)].objectSprite;
+}
+
+double ObjectOnBoard::TickAmount(int32_t tierPar, bool special) {
+    // 2.1^t and its product with 15 stay in float, as the income tables do;
+    // only the two factors after it are taken in double.
+    const float c = powf(Constants::EARNINGS_MULTIPLIER, static_cast<float>(tierPar));
+    const float perTick = c * (Constants::EARNINGS_BASE * Constants::EARNINGS_RATE);
+    double amount = static_cast<double>(perTick);
+    if (special) amount = amount * static_cast<double>(Constants::SPECIAL_PHONE_MULTIPLIER);
+    amount = amount * 1.5;
+    return amount;
+}
+
+float ObjectOnBoard::SpeedFor(int32_t multiplier) {
+    if (multiplier <= 1) return 1.0f;
+    return std::min(3.0f, static_cast<float>(multiplier / 2));
+}
+
+void ObjectOnBoard::Awake() {
+    Element* e = GetElement();
+    if (Scene* scene = GetScene()) cam = &scene->MainCamera();
+    canvas = e;
+    anim = e->Parent() != nullptr ? e->Parent()->animator : nullptr;
+    Element* spot = e->Parent() != nullptr ? e->Parent()->Parent() : nullptr;
+    objectPos = spot != nullptr ? spot->SiblingIndex() : -1;
+    tier = -1;
+    e->dragHandler = this;
+}
+
+void ObjectOnBoard::Start() {
+    // Objects that start together do not tick together.
+    const float interval = Constants::EARNINGS_RATE / static_cast<float>(std::max(1, Utils::GetMultiplier()));
+    Random* random = GetPorts().random;
+    secondsSinceEarning = random != nullptr ? random->Range(0.0f, interval) : 0.0f;
+}
+
+void ObjectOnBoard::Update(float dt) {
+    secondsSinceEarning += dt;
+    const int32_t m = Utils::GetMultiplier();
+    const float interval = Constants::EARNINGS_RATE / static_cast<float>(m);
+    if (!(secondsSinceEarning > interval)) return;
+    secondsSinceEarning = 0.0f;  // what ran over the interval is dropped
+    EarningTick(m);
+}
+
+void ObjectOnBoard::EarningTick(int32_t m) {
+    BoardManager* board = BoardManager::instance;
+    if (board == nullptr) return;
+    const int32_t t = board->TierAt(objectPos);
+    if (t < 0) return;  // an empty spot earns nothing
+    const double amount = TickAmount(t, isSpecial);
+    DataManager::AddCoins(amount);
+    std::string label = "+";
+    label += Utils::FormatedNumber(amount);
+    SetText(earningTxt, label);
+    if (anim != nullptr) {
+        anim->Play("CoinsPop");
+        anim->SetFloat(Speed, SpeedFor(m));
+    }
+    if (coinParticles != nullptr) coinParticles->Play();
+    if (ISoundManager* sound = GameLinks::Get().soundManager) sound->PlayCoinCollectSound();
+}
+
+void ObjectOnBoard::SetUp(int32_t tierPar, bool special) {
+    const std::string sprite = SpriteOf(tierPar);
+    Show(GetElement(), true);
+    Show(tierTxt, true);
+    SetSprite(imageSprite, sprite);
+    Show(transparentImage, true);
+    SetSprite(transparentImage, sprite);
+    SetText(tierTxt, std::to_string(tierPar + 1));
+    tier = tierPar;
+    isSpecial = special;
+    Show(specialGlare, special);
+    SetSprite(roundImage, special ? roundGold : roundDefault);
+}
+
+void ObjectOnBoard::DisableObject() {
+    Show(GetElement(), false);
+    Show(transparentImage, false);
+    Show(tierTxt, false);
+    isSpecial = false;
+    tier = -1;
+}
+
+void ObjectOnBoard::EnableObject() {
+    Show(GetElement(), true);
+    Show(transparentImage, true);
+    Show(tierTxt, true);
+}
+
+void ObjectOnBoard::SetOnlyTransparent(int32_t tierPar) {
+    SetSprite(transparentImage, SpriteOf(tierPar));
+    Show(GetElement(), false);
+    Show(transparentImage, true);
+}
+
+void ObjectOnBoard::SetMergeImages(int32_t tierPar) {
+    const std::string sprite = SpriteOf(tierPar - 1);
+    SetSprite(merge1, sprite);
+    SetSprite(merge2, sprite);
+    if (anim != nullptr) anim->Play("Merge");
+}
+
+void ObjectOnBoard::EnableMergeImages(bool enable) { Show(MergeHolder(), enable); }
+
+void ObjectOnBoard::OnBeginDrag(Vec2 screenPoint) {
+    canvas->drawOrder = DRAW_ORDER_DRAGGED;
+    isBeingDragged = true;
+    // A view still gliding home from the last drop would fight the finger.
+    if (Scene* scene = GetScene()) scene->StopGlide(GetElement());
+    const Vec3 w = cam->ScreenToWorldPoint({screenPoint.x, screenPoint.y, 0.0f});
+    const Vec3 position = GetElement()->WorldPosition();
+    offset = {position.x - w.x, position.y - w.y, position.z};
+}
+
+void ObjectOnBoard::OnDrag(Vec2 screenPoint) {
+    const Vec3 w = cam->ScreenToWorldPoint({screenPoint.x, screenPoint.y, 0.0f});
+    GetElement()->SetWorldPosition({w.x + offset.x, w.y + offset.y, offset.z});
+}
+
+void ObjectOnBoard::OnEndDrag(Vec2 screenPoint) {
+    canvas->drawOrder = DRAW_ORDER_REST;
+    isBeingDragged = false;
+    const Vec3 w = cam->ScreenToWorldPoint({screenPoint.x, screenPoint.y, 0.0f});
+    BoardManager* board = BoardManager::instance;
+    bool placed = false;
+    if (board != nullptr) {
+        const int32_t ownSpot = objectPos;
+        const std::vector<Element*> spots = board->parkingSpots;  // a call may not change it, but be safe
+        for (size_t k = 0; k < spots.size(); ++k) {
+            if (spots[k] == nullptr) continue;
+            if (DistanceXY(spots[k]->WorldPosition(), w) < DistanceToMove) {
+                if (board->ChangePosition(ownSpot, static_cast<int32_t>(k))) {
+                    placed = true;
+                    break;
+                }
+            }
+        }
+        if (board->deleteBtn != nullptr && DistanceXY(board->deleteBtn->WorldPosition(), w) < DELETE_RADIUS) {
+            board->DeleteObject(objectPos);
+            return;
+        }
+    }
+    if (!placed) {
+        Element* container = GetElement()->Parent();
+        const Vec3 home = container != nullptr ? container->WorldPosition() : GetElement()->WorldPosition();
+        if (Scene* scene = GetScene()) scene->Glide(GetElement(), home, GLIDE_HOME_SECONDS);
+    }
+}
+
+}  // namespace qb

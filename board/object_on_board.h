@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/element.h"
+#include "platform/engine/math.h"
+
+namespace qb {
+
+class Animator;
+class Camera;
+class ParticleBurst;
+
+// The view of the object on one spot: shows it, pays its income at every
+// earning tick, and turns the player's drag into a move, swap, merge or delete.
+class ObjectOnBoard : public Component, public DragHandler {
+public:
+    int32_t tier = -1;
+    float DistanceToMove = 0.6f;
+    Camera* cam = nullptr;
+    Vec3 offset{};
+    Element* canvas = nullptr;  // the view's own element; its draw order
+    Animator* anim = nullptr;   // the spot container's animation controller
+    ParticleBurst* coinParticles = nullptr;
+    ParticleBurst* mergeParticles = nullptr;
+    Element* helpingHandSpot = nullptr;
+    Element* imageSprite = nullptr;
+    Element* transparentImage = nullptr;
+    Element* specialGlare = nullptr;
+    Element* merge1 = nullptr;
+    Element* merge2 = nullptr;
+    std::string roundDefault = "round_default";
+    std::string roundGold = "round_gold";
+    Element* roundImage = nullptr;
+    Element* earningTxt = nullptr;
+    Element* tierTxt = nullptr;  // the tier badge: stays on the spot while dragged
+    bool isBeingDragged = false;
+    bool isBeingMerged = false;
+    bool isSpecial = false;
+    int32_t objectPos = -1;
+    float secondsSinceEarning = 0.0f;
+    static const char* const Speed;
+
+    static constexpr int DRAW_ORDER_REST = 2;
+    static constexpr int DRAW_ORDER_REVEAL = 4;
+    static constexpr int DRAW_ORDER_DRAGGED = 5;
+    static constexpr float DELETE_RADIUS = 0.3f;
+    static constexpr float GLIDE_HOME_SECONDS = 0.2f;
+
+    void Awake() override;
+    void Start() override;
+    void Update(float dt) override;
+
+    void SetUp(int32_t tierPar, bool special);
+    void DisableObject();
+    void EnableObject();
+    void SetOnlyTransparent(int32_t tierPar);
+    void SetMergeImages(int32_t tierPar);
+    void EnableMergeImages(bool enable);
+
+    void OnBeginDrag(Vec2 screenPoint) override;
+    void OnDrag(Vec2 screenPoint) override;
+    void OnEndDrag(Vec2 screenPoint) override;
+
+    // The coins one tick of an object pays (before the boost, which only makes
+    // ticks come sooner): 15 x 2.1^tier in float, x5 when special, x1.5.
+    static double TickAmount(int32_t tierPar, bool special);
+    // The "Speed" the container's animations run at under boost multiplier m.
+    static float SpeedFor(int32_t multiplier);
+    // Picture id of a tier from the catalogue; "" outside it.
+    static std::string SpriteOf(int32_t tierPar);
+
+private:
+    Element* MergeHolder() const { return merge1 != nullptr ? merge1->Parent() : nullptr; }
+    void EarningTick(int32_t multiplier);
+};
+
+}  // namespace qb

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/engine/component.h"
+
+namespace qb {
+
+class Element;
+class EarningsManager;
+
+// One coin read-out: the balance minus the pending coins, and optionally the
+// income per second and the boost multiplier. Rewritten every frame.
+class CurrencyDisplay : public Component {
+public:
+    Element* numberTxt = nullptr;
+    Element* coinsPerSecondsTxt = nullptr;  // optional
+    Element* multiplierTxt = nullptr;       // used only with coinsPerSecondsTxt
+    EarningsManager* earningManager = nullptr;  // looked up at the creation step
+
+    void Awake() override;
+    void Start() override;
+    void Update(float dt) override;
+
+private:
+    double Pending() const;
+};
+
+}  // namespace qb

@@ -1,0 +1,89 @@
+#include "income/double_reward_panel.h"
+
+#include <algorithm>
+
+#include "income/income_support.h"
+#include "platform/engine/element.h"
+#include "rules/constants.h"
+#include "rules/utils.h"
+#include "screens/screen_manager.h"
+#include "state/data_manager.h"
+
+namespace qb {
+
+void DoubleRewardPanel::Start() {
+    if (GetPorts().ads != nullptr) GetPorts().ads->Load(placementID, this);
+}
+
+void DoubleRewardPanel::Update(float /*dt*/) { Refresh(); }
+
+void DoubleRewardPanel::Refresh() {
+    float left = DataManager::GetDoubleDuration();
+    if (barFill != nullptr) {
+        if (!barFill->image) barFill->image = Image{};
+        barFill->image->filled = true;
+        barFill->image->fillAmount = std::clamp(left / BAR_FULL_SECONDS, 0.0f, 1.0f);
+    }
+    income::SetText(timeLeftText, Utils::FormatedTime(left));
+}
+
+void DoubleRewardPanel::AddDoubleRewardTime() {
+    if (DataManager::GetGems() < Constants::DOUBLE_REWARD_PRICE) {
+        income::ShowInfo(NOT_ENOUGH_GEMS_TEXT);
+        return;
+    }
+    // The full price also when the cap cuts the added time.
+    DataManager::AddGems(-Constants::DOUBLE_REWARD_PRICE);
+    DataManager::AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
+}
+
+void DoubleRewardPanel::OnClickAdButton() {
+    if (!isAdReady || GetPorts().ads == nullptr) {
+        income::ShowInfo(income::AD_FAILED_TEXT);
+        return;
+    }
+    showRequested_ = true;
+    GetPorts().ads->Show(placementID, this);
+}
+
+void DoubleRewardPanel::OnClickClose() {
+    if (ScreenManager::instance != nullptr) {
+        ScreenManager::instance->GoToScreen("main");
+    } else {
+        GetElement()->SetActive(false);
+    }
+}
+
+void DoubleRewardPanel::OnAdLoaded(const std::string& /*placement*/) { isAdReady = true; }
+
+void DoubleRewardPanel::OnAdShowComplete(const std::string& placement, AdShowCompletion state) {
+    if (placement != placementID) return;
+    // One reward per ad the player asked for.
+    bool asked = showRequested_;
+    showRequested_ = false;
+    if (!asked || state != AdShowCompletion::Completed) return;
+    DataManager::AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
+    DataManager::IncrementTodayAds();
+    income::RefreshTasksAlert();
+}
+
+void DoubleRewardPanel::OnAdShowFailure(const std::string& placement,
+                                        const std::string& /*message*/) {
+    if (placement == placementID) showRequested_ = false;
+    income::LogWarn(GetPorts(), income::AD_FAILED_LOG);
+    income::ShowInfo(income::AD_FAILED_TEXT);
+}
+
+void DoubleRewardBtn::Update(float /*dt*/) {
+    float left = DataManager::GetDoubleDuration();
+    bool running = left > 0.0f;
+    if (running) income::SetText(timeLeftTxt, Utils::FormatedTime(left));
+    income::SetShown(timeLeftTxt, running);
+    income::SetShown(rocketImg, !running);
+}
+
+void DoubleRewardBtn::OnClick() {
+    if (ScreenManager::instance != nullptr) ScreenManager::instance->GoToScreen("doublereward");
+}
+
+}  // namespace qb

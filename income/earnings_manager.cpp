@@ -1,0 +1,130 @@
+#include "income/earnings_manager.h"
+
+#include <algorithm>
+
+#include "income/income_support.h"
+#include "income/offline_earning_panel.h"
+#include "platform/engine/element.h"
+#include "platform/engine/scene.h"
+#include "rules/constants.h"
+#include "rules/utils.h"
+#include "state/data_manager.h"
+
+namespace qb {
+
+namespace {
+constexpr double OFFLINE_MAX_SECONDS =
+    static_cast<double>(Constants::EARNINGS_OFFLINE_MAX_HOURS) * 3600.0;
+}  // namespace
+
+void EarningsManager::OnApplicationPause(bool pauseStatus) {
+    if (pauseStatus) {
+        // The record reaches storage only here and on quit: stamp the moment
+        // the income stops, then write and flush.
+        awaitingResume_ = true;
+        DataManager::SetLastOnline();
+        if (DataManager::instance != nullptr) DataManager::instance->Save();
+        return;
+    }
+
+    // A resume that follows no pause (a window that reports "restored" twice,
+    // say) would pay the same absence a second time while the board has been
+    // earning live in between.
+    if (!awaitingResume_) {
+        income::LogInfo(GetPorts(), "Resume without a pause: nothing to pay");
+        return;
+    }
+    awaitingResume_ = false;
+    if (DataManager::instance == nullptr || GetPorts().clock == nullptr) return;
+
+    DateTime now = GetPorts().clock->Now();
+    double away = now.SecondsSince(DataManager::GetLastOnline());
+    double amount = GetAmountEarned(away);
+    income::LogInfo(GetPorts(), "Was away: " + income::LogNumber(away) + " seconds");
+    if (amount > 0.0) {
+        if (away > SILENT_AWAY_SECONDS && offlinePanel != nullptr) {
+            // Becoming visible clears the pending coins before the new amount.
+            offlinePanel->GetElement()->SetActive(true);
+            offlinePanel->SetUp(amount);
+            pendingAmount = amount;
+            startAmount = amount;
+        }
+        DataManager::AddCoins(amount);
+    }
+}
+
+double EarningsManager::GetAmountEarned(double timeOffline) {
+    if (DataManager::instance == nullptr) return 0.0;
+    Data& data = DataManager::instance->data;
+    double remaining = timeOffline > OFFLINE_MAX_SECONDS ? OFFLINE_MAX_SECONDS : timeOffline;
+    double sum = 0.0;
+    // A negative span (or no number at all) counts no step.
+    while (remaining >= 0.0) {
+        remaining -= OFFLINE_STEP_SECONDS;
+        // The step earns with the boosts as they stood at its start.
+        double perSecond = Utils::GetCoinsPerSecondWithMultiplier();
+        if (data.doubleRewardDuration > 0.0f) data.doubleRewardDuration -= 3.0f;
+        sum += perSecond * OFFLINE_STEP_SECONDS;
+        if (data.quintupleRewardDuration > 0.0f) data.quintupleRewardDuration -= 3.0f;
+    }
+    return sum * 2.0;
+}
+
+double EarningsManager::GetAmountEarnedMax() {
+    double remaining = OFFLINE_MAX_SECONDS;
+    float d = DataManager::GetDoubleDuration();
+    float q = DataManager::GetQuintupleDuration();
+    double sum = 0.0;
+    while (remaining >= 0.0) {
+        remaining -= ESTIMATE_STEP_SECONDS;
+        sum += Utils::GetCoinsPerSecondWithMultiplier(d, q) * ESTIMATE_STEP_SECONDS;
+        if (d > 0.0f) d -= 4.0f;
+        if (q > 0.0f) q -= 4.0f;
+    }
+    double result = sum * 2.0;
+    income::LogInfo(GetPorts(), "ExpectedToEarn: " + income::LogNumber(result));
+    return result;
+}
+
+void EarningsManager::SetPendingCoins(double amount) {
+    pendingAmount = amount;
+    startAmount = amount;
+}
+
+void EarningsManager::AddPendingCoins(double amount) {
+    pendingAmount += amount;
+    startAmount += amount;
+}
+
+void EarningsManager::ResetPendingAmount() {
+    startAmount = 0.0;
+    pendingAmount = 0.0;
+}
+
+void EarningsManager::LerpCoins() {
+    startAmount = pendingAmount;
+    coinsLerping = true;
+    startTime = static_cast<float>(GetScene()->TimeSinceStart());
+}
+
+void EarningsManager::Update(float /*dt*/) {
+    if (!(duration > 0.0f)) {
+        // No easing length: show the reward at once rather than never.
+        if (coinsLerping) pendingAmount = 0.0;
+        coinsLerping = false;
+        return;
+    }
+    float now = static_cast<float>(GetScene()->TimeSinceStart());
+    float p = (now - startTime) / duration;
+    // Compared with the duration, not with 1: the flag outlives the easing.
+    if (p < duration && coinsLerping) {
+        p = std::clamp(p, 0.0f, 1.0f);
+        float s = 3.0f * p * p - 2.0f * p * p * p;
+        float start = static_cast<float>(startAmount);
+        pendingAmount = static_cast<double>((1.0f - s) * start);
+    } else {
+        coinsLerping = false;
+    }
+}
+
+}  // namespace qb

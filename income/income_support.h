@@ -1,0 +1,53 @@
+#pragma once
+
+// Small helpers shared by the income components: texts, the refusal
+// messages, the tasks badge and the log.
+
+#include <charconv>
+#include <string>
+
+#include "platform/engine/element.h"
+#include "platform/ports.h"
+#include "state/game_links.h"
+
+namespace qb::income {
+
+inline void SetText(Element* element, const std::string& value) {
+    if (element == nullptr) return;
+    if (!element->text) element->text = Text{};
+    element->text->value = value;
+}
+
+inline void SetShown(Element* element, bool shown) {
+    if (element != nullptr) element->SetActive(shown);
+}
+
+inline void ShowInfo(const std::string& text) {
+    if (IInfoPanel* panel = GameLinks::Get().infoPanel) panel->ShowInfo(text);
+}
+
+inline void RefreshTasksAlert() {
+    if (ITasksManager* tasks = GameLinks::Get().tasksManager) tasks->RefreshAlert();
+}
+
+inline void LogInfo(Ports& ports, const std::string& line) {
+    if (ports.log != nullptr) ports.log->Info(line);
+}
+
+inline void LogWarn(Ports& ports, const std::string& line) {
+    if (ports.log != nullptr) ports.log->Warn(line);
+}
+
+// A double as the log shows it: the shortest text that reads back the same
+// value ("10", "61.5", "0.25").
+inline std::string LogNumber(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc()) return "?";
+    return std::string(buffer, result.ptr);
+}
+
+inline constexpr const char* AD_FAILED_LOG = "The ad did not finish due to an error.";
+inline constexpr const char* AD_FAILED_TEXT = "Failed to load the ad";
+
+}  // namespace qb::income

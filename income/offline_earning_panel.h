@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/ports.h"
+
+namespace qb {
+
+class Element;
+class EarningsManager;
+
+// The shared reward confirmation as the offline panel uses it: announces the
+// coins that the panel's ad paid. The rewards screens implement it; the scene
+// wires it. Null: no confirmation, the panel closes itself instead.
+class ICoinsRewardScreen {
+public:
+    virtual ~ICoinsRewardScreen() = default;
+    virtual void SetUpCoinsReward(double amount) = 0;
+};
+
+// The panel shown after more than a minute away: what the board earned, and
+// a rewarded ad that pays three times as much on top. Element
+// "OfflineEarningPanel", hidden until a resume shows it.
+class OfflineEarningPanel : public Component, public AdListener {
+public:
+    EarningsManager* earningManager = nullptr;  // set by the scene
+    ICoinsRewardScreen* rewardScreen = nullptr; // set by the scene
+    Element* amountTxt = nullptr;               // "+945"
+    Element* watchAdAmountTxt = nullptr;        // "+2,835"
+    double earnedAmount = 0.0;
+    bool isAdReady = false;
+
+    static constexpr const char* placementID = "offlineEarningsMultiply";
+
+    void Start() override;      // asks for the placement, once
+    void OnEnable() override;   // clears the pending coins
+    void OnDisable() override;  // dismissed: the read-outs count up
+
+    void SetUp(double amount);
+    void OnClickAdButton();
+    // The collect button: hides the panel (which starts the count-up).
+    void OnClickCollect();
+
+    void OnAdLoaded(const std::string& placement) override;
+    void OnAdShowComplete(const std::string& placement, AdShowCompletion state) override;
+    void OnAdShowFailure(const std::string& placement, const std::string& message) override;
+
+    static constexpr const char* NOT_LOADING_TEXT = "Ad is not loading. Wait...";
+
+private:
+    bool showRequested_ = false;  // an ad of this panel is on screen
+};
+
+}  // namespace qb

@@ -1,0 +1,37 @@
+#pragma once
+
+// Where things land on the window: the letterboxed fit of the reference layout
+// and the drawn rectangle of an element (its placement plus the animation
+// poses of itself and its ancestors). No SDL here, so tests can use it.
+
+#include "platform/engine/camera.h"
+#include "platform/engine/element.h"
+
+namespace qb {
+
+// The 1080 x 1920 reference layout fitted into a window, keeping its aspect:
+// bars left and right on a wide window, above and below on a tall one.
+struct Letterbox {
+    float scale = 1.0f;    // window pixels per reference pixel
+    float offsetX = 0.0f;  // left bar width, window pixels
+    float offsetY = 0.0f;  // top bar height, window pixels
+
+    static Letterbox Fit(float windowWidth, float windowHeight);
+    Vec2 ToReference(float windowX, float windowY) const;
+    Vec2 ToWindow(Vec2 reference) const;
+};
+
+// An element's drawn rectangle in reference pixels (centre, size, rotation in
+// degrees clockwise on screen) and its opacity including the animation poses.
+struct Placement {
+    Vec2 centre;
+    float width = 0.0f;
+    float height = 0.0f;
+    float rotation = 0.0f;
+    float opacity = 1.0f;
+    float scale = 1.0f;  // world scale times pose scales, for text sizes
+};
+
+Placement PlaceElement(const Element& element, const Camera& camera);
+
+}  // namespace qb

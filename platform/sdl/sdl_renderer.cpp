@@ -1,0 +1,330 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "art/paint/pictures.h"
+
+namespace qb {
+
+namespace {
+
+constexpr float PI_F = 3.14159265f;
+constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
+
+// Font files through fontconfig: the first family that resolves to a file.
+std::string MatchFontFile(bool bold) {
+    if (!FcInit()) return {};
+    for (const char* family : {"DejaVu Sans", "sans-serif"}) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+        if (!pattern) continue;
+        if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        std::string file;
+        FcChar8* path = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+            file = reinterpret_cast<const char*>(path);
+        }
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+        if (!file.empty()) return file;
+    }
+    return {};
+}
+
+SDL_Rect OuterRect(const SDL_FRect& r) {
+    int x0 = static_cast<int>(std::floor(r.x));
+    int y0 = static_cast<int>(std::floor(r.y));
+    int x1 = static_cast<int>(std::ceil(r.x + r.w));
+    int y1 = static_cast<int>(std::ceil(r.y + r.h));
+    return SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); }
+
+// Cheap, fixed per-particle variation so a burst looks the same every frame.
+float Jitter(int i, int salt) {
+    uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(salt) * 40503u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFF) / 65535.0f;
+}
+
+int WidestWord(TTF_Font* font, const std::string& text) {
+    int widest = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(font, text.substr(start, end - start).c_str(), &w, &h) == 0) {
+                widest = std::max(widest, w);
+            }
+        }
+        start = end + 1;
+    }
+    return widest;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable)
+    : renderer_(renderer), log_(log), textAvailable_(textAvailable) {
+    if (textAvailable_) {
+        fontFile_ = MatchFontFile(false);
+        boldFontFile_ = MatchFontFile(true);
+        if (fontFile_.empty()) {
+            log_.Warn("No font found through fontconfig; texts are not drawn");
+            textAvailable_ = false;
+        }
+    }
+}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+    for (auto& [id, picture] : pictures_) {
+        if (picture.texture) SDL_DestroyTexture(picture.texture);
+    }
+    for (auto& [key, font] : fonts_) {
+        if (font) TTF_CloseFont(font);
+    }
+}
+
+void SceneRenderer::PaintCommonPictures() {
+    for (const std::string& id : paint::CommonPictureIds()) PictureFor(id);
+}
+
+Letterbox SceneRenderer::CurrentLetterbox() const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return Letterbox{};
+    return Letterbox::Fit(static_cast<float>(w), static_cast<float>(h));
+}
+
+const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
+    auto it = pictures_.find(id);
+    if (it != pictures_.end()) return it->second;
+    paint::Picture painted = paint::PaintPicture(id);
+    Picture picture;
+    picture.width = painted.width;
+    picture.height = painted.height;
+    picture.slice = painted.slice;
+    picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                        painted.width, painted.height);
+    if (picture.texture) {
+        SDL_UpdateTexture(picture.texture, nullptr, painted.argb.data(), painted.width * 4);
+        SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+    } else {
+        log_.Warn("Picture \"" + id + "\" cannot be made into a texture: " + SDL_GetError());
+    }
+    return pictures_.emplace(id, picture).first->second;
+}
+
+TTF_Font* SceneRenderer::FontFor(int pixelSize, bool bold) {
+    auto key = std::make_pair(pixelSize, bold);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    const std::string& file = bold && !boldFontFile_.empty() ? boldFontFile_ : fontFile_;
+    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!font) {
+        if (!fontWarned_) log_.Warn("Font " + file + " cannot be opened: " + TTF_GetError());
+        fontWarned_ = true;
+    } else if (bold && (boldFontFile_.empty() || boldFontFile_ == fontFile_)) {
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);  // no bold face: let the font embolden
+    }
+    fonts_[key] = font;
+    return font;
+}
+
+void SceneRenderer::SetClip(const SDL_Rect* rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(renderer_, &viewport_);
+        return;
+    }
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(rect, &viewport_, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
+    SDL_RenderSetClipRect(renderer_, &clipped);
+}
+
+void SceneRenderer::Draw(Scene& scene) {
+    ++frame_;
+    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+
+    Letterbox box = CurrentLetterbox();
+    viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
+                         static_cast<int>(std::lround(Camera::REFERENCE_WIDTH * box.scale)),
+                         static_cast<int>(std::lround(Camera::REFERENCE_HEIGHT * box.scale))};
+    SetClip(nullptr);
+
+    const Camera& camera = scene.MainCamera();
+    for (const Element* e : scene.DrawList()) {
+        Placement place = PlaceElement(*e, camera);
+        if (place.opacity > 0.0f) {
+            if (e->image) DrawImage(*e, place, box);
+            if (e->text) DrawText(*e, place, box);
+        }
+        if (e->particles && e->particles->Alive()) DrawParticles(*e, place, box);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    DropStaleTexts();
+}
+
+void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Letterbox& box) {
+    const Image& image = *e.image;
+    if (image.sprite.empty()) return;
+    float fill = image.filled ? std::clamp(image.fillAmount, 0.0f, 1.0f) : 1.0f;
+    if (fill <= 0.0f) return;
+    float alpha = place.opacity * (image.tint.a / 255.0f);
+    if (alpha <= 0.0f) return;
+    const Picture& picture = PictureFor(image.sprite);
+    if (!picture.texture) return;
+
+    Vec2 centre = box.ToWindow(place.centre);
+    float w = place.width * box.scale;
+    float h = place.height * box.scale;
+    if (w < 0.5f || h < 0.5f) return;
+    SDL_FRect dst{centre.x - w / 2.0f, centre.y - h / 2.0f, w, h};
+
+    SDL_SetTextureColorMod(picture.texture, image.tint.r, image.tint.g, image.tint.b);
+    SDL_SetTextureAlphaMod(picture.texture, ToByte(alpha));
+
+    // A filled bar shows its left part only.
+    if (fill < 1.0f) {
+        SDL_FRect shown{dst.x, dst.y, dst.w * fill, dst.h};
+        SDL_Rect clip = OuterRect(shown);
+        clip.w = std::max(0, static_cast<int>(std::lround(dst.x + dst.w * fill)) - clip.x);
+        SetClip(&clip);
+    }
+
+    bool rotated = std::fabs(place.rotation) > 0.01f;
+    float corner = picture.slice * box.scale * place.scale;
+    corner = std::min({corner, w / 2.0f, h / 2.0f});
+    if (rotated || picture.slice <= 0 || corner < 1.0f) {
+        SDL_RenderCopyExF(renderer_, picture.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    } else {
+        // Nine pieces: corners keep their size, edges and middle stretch.
+        int s = picture.slice;
+        int srcX[4] = {0, s, picture.width - s, picture.width};
+        int srcY[4] = {0, s, picture.height - s, picture.height};
+        float dstX[4] = {dst.x, dst.x + corner, dst.x + w - corner, dst.x + w};
+        float dstY[4] = {dst.y, dst.y + corner, dst.y + h - corner, dst.y + h};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                SDL_Rect src{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
+                SDL_FRect piece{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+                if (src.w <= 0 || src.h <= 0 || piece.w <= 0.0f || piece.h <= 0.0f) continue;
+                SDL_RenderCopyF(renderer_, picture.texture, &src, &piece);
+            }
+        }
+    }
+    if (fill < 1.0f) SetClip(nullptr);
+}
+
+void SceneRenderer::DrawText(const Element& e, const Placement& place, const Letterbox& box) {
+    const Text& text = *e.text;
+    if (!textAvailable_ || text.value.empty()) return;
+    float alpha = place.opacity * (text.color.a / 255.0f);
+    if (alpha <= 0.0f) return;
+    int pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
+    if (pixelSize < 4) return;
+    pixelSize = std::min(pixelSize, 512);
+    float rectW = place.width * box.scale;
+    float rectH = place.height * box.scale;
+    // Wrap inside the rectangle, unless it is too narrow to hold a word.
+    int wrap = rectW >= pixelSize * 2.0f ? static_cast<int>(rectW) : 0;
+    TextKey key{text.value, pixelSize, text.bold, static_cast<int>(text.align), wrap};
+
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TTF_Font* font = FontFor(pixelSize, text.bold);
+        if (!font) return;
+        // Words are never broken: a word wider than the rectangle makes the
+        // whole text smaller instead (down to half its size).
+        if (wrap > 0) {
+            int widest = WidestWord(font, text.value);
+            if (widest > wrap) {
+                int fitted = std::max(pixelSize / 2, pixelSize * wrap / widest);
+                if (TTF_Font* smaller = FontFor(std::max(4, fitted), text.bold)) font = smaller;
+            }
+        }
+        int align = text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                    : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                     : TTF_WRAPPED_ALIGN_CENTER;
+        TTF_SetFontWrappedAlign(font, align);
+        // Rendered white and coloured when drawn, so one texture serves every colour.
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended_Wrapped(font, text.value.c_str(), SDL_Color{255, 255, 255, 255},
+                                           static_cast<Uint32>(wrap));
+        TextImage made;
+        if (surface) {
+            made.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            made.width = surface->w;
+            made.height = surface->h;
+            SDL_FreeSurface(surface);
+            if (made.texture) {
+                SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(made.texture, SDL_ScaleModeLinear);
+            }
+        }
+        it = texts_.emplace(key, made).first;
+    }
+    TextImage& image = it->second;
+    image.lastUsed = frame_;
+    if (!image.texture) return;
+
+    Vec2 centre = box.ToWindow(place.centre);
+    float tw = static_cast<float>(image.width), th = static_cast<float>(image.height);
+    float x = centre.x - tw / 2.0f;
+    if (text.align == TextAlign::Left) x = centre.x - rectW / 2.0f;
+    if (text.align == TextAlign::Right) x = centre.x + rectW / 2.0f - tw;
+    SDL_FRect dst{x, centre.y - th / 2.0f, tw, th};
+    (void)rectH;  // vertically centred; long texts run over the rectangle, as set in the scene
+    SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
+    SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
+    SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+}
+
+void SceneRenderer::DrawParticles(const Element& e, const Placement& place, const Letterbox& box) {
+    const ParticleBurst& burst = *e.particles;
+    if (burst.lifetime <= 0.0f || burst.count <= 0) return;
+    float t = std::clamp(burst.Age() / burst.lifetime, 0.0f, 1.0f);
+    float travel = 1.0f - (1.0f - t) * (1.0f - t);  // fast out, slowing down
+    float alpha = (burst.color.a / 255.0f) * (1.0f - t) * place.opacity;
+    if (alpha <= 0.0f) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, burst.color.r, burst.color.g, burst.color.b, ToByte(alpha));
+    Vec2 centre = box.ToWindow(place.centre);
+    float reach = burst.spread * Camera::PIXELS_PER_UNIT * place.scale * box.scale;
+    int count = std::min(burst.count, 256);
+    for (int i = 0; i < count; ++i) {
+        float angle = (static_cast<float>(i) + 0.8f * Jitter(i, 1)) * 2.0f * PI_F / static_cast<float>(count);
+        float distance = reach * travel * (0.55f + 0.45f * Jitter(i, 2));
+        float size = (10.0f + 10.0f * Jitter(i, 3)) * (1.0f - 0.5f * t) * box.scale * place.scale;
+        float px = centre.x + std::cos(angle) * distance;
+        float py = centre.y - std::sin(angle) * distance;
+        SDL_FRect square{px - size / 2.0f, py - size / 2.0f, size, size};
+        SDL_RenderFillRectF(renderer_, &square);
+    }
+}
+
+void SceneRenderer::DropStaleTexts() {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace qb

@@ -1,0 +1,66 @@
+#pragma once
+
+// Draws a scene's shown elements into an SDL renderer: pictures (painted on
+// first use), texts, filled bars, group opacity and particle bursts, scaled
+// from the reference layout to the window with letterboxing.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform/engine/scene.h"
+#include "platform/ports.h"
+#include "platform/sdl/sdl_layout.h"
+
+namespace qb {
+
+class SceneRenderer {
+public:
+    SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Paints the usual pictures up front, so the first frames do not stutter.
+    void PaintCommonPictures();
+    // Clears the window and draws the scene (does not present).
+    void Draw(Scene& scene);
+    // The fit for the renderer's current output size.
+    Letterbox CurrentLetterbox() const;
+
+private:
+    struct Picture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0, slice = 0;
+    };
+    struct TextImage {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        long lastUsed = 0;
+    };
+    using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, size, bold, align, wrap
+
+    const Picture& PictureFor(const std::string& id);
+    TTF_Font* FontFor(int pixelSize, bool bold);
+    void DrawImage(const Element& e, const Placement& place, const Letterbox& box);
+    void DrawText(const Element& e, const Placement& place, const Letterbox& box);
+    void DrawParticles(const Element& e, const Placement& place, const Letterbox& box);
+    void SetClip(const SDL_Rect* rect);
+    void DropStaleTexts();
+
+    SDL_Renderer* renderer_;
+    Log& log_;
+    bool textAvailable_;
+    std::map<std::string, Picture> pictures_;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::map<TextKey, TextImage> texts_;
+    std::string fontFile_, boldFontFile_;
+    bool fontWarned_ = false;
+    long frame_ = 0;
+    SDL_Rect viewport_{0, 0, 0, 0};
+};
+
+}  // namespace qb

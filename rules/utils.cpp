@@ -1,0 +1,243 @@
+#include "rules/utils.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "rules/constants.h"
+#include "state/data_manager.h"
+
+namespace qb {
+namespace {
+
+const Data* Record() {
+    return DataManager::instance ? &DataManager::instance->data : nullptr;
+}
+
+// Income of the board before the 1.5 factor and the boost multiplier: one
+// 32-bit amount per object, summed in 64 bits.
+double BoardSum() {
+    const Data* data = Record();
+    if (!data || !data->tiersOwned) return 0.0;
+    const std::vector<int32_t>& tiers = *data->tiersOwned;
+    const std::vector<bool>* specials = data->specialsOwned ? &*data->specialsOwned : nullptr;
+    double sum = 0.0;
+    for (size_t spot = 0; spot < tiers.size(); ++spot) {
+        const int32_t tier = tiers[spot];
+        if (tier == -1) continue;
+        float v = powf(Constants::EARNINGS_MULTIPLIER, static_cast<float>(tier)) *
+                  Constants::EARNINGS_BASE;
+        // A flag list shorter than the tier list reads as "not special".
+        if (specials && spot < specials->size() && (*specials)[spot]) {
+            v = v * Constants::SPECIAL_PHONE_MULTIPLIER;
+        }
+        sum += static_cast<double>(v);
+    }
+    return sum;
+}
+
+int32_t HighestTier() {
+    const Data* data = Record();
+    if (!data || data->highestTier < 0) return 0;
+    return data->highestTier;
+}
+
+// The invariant standard numeric forms. The double is taken to `significant`
+// digits (as the runtime the game was made for does before it rounds), then
+// that decimal is rounded to `decimals` places, halves away from zero.
+// Anything that rounds to zero prints without a minus sign.
+std::string FormatDecimal(double number, int significant, int decimals, bool groups,
+                          int minIntegerDigits) {
+    if (std::isnan(number)) return "NaN";
+    if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
+    if (decimals < 0) decimals = 0;
+    if (decimals > 99) decimals = 99;
+
+    bool negative = std::signbit(number);
+    const double magnitude = std::fabs(number);
+
+    // digits[j] stands for 10^(point - 1 - j).
+    std::string digits;
+    int point = 0;
+    if (magnitude != 0.0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*e", significant - 1, magnitude);
+        // d.ddddde[+-]xx
+        const char* p = buf;
+        digits.push_back(*p++);
+        if (*p == '.') ++p;
+        while (*p >= '0' && *p <= '9') digits.push_back(*p++);
+        int exponent = 0;
+        if (*p == 'e') exponent = std::atoi(p + 1);
+        point = exponent + 1;
+
+        const int kept = point + decimals;
+        if (kept < 0) {
+            digits.clear();
+        } else if (kept < static_cast<int>(digits.size())) {
+            const bool up = digits[kept] >= '5';
+            digits.resize(kept);
+            if (up) {
+                int i = kept - 1;
+                while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+                if (i < 0) {
+                    digits = "1" + digits;
+                    ++point;
+                } else {
+                    ++digits[i];
+                }
+            }
+        }
+    }
+    auto digitAt = [&](int j) { return j >= 0 && j < static_cast<int>(digits.size()) ? digits[j] : '0'; };
+
+    std::string integer;
+    for (int j = 0; j < point; ++j) {
+        const char c = digitAt(j);
+        if (integer.empty() && c == '0') continue;  // no leading zeros
+        integer.push_back(c);
+    }
+    if (integer.empty()) integer.push_back('0');
+    if (static_cast<int>(integer.size()) < minIntegerDigits) {
+        integer = std::string(minIntegerDigits - integer.size(), '0') + integer;
+    }
+
+    std::string fraction;
+    for (int k = 0; k < decimals; ++k) fraction.push_back(digitAt(point + k));
+
+    if (negative && integer.find_first_not_of('0') == std::string::npos &&
+        fraction.find_first_not_of('0') == std::string::npos) {
+        negative = false;
+    }
+
+    std::string out;
+    if (negative) out.push_back('-');
+    if (groups) {
+        const size_t n = integer.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
+            out.push_back(integer[i]);
+        }
+    } else {
+        out += integer;
+    }
+    if (decimals > 0) {
+        out.push_back('.');
+        out += fraction;
+    }
+    return out;
+}
+
+// x as a 32-bit float, rounded halves to even, is 1000 or more. Amounts past
+// the float range count as infinite, as the conversion makes them.
+bool RoundsToThousandOrMore(double x) {
+    if (!(x <= std::numeric_limits<float>::max())) return true;
+    return std::nearbyint(static_cast<float>(x)) >= 1000.0f;
+}
+
+}  // namespace
+
+double Utils::GetObjectPrice(int32_t tier) {
+    // Not a tier: a price nobody can pay.
+    if (tier < 0) return std::numeric_limits<double>::max();
+    int32_t bought = 0;
+    if (const Data* data = Record(); data && data->tiersBought &&
+                                     tier < static_cast<int32_t>(data->tiersBought->size())) {
+        bought = (*data->tiersBought)[tier];
+    }
+    const float b = static_cast<float>(bought);
+    if (tier == 0) {
+        const float price = powf(Constants::PRICE_MULTIPLIER_TIER1, b) *
+                            static_cast<float>(Constants::BASE_PRICE_TIER1);
+        return static_cast<double>(price);
+    }
+    const double base =
+        static_cast<double>(powf(Constants::BASE_PRICE_MULTIPLIER, static_cast<float>(tier - 1))) *
+        static_cast<double>(Constants::BASE_PRICE_TIER2);
+    return base * static_cast<double>(powf(Constants::PRICE_MULTIPLIER, b));
+}
+
+int32_t Utils::GetObjectPriceGems(int32_t tier) {
+    // Tiers without a gem price can never be afforded.
+    if (tier < 0 || tier >= static_cast<int32_t>(Constants::BASE_GEM_PRICES.size())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return Constants::BASE_GEM_PRICES[tier];
+}
+
+double Utils::GetCoinsPerSecond() { return BoardSum() * 1.5; }
+
+double Utils::GetCoinsPerSecondWithMultiplier() {
+    return BoardSum() * static_cast<double>(GetMultiplier()) * 1.5;
+}
+
+double Utils::GetCoinsPerSecondWithMultiplier(float doubleDuration, float quintupleDuration) {
+    return BoardSum() * static_cast<double>(GetMultiplier(doubleDuration, quintupleDuration)) * 1.5;
+}
+
+int32_t Utils::GetMultiplier() {
+    return GetMultiplier(DataManager::GetDoubleDuration(), DataManager::GetQuintupleDuration());
+}
+
+int32_t Utils::GetMultiplier(float doubleDuration, float quintupleDuration) {
+    const bool x2 = doubleDuration > 0;
+    const bool x5 = quintupleDuration > 0;
+    if (x2 && x5) return 10;
+    if (x2) return 2;
+    if (x5) return 5;
+    return 1;
+}
+
+int32_t Utils::GetDroppingObjectTier() {
+    const int32_t h = HighestTier();
+    if (h < static_cast<int32_t>(Constants::BOX_AUTOMATIC_TIERS_DROPPING.size())) {
+        return Constants::BOX_AUTOMATIC_TIERS_DROPPING[h] - 1;
+    }
+    return h - 11;
+}
+
+int32_t Utils::GetDroppingGoldenObjectTier() {
+    const int32_t h = HighestTier();
+    if (h == 0) return 0;
+    if (h < static_cast<int32_t>(Constants::BOX_AUTOMATIC_TIERS_DROPPING.size())) {
+        return Constants::BOX_AUTOMATIC_TIERS_DROPPING[h];
+    }
+    return h - 10;
+}
+
+std::string Utils::FormatedNumber(double number) {
+    // Negative amounts and NaN take the plain form too.
+    if (!(number >= 10000)) return FormatN(number, 0);
+    constexpr int LAST = static_cast<int>(Constants::NumbersSuffix.size()) - 1;
+    double x = number / 1000;
+    int i = 1;
+    // A value that would show as 1000 of a unit moves to the next unit. The
+    // bound keeps huge and infinite amounts from looping: they all end at the
+    // last suffix anyway.
+    while (i <= LAST && RoundsToThousandOrMore(x)) {
+        x = x / 1000;
+        ++i;
+    }
+    if (i > LAST) return FormatN(999, 2) + Constants::NumbersSuffix[LAST];
+    return FormatN(x, 2) + Constants::NumbersSuffix[i];
+}
+
+std::string Utils::FormatedTime(float duration) {
+    // Boost durations never leave 0..1800; anything else would print as
+    // nonsense ("-01:-01"), so it reads as no time left.
+    if (!(duration >= 0.0f) || std::isinf(duration)) duration = 0.0f;
+    const float minutes = floorf(duration / 60.0f);
+    const float seconds = floorf(fmodf(duration, 60.0f));
+    // "00" on a 32-bit float: seven significant digits, at least two shown.
+    return FormatDecimal(minutes, 7, 0, false, 2) + ":" + FormatDecimal(seconds, 7, 0, false, 2);
+}
+
+std::string Utils::FormatN(double number, int decimals) {
+    return FormatDecimal(number, 15, decimals, true, 1);
+}
+
+std::string Utils::FormatF(double number, int decimals) {
+    return FormatDecimal(number, 15, decimals, false, 1);
+}
+
+}  // namespace qb

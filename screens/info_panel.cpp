@@ -1,0 +1,43 @@
+#include "screens/info_panel.h"
+
+#include "platform/engine/animator.h"
+#include "platform/engine/element.h"
+#include "state/data_manager.h"
+
+namespace qb {
+
+InfoPanel* InfoPanel::instance = nullptr;
+
+void InfoPanel::Awake() {
+    instance = this;
+    link_.owner = this;
+    GameLinks::Get().infoPanel = &link_;
+}
+
+InfoPanel::~InfoPanel() {
+    if (instance == this) instance = nullptr;
+    if (GameLinks::Get().infoPanel == &link_) GameLinks::Get().infoPanel = nullptr;
+}
+
+void InfoPanel::Start() {
+    // A save that could not be read was set aside at load; the player hears
+    // about it once, as soon as there is a panel to say it.
+    if (DataManager::instance && !DataManager::instance->unreadableSaveNotice.empty()) {
+        Show(DataManager::instance->unreadableSaveNotice);
+    }
+}
+
+void InfoPanel::ShowInfo(const std::string& info) {
+    if (instance) instance->Show(info);
+}
+
+void InfoPanel::Show(const std::string& info) {
+    if (infoTxt) {
+        if (!infoTxt->text) infoTxt->text = Text{};
+        infoTxt->text->value = info;
+    }
+    // Played from its start: a message in flight gives way to the new one.
+    if (anim) anim->Play(SHOW_STATE);
+}
+
+}  // namespace qb

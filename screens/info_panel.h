@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/component.h"
+#include "state/game_links.h"
+
+namespace qb {
+
+class Animator;
+class Element;
+
+// The short message panel: the one place where the game tells the player
+// that an action was refused.
+class InfoPanel : public Component {
+public:
+    static InfoPanel* instance;
+
+    Animator* anim = nullptr;   // plays "ShowInfo", which shows and hides the message
+    Element* infoTxt = nullptr; // the message text
+
+    void Awake() override;   // instance; attaches to GameLinks::infoPanel
+    void Start() override;   // shows the notice about an unreadable save, once
+    ~InfoPanel() override;
+
+    // Puts the text into the single panel and plays "ShowInfo" from its start;
+    // a message in flight is replaced at once. Does nothing without a panel.
+    static void ShowInfo(const std::string& info);
+    void Show(const std::string& info);
+
+    static constexpr const char* SHOW_STATE = "ShowInfo";
+
+private:
+    // GameLinks' view of the panel (the static ShowInfo takes the plain name).
+    struct Link : IInfoPanel {
+        InfoPanel* owner = nullptr;
+        void ShowInfo(const std::string& text) override { owner->Show(text); }
+    };
+    Link link_;
+};
+
+}  // namespace qb

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "state/game_links.h"
+
+namespace qb {
+
+class Element;
+class ScreenManager;
+
+// The level read-out of the main screen: the level and the highest object's name.
+class LevelDisplay : public Component, public ILevelDisplay {
+public:
+    Element* levelNumber = nullptr;
+    Element* levelText = nullptr;
+
+    void Awake() override;  // attaches to GameLinks::levelDisplay
+    void Start() override;  // Refresh()
+    ~LevelDisplay() override;
+
+    void Refresh() override;
+};
+
+// The announcement of an unlocked feature (screen "newfeature").
+class NewFeatureUnlockedScreen : public Component {
+public:
+    std::vector<Element*> featureIcons;  // one per feature id, in feature order
+    Element* infoTxt = nullptr;          // the title
+    Element* panel = nullptr;            // the screen; its own element when null
+
+    void SetUp(int id);
+
+    static const std::array<std::string, 3> TITLES;
+};
+
+// Feature markers and the unlock announcements owed to the player.
+class LockedFeatures : public Component, public ILockedFeatures {
+public:
+    ScreenManager* screenManager = nullptr;
+    NewFeatureUnlockedScreen* featureUnlockedScreen = nullptr;
+    std::vector<Element*> canvasGroups;           // one marker per feature id
+    std::array<bool, 3> pendingScreens{false, false, false};
+
+    void Awake() override;  // attaches to GameLinks::lockedFeatures
+    void Start() override;  // RefreshAlertVisibility()
+    ~LockedFeatures() override;
+
+    void RefreshAlertVisibility();
+    void CheckNewHighest(int highest) override;
+    void CheckUnlockedScreen();
+};
+
+// The announcement of a new highest tier ("newobject") or a new special
+// object ("newspecial"); the scene has one of each.
+class NewObjectScreen : public Component, public INewObjectScreen {
+public:
+    ScreenManager* screenManager = nullptr;
+    Element* objectImage = nullptr;
+    // Which announcement this instance is: "newobject" attaches to
+    // GameLinks::newObjectScreen, "newspecial" to GameLinks::specialPhoneScreen.
+    std::string screenId = "newobject";
+
+    void Awake() override;
+    ~NewObjectScreen() override;
+
+    void SetUp(int tier) override;
+    void SetUpSpecial(int tier) override;
+};
+
+}  // namespace qb

@@ -1,0 +1,165 @@
+#include "screens/screen_manager.h"
+
+#include <algorithm>
+
+#include "platform/engine/element.h"
+#include "platform/engine/scene.h"
+#include "rules/constants.h"
+#include "screens/info_panel.h"
+#include "state/data_manager.h"
+
+namespace qb {
+
+ScreenManager* ScreenManager::instance = nullptr;
+
+namespace {
+
+// The player's level; a scene without game state counts as a new game.
+int32_t PlayerLevel() {
+    return DataManager::instance ? DataManager::GetHighestTier() : 1;
+}
+
+}  // namespace
+
+void ScreenManager::Awake() { instance = this; }
+
+ScreenManager::~ScreenManager() {
+    if (instance == this) instance = nullptr;
+}
+
+void ScreenManager::Update(float) {
+    // The back key never leaves the game: on the board it changes nothing.
+    if (Scene* scene = GetScene(); scene && scene->BackPressedThisFrame()) GoBack();
+}
+
+Element* ScreenManager::Panel(const std::string& id) const {
+    auto it = panels_.find(id);
+    return it == panels_.end() ? nullptr : it->second;
+}
+
+void ScreenManager::SetPanel(const std::string& id, Element* panel) {
+    if (Element* old = Panel(id)) {
+        screens.erase(std::remove(screens.begin(), screens.end(), old), screens.end());
+    }
+    if (!panel) {
+        panels_.erase(id);
+        return;
+    }
+    panels_[id] = panel;
+    if (id == "shop") {
+        screens.insert(screens.begin(), panel);
+    } else {
+        screens.push_back(panel);
+    }
+}
+
+std::vector<std::string> ScreenManager::ShownPanels() const {
+    std::vector<std::string> shown;
+    for (Element* panel : screens) {
+        if (!panel || !panel->ActiveInHierarchy()) continue;
+        for (const auto& [id, p] : panels_) {
+            if (p == panel) shown.push_back(id);
+        }
+    }
+    return shown;
+}
+
+bool ScreenManager::SpinningGuard() {
+    if (currentScreen == "spin" && spinScreen && spinScreen->IsStarted()) {
+        if (Log* log = GetPorts().log) log->Info(SPINNING_LOG);
+        return true;
+    }
+    return false;
+}
+
+void ScreenManager::Show(const std::string& id) {
+    if (Element* panel = Panel(id)) panel->SetActive(true);
+}
+
+void ScreenManager::Hide(const std::string& id) {
+    if (Element* panel = Panel(id)) panel->SetActive(false);
+}
+
+void ScreenManager::StartCountUps() {
+    if (gemsDisplayManager) gemsDisplayManager->StartLerping();
+    if (earningManager) earningManager->LerpCoins();
+}
+
+void ScreenManager::GoToScreen(const std::string& screen) {
+    if (SpinningGuard()) return;
+    if (screen == "main") {
+        GoBack();
+        return;
+    }
+    // Recorded before the unlock test: a refused or unknown screen is the
+    // current one all the same.
+    previousScreen = currentScreen;
+    currentScreen = screen;
+
+    auto unlocked = [](int feature) {
+        int32_t required = Constants::FEATURES_LEVEL_REQUIRED[feature];
+        if (PlayerLevel() >= required) return true;
+        InfoPanel::ShowInfo("Get Lv." + std::to_string(required) + " Phone to unlock");
+        return false;
+    };
+
+    if (screen == "spin") {
+        if (!unlocked(0)) return;
+        Show("spin");
+        Hide("shop");
+    } else if (screen == "dailyreward") {
+        if (!unlocked(1)) return;
+        Show("dailyreward");
+    } else if (screen == "tasks") {
+        if (!unlocked(2)) return;
+        Show("tasks");
+        if (taskManager) taskManager->RefreshTasks();
+    } else if (screen == "rewardscreen") {
+        Hide("dailyreward");
+        Hide("offline");
+        Show("rewardscreen");
+    } else if (screen == "shop" || screen == "settings" || screen == "doublereward" ||
+               screen == "newobject" || screen == "spinreward" || screen == "presentreward" ||
+               screen == "newspecial" || screen == "newfeature" || screen == "leaderboard") {
+        Show(screen);
+    }
+    // Anything else ("featureunlock" among them) is only recorded.
+}
+
+void ScreenManager::GoBack() {
+    if (SpinningGuard()) return;
+    Element* shop = Panel("shop");
+    // A copy: hiding a panel may run code that rewires the list.
+    std::vector<Element*> panels = screens;
+    for (Element* panel : panels) {
+        if (panel && panel != shop) panel->SetActive(false);
+    }
+
+    if (currentScreen == "spinreward" && previousScreen == "spin") {
+        StartCountUps();
+        Show("spin");
+        previousScreen = "spinreward";
+        currentScreen = "spin";
+    } else if (currentScreen == "rewardscreen" && previousScreen == "tasks") {
+        StartCountUps();
+        Show("tasks");
+        previousScreen = "rewardscreen";
+        currentScreen = "tasks";
+    } else if (currentScreen == "rewardscreen") {
+        // Opened over the shop, the shop stays: the next back closes it.
+        StartCountUps();
+        previousScreen = "rewardscreen";
+        currentScreen = "main";
+    } else if (currentScreen == "presentreward") {
+        StartCountUps();
+        if (presentManager) presentManager->DisablePresent();
+        previousScreen = "presentreward";
+        currentScreen = "main";
+    } else {
+        previousScreen = currentScreen;
+        currentScreen = "main";
+        if (shop) shop->SetActive(false);
+    }
+}
+
+}  // namespace qb

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+
+namespace qb {
+
+class Element;
+
+// What navigation needs from the wheel: whether a spin is running. While it
+// is, no screen may open or close.
+class ISpinScreen {
+public:
+    virtual ~ISpinScreen() = default;
+    virtual bool IsStarted() const = 0;
+};
+
+// The floating present: taken away when its panel is closed.
+class IFloatingPresent {
+public:
+    virtual ~IFloatingPresent() = default;
+    virtual void DisablePresent() = 0;
+};
+
+// The task list: rebuilt when the tasks screen opens.
+class ITaskList {
+public:
+    virtual ~ITaskList() = default;
+    virtual void RefreshTasks() = 0;
+};
+
+// The read-outs' count-ups, started when the player closes a screen that
+// announced a reward: gems first, then coins.
+class IGemsCountUp {
+public:
+    virtual ~IGemsCountUp() = default;
+    virtual void StartLerping() = 0;
+};
+
+class ICoinsCountUp {
+public:
+    virtual ~ICoinsCountUp() = default;
+    virtual void LerpCoins() = 0;
+};
+
+// Opens the panels laid over the board by their identifier, refuses features
+// that are still locked, and closes panels again on the way back.
+class ScreenManager : public Component {
+public:
+    static ScreenManager* instance;
+
+    // Identifiers of the screen the player is on and of the one before the
+    // last change ("main" is the board).
+    std::string currentScreen = "main";
+    std::string previousScreen = "main";
+
+    // The panels that navigation shows and hides. The shop panel is first:
+    // GoBack leaves it alone except when going back to the board.
+    std::vector<Element*> screens;
+
+    // Read only: a running spin blocks all navigation. Null: not spinning.
+    ISpinScreen* spinScreen = nullptr;
+    IGemsCountUp* gemsDisplayManager = nullptr;
+    ICoinsCountUp* earningManager = nullptr;
+    IFloatingPresent* presentManager = nullptr;
+    ITaskList* taskManager = nullptr;
+
+    void Awake() override;
+    void Update(float dt) override;  // polls the back key
+    ~ScreenManager() override;
+
+    void GoToScreen(const std::string& screen);
+    void GoBack();
+
+    // The panel shown for an identifier ("shop", "spin", ..., and "offline"
+    // for the offline-income panel); nullptr when none is wired. Setting a
+    // panel also puts it into `screens` (the shop in front).
+    Element* Panel(const std::string& id) const;
+    void SetPanel(const std::string& id, Element* panel);
+    // Identifiers of the panels shown now, in the order of `screens`.
+    std::vector<std::string> ShownPanels() const;
+
+    // Log line of the spinning guard.
+    static constexpr const char* SPINNING_LOG = "Cannot go back while spinning!";
+
+private:
+    bool SpinningGuard();
+    void Show(const std::string& id);
+    void Hide(const std::string& id);
+    void StartCountUps();
+    std::map<std::string, Element*> panels_;
+};
+
+}  // namespace qb

@@ -1,0 +1,170 @@
+#include "screens/shop.h"
+
+#include <algorithm>
+
+#include "board/board_manager.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/element.h"
+#include "rules/objects_manager.h"
+#include "rules/utils.h"
+#include "screens/ui.h"
+#include "state/data_manager.h"
+
+namespace qb {
+
+namespace {
+
+int32_t StoredHighestTier() {
+    return DataManager::instance ? DataManager::instance->data.highestTier : 0;
+}
+
+int32_t CatalogueSize() {
+    return ObjectsManager::instance ? static_cast<int32_t>(ObjectsManager::instance->objects.size())
+                                    : 0;
+}
+
+const ObjectInfo* CatalogueEntry(int32_t tier) {
+    if (!ObjectsManager::instance || tier < 0 || tier >= CatalogueSize()) return nullptr;
+    return &ObjectsManager::instance->objects[static_cast<size_t>(tier)];
+}
+
+std::string CoinPriceText(int32_t tier) {
+    return Utils::FormatedNumber(Utils::GetObjectPrice(tier));
+}
+
+}  // namespace
+
+int32_t CoinTierLimit(int32_t highestTier, int32_t catalogueSize) {
+    int32_t top = std::max(0, catalogueSize - 1);
+    return std::clamp(highestTier - 4, 0, top);
+}
+
+// ShopItem ---------------------------------------------------------------------
+
+void ShopItem::OnEnable() {
+    if (DataManager::instance) RefreshPrice();
+    RefreshLock();
+}
+
+void ShopItem::SetUp(int32_t objectTier) {
+    tier = objectTier;
+    NumberElementNames(GetElement(), tier);
+    for (Element* b : {buyBtn, buyGemBtn}) {
+        if (!b) continue;
+        if (!b->button) b->button = Button{};
+        b->button->onClick.push_back([this] { BuyObject(); });
+    }
+    if (const ObjectInfo* info = CatalogueEntry(tier)) {
+        SetSprite(objectImage, info->objectSprite);
+        SetSprite(objectImageLocked, info->objectSprite);
+        SetText(objectNameTxt, info->objectName);
+    }
+    if (DataManager::instance) SetText(priceTxt, CoinPriceText(tier));
+    RefreshLock();
+}
+
+void ShopItem::RefreshPrice() {
+    if (DataManager::instance && CatalogueEntry(tier)) SetText(priceTxt, CoinPriceText(tier));
+}
+
+void ShopItem::RefreshLock() {
+    const int32_t t = tier;
+    const int32_t h = StoredHighestTier();
+    const int32_t m = CoinTierLimit(h, CatalogueSize());
+
+    // The two tiers above the coin range sell for gems.
+    if (m < t && t < h - 1) {
+        gemBuyable = true;
+        SetShown(coinsBtn, false);
+        SetShown(gemsBtn, true);
+        SetText(priceGemsTxt, std::to_string(Utils::GetObjectPriceGems(t)));
+    } else {
+        gemBuyable = false;
+        SetShown(coinsBtn, true);
+        SetShown(gemsBtn, false);
+    }
+
+    // The player's own highest tier and the one below it are never for sale;
+    // the first object always is.
+    SetShown(lockedBtn, t != 0 && t >= h - 1);
+
+    if (t > h) {
+        SetText(objectNameTxt, UNKNOWN_NAME);
+        SetShown(objectImageLocked, true);
+        SetShown(objectImage, false);
+    } else {
+        if (const ObjectInfo* info = CatalogueEntry(t)) SetText(objectNameTxt, info->objectName);
+        SetShown(objectImageLocked, false);
+        SetShown(objectImage, true);
+    }
+}
+
+void ShopItem::BuyObject() {
+    if (BoardManager::instance) BoardManager::instance->BuyNewObject(tier, gemBuyable);
+    // Refreshed whether or not the buy went through: a refused buy shows the
+    // same price again.
+    RefreshPrice();
+}
+
+// ShopManager ------------------------------------------------------------------
+
+void ShopManager::Start() {
+    Scene* scene = GetScene();
+    if (!scene || !shopItemsContent) return;
+
+    // Placeholders of the layout go; the rows are the catalogue's.
+    std::vector<Element*> placeholders = shopItemsContent->Children();
+    for (Element* e : placeholders) scene->Destroy(e);
+    shopItems.clear();
+
+    int32_t lastGemRow = 0;
+    const int32_t n = CatalogueSize();
+    Element* firstRow = nullptr;
+    for (int32_t t = 0; t < n; ++t) {
+        if (!shopItemTemplate) break;
+        Element* row = scene->Instantiate(shopItemTemplate, shopItemsContent);
+        if (!row) continue;
+        ShopItem* item = row->GetComponentInChildren<ShopItem>();
+        if (!item) {
+            scene->Destroy(row);
+            continue;
+        }
+        if (!firstRow) firstRow = row;
+        item->SetUp(t);
+        shopItems.push_back(item);
+        if (item->gemBuyable) lastGemRow = t;
+    }
+
+    // Start with the gem rows in view: the highest one third from the top.
+    if (contentPanel && firstRow) {
+        float h = firstRow->size.y;
+        contentPanel->localPosition.y += h * static_cast<float>(lastGemRow - 2) +
+                                         SCROLL_MARGIN_PX / Camera::PIXELS_PER_UNIT;
+        contentPanel->localPosition.z = 0.0f;
+    }
+}
+
+// MainBuyButton ----------------------------------------------------------------
+
+void MainBuyButton::Awake() { GameLinks::Get().mainBuyButton = this; }
+
+MainBuyButton::~MainBuyButton() {
+    if (GameLinks::Get().mainBuyButton == this) GameLinks::Get().mainBuyButton = nullptr;
+}
+
+void MainBuyButton::Start() { RefreshButton(); }
+
+void MainBuyButton::RefreshButton() {
+    maxUnlockedTier = CoinTierLimit(StoredHighestTier(), CatalogueSize());
+    if (DataManager::instance) SetText(price, CoinPriceText(maxUnlockedTier));
+    if (const ObjectInfo* info = CatalogueEntry(maxUnlockedTier)) {
+        SetSprite(objectImage, info->objectSprite);
+    }
+}
+
+void MainBuyButton::BuyObject() {
+    if (BoardManager::instance) BoardManager::instance->BuyNewObject(maxUnlockedTier, false);
+    RefreshButton();
+}
+
+}  // namespace qb

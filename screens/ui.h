@@ -1,0 +1,88 @@
+#pragma once
+
+// Small helpers for the screens' texts, pictures and shown states, and the
+// two layout pieces the lists need (a vertical stack and a drag scroll).
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/element.h"
+
+namespace qb {
+
+inline void SetText(Element* e, const std::string& value) {
+    if (!e) return;
+    if (!e->text) e->text = Text{};
+    e->text->value = value;
+}
+
+inline std::string TextOf(const Element* e) {
+    return e && e->text ? e->text->value : std::string();
+}
+
+inline void SetSprite(Element* e, const std::string& sprite) {
+    if (!e) return;
+    if (!e->image) e->image = Image{};
+    e->image->sprite = sprite;
+}
+
+inline void SetShown(Element* e, bool shown) {
+    if (e) e->SetActive(shown);
+}
+
+// Rows made from one template name their elements with a '#' that stands
+// for the row's number ("ShopRow#Price" becomes "ShopRow4Price").
+inline void NumberElementNames(Element* root, int number) {
+    if (!root) return;
+    std::string& name = root->name;
+    if (auto at = name.find('#'); at != std::string::npos) {
+        name.replace(at, 1, std::to_string(number));
+    }
+    for (Element* child : root->Children()) NumberElementNames(child, number);
+}
+
+// Runs `onHidden` each time its element stops being shown, however that
+// happened (a close button, the back key, another screen's navigation).
+class HiddenHook : public Component {
+public:
+    std::function<void()> onHidden;
+    void OnDisable() override {
+        if (onHidden) onHidden();
+    }
+};
+
+// Lays its element's children out top to bottom, like a list: the first
+// child's top edge at the element's top, each next one below the previous.
+// Runs every frame while shown, so rows added or destroyed find their place.
+class VerticalStack : public Component {
+public:
+    float spacing = 0.0f;  // world units between rows
+    void Update(float dt) override;
+    void Layout();
+    float ContentHeight() const;  // of the rows laid out last
+private:
+    float contentHeight_ = 0.0f;
+};
+
+// Drags the content of a list up and down within its viewport (the element
+// the component sits on).
+class ScrollView : public Component, public DragHandler {
+public:
+    Element* content = nullptr;
+    VerticalStack* stack = nullptr;  // the content's rows, for the scroll range
+
+    void Awake() override;
+    ~ScrollView() override;
+    void OnBeginDrag(Vec2 screenPoint) override;
+    void OnDrag(Vec2 screenPoint) override;
+    void OnEndDrag(Vec2 screenPoint) override;
+
+    // The content's local y with its first row at the viewport's top.
+    float topY = 0.0f;
+
+private:
+    float lastY_ = 0.0f;
+};
+
+}  // namespace qb

@@ -1,0 +1,420 @@
+#include "state/data_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/engine/component.h"
+#include "platform/ports.h"
+#include "rules/objects_manager.h"
+#include "state/game_links.h"
+#include "state/serializer.h"
+
+namespace qb {
+
+DataManager* DataManager::instance = nullptr;
+
+namespace {
+
+// Every class-level operation works on the single instance's record. Before
+// the scene has created it there is nothing to read or change.
+Data* Record() { return DataManager::instance ? &DataManager::instance->data : nullptr; }
+
+// Boost durations live in 0..1800 seconds. A NaN (a damaged save) reads as
+// no boost left rather than sticking forever.
+float ClampBoost(float seconds) {
+    if (!(seconds > 0.0f)) return 0.0f;
+    return std::min(seconds, DataManager::BOOST_MAX_SECONDS);
+}
+
+// Gem sums saturate instead of wrapping into the opposite sign.
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+template <class T>
+void ResizeTo(std::optional<std::vector<T>>& list, size_t size, T fill) {
+    if (!list) list.emplace();
+    list->resize(size, fill);
+}
+
+std::string CompactTime(const DateTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d_%02d%02d%02d", t.Year(), t.Month(), t.Day(),
+                  t.Hour(), t.Minute(), t.Second());
+    return buf;
+}
+
+}  // namespace
+
+DataManager::~DataManager() {
+    if (instance == this) instance = nullptr;
+}
+
+void DataManager::Awake() {
+    instance = this;
+    Load();
+}
+
+void DataManager::Update(float dt) {
+    data.doubleRewardDuration = ClampBoost(data.doubleRewardDuration - dt);
+    data.quintupleRewardDuration = ClampBoost(data.quintupleRewardDuration - dt);
+}
+
+void DataManager::OnApplicationQuit() {
+    SetLastOnline();
+    Save();
+}
+
+DateTime DataManager::Now() const {
+    const Ports& ports = GetPorts();
+    return ports.clock ? ports.clock->Now() : DateTime::MinValue();
+}
+
+void DataManager::Warn(const std::string& line) const {
+    if (Log* log = GetPorts().log) log->Warn(line);
+}
+
+int32_t DataManager::CatalogueSize() const {
+    if (objectManager) return static_cast<int32_t>(objectManager->objects.size());
+    // Without a catalogue, keep the size a new record reserves.
+    return 30;
+}
+
+void DataManager::Load() {
+    unreadableSaveNotice.clear();
+    unreadableSaveKey.clear();
+    Ports& ports = GetPorts();
+    if (ports.prefs) {
+        std::string error;
+        std::optional<Data> loaded = Serializer::Load(*ports.prefs, SAVE_KEY, &error);
+        if (loaded) {
+            data = std::move(*loaded);
+        } else {
+            KeepUnreadableSave(error);
+            data = Data::New();
+        }
+    } else {
+        data = Data::New();
+    }
+    RepairRecord(CatalogueSize());
+}
+
+// The unreadable text stays in the store, untouched, under a key of its own;
+// "save" itself is left as it is until the next save replaces it, so nothing
+// is lost even if the game stops before then.
+void DataManager::KeepUnreadableSave(const std::string& error) {
+    Prefs& prefs = *GetPorts().prefs;
+    const std::string text = prefs.GetString(SAVE_KEY);
+    const std::string prefix = UNREADABLE_KEY_PREFIX;
+
+    std::string key;
+    for (const std::string& existing : prefs.Keys()) {
+        // Found again after a run that never saved: already kept.
+        if (existing.rfind(prefix, 0) == 0 && prefs.GetString(existing) == text) {
+            key = existing;
+            break;
+        }
+    }
+    if (key.empty()) {
+        const std::string base = prefix + CompactTime(Now());
+        key = base;
+        for (int n = 2; prefs.HasKey(key); ++n) key = base + "_" + std::to_string(n);
+        prefs.SetString(key, text);
+    }
+    unreadableSaveKey = key;
+    unreadableSaveNotice =
+        "Your saved game could not be read. A new game was started; the old save was kept.";
+    Warn("The saved game could not be read (" + (error.empty() ? std::string("unknown error") : error) +
+         "); it was kept under \"" + key + "\" and a new game was started.");
+}
+
+void DataManager::RepairRecord(int32_t tierCount) {
+    const size_t n = static_cast<size_t>(std::max(tierCount, 0));
+
+    // Every record this game writes carries these; a save that lacks one gets
+    // a fresh list rather than a board that cannot be read.
+    ResizeTo(data.tiersBought, n, 0);
+
+    if (!data.tierAmountGotCount || data.tierAmountGotCount->empty()) {
+        data.tierAmountGotCount = std::vector<int32_t>(n, 0);
+    } else {
+        data.tierAmountGotCount->resize(n, 0);
+    }
+    if (!data.tierTaskRedeemed || data.tierTaskRedeemed->empty()) {
+        data.tierTaskRedeemed = std::vector<int32_t>(n, 0);
+    } else {
+        data.tierTaskRedeemed->resize(n, 0);
+    }
+
+    // The board has twelve spots: short per-spot lists are filled up with
+    // empty spots. Longer ones are left alone so nothing stored is dropped.
+    constexpr size_t SPOTS = 12;
+    auto padSpots = [](auto& list, auto fill) {
+        if (!list) list.emplace();
+        if (list->size() < SPOTS) list->resize(SPOTS, fill);
+    };
+    padSpots(data.tiersOwned, int32_t{-1});
+    padSpots(data.specialsOwned, false);
+    padSpots(data.boxesOnBoard, int32_t{-1});
+    padSpots(data.goldenBoxesOnBoard, int32_t{-1});
+
+    if (!data.username || data.username->empty()) {
+        const int digits = GetPorts().random ? GetPorts().random->Range(100000, 1000000) : 100000;
+        data.username = "Player_" + std::to_string(digits);
+    }
+
+    if (!SameDay(GetLastOnline(), Now())) OnNewDay();
+}
+
+void DataManager::Save() {
+    if (Prefs* prefs = GetPorts().prefs) Serializer::Save(*prefs, SAVE_KEY, data);
+}
+
+DateTime DataManager::ReadStamp(const std::optional<std::string>& stamp, DateTime fallback,
+                                const char* field) const {
+    if (!stamp || stamp->empty()) return fallback;
+    if (std::optional<DateTime> t = DateTime::ParseStamp(*stamp)) return *t;
+    if (warnedStamps_.insert(std::string(field) + "=" + *stamp).second) {
+        Warn(std::string("Cannot read the time \"") + *stamp + "\" of " + field +
+             "; it counts as never set.");
+    }
+    return fallback;
+}
+
+// Balances ---------------------------------------------------------------------
+
+double DataManager::GetCoins() {
+    const Data* d = Record();
+    if (!d) return 0.0;
+    return d->unlimitedMoney ? std::numeric_limits<double>::max() : d->coins;
+}
+
+void DataManager::AddCoins(double amount) {
+    Data* d = Record();
+    if (!d) return;
+    d->coins += amount;
+    if (amount > 0) d->earnings += amount;
+}
+
+int32_t DataManager::GetGems() {
+    const Data* d = Record();
+    if (!d) return 0;
+    return d->unlimitedMoney ? std::numeric_limits<int32_t>::max() : d->gems;
+}
+
+void DataManager::AddGems(int32_t amount) {
+    Data* d = Record();
+    if (!d) return;
+    d->gems = SaturatingAdd(d->gems, amount);
+    if (IGemsDisplay* display = GameLinks::Get().gemsDisplay) {
+        if (amount >= 1) {
+            display->AddPendingGems(amount);
+        } else {
+            display->RefreshAll();
+        }
+    }
+}
+
+double DataManager::GetEarnings() {
+    const Data* d = Record();
+    return d ? d->earnings : 0.0;
+}
+
+// Boosts -----------------------------------------------------------------------
+
+float DataManager::GetDoubleDuration() {
+    const Data* d = Record();
+    return d ? d->doubleRewardDuration : 0.0f;
+}
+
+float DataManager::GetQuintupleDuration() {
+    const Data* d = Record();
+    return d ? d->quintupleRewardDuration : 0.0f;
+}
+
+void DataManager::AddDoubleDuration(float duration) {
+    Data* d = Record();
+    if (!d) return;
+    d->doubleRewardDuration = ClampBoost(d->doubleRewardDuration + duration);
+}
+
+void DataManager::AddQuintupleDuration(float duration) {
+    Data* d = Record();
+    if (!d) return;
+    // No clamp here: the next frame's countdown brings it back into range.
+    d->quintupleRewardDuration = d->quintupleRewardDuration + duration;
+}
+
+// Progress ---------------------------------------------------------------------
+
+int32_t DataManager::GetHighestTier() {
+    const Data* d = Record();
+    return d ? d->highestTier + 1 : 1;
+}
+
+void DataManager::AddGoldenBoxes(int32_t amount) {
+    if (Data* d = Record()) d->pendingGoldenBoxes += amount;
+}
+
+int32_t DataManager::GetTutorialStage() {
+    const Data* d = Record();
+    return d ? d->tutorialStage : 0;
+}
+
+void DataManager::GoToNextTutorialStage() {
+    if (Data* d = Record()) d->tutorialStage += 1;
+}
+
+// Points in time ---------------------------------------------------------------
+
+void DataManager::SetLastOnline() {
+    if (instance) instance->data.lastOnline = instance->Now().ToStamp();
+}
+
+DateTime DataManager::GetLastOnline() {
+    if (!instance) return DateTime::MinValue();
+    const DateTime now = instance->Now();
+    return instance->ReadStamp(instance->data.lastOnline, now, "lastOnline");
+}
+
+void DataManager::SetLastDaily() {
+    if (!instance) return;
+    Data& d = instance->data;
+    d.dailyRewardStreak = d.dailyRewardStreak < 6 ? d.dailyRewardStreak + 1 : 0;
+    d.lastDailyRewardRedeemed = instance->Now().ToStamp();
+}
+
+DateTime DataManager::GetLastDailyReward() {
+    if (!instance) return DateTime::MinValue();
+    return instance->ReadStamp(instance->data.lastDailyRewardRedeemed, DateTime::MinValue(),
+                               "lastDailyRewardRedeemed");
+}
+
+void DataManager::SetLastSpin() {
+    if (instance) instance->data.lastSpinRedeemed = instance->Now().ToStamp();
+}
+
+DateTime DataManager::GetLastSpin() {
+    if (!instance) return DateTime::MinValue();
+    return instance->ReadStamp(instance->data.lastSpinRedeemed, DateTime::MinValue(),
+                               "lastSpinRedeemed");
+}
+
+int32_t DataManager::GetTodaySpins() const {
+    const DateTime lastSpin = ReadStamp(data.lastSpinRedeemed, DateTime::MinValue(), "lastSpinRedeemed");
+    return SameDay(lastSpin, Now()) ? data.spinsToday : 0;
+}
+
+void DataManager::SetLastPremiumRedeemed() {
+    if (instance) instance->data.lastPremiumRedeemed = instance->Now().ToStamp();
+}
+
+DateTime DataManager::GetLastPremiumRedeemed() {
+    if (!instance) return DateTime::MinValue();
+    return instance->ReadStamp(instance->data.lastPremiumRedeemed, DateTime::MinValue(),
+                               "lastPremiumRedeemed");
+}
+
+// Daily task counters ----------------------------------------------------------
+
+void DataManager::IncrementTodayMerges() {
+    if (Data* d = Record()) d->mergedToday += 1;
+}
+
+int32_t DataManager::GetTodayMerged() {
+    const Data* d = Record();
+    return d ? d->mergedToday : 0;
+}
+
+void DataManager::SetTodayMergesRedeemed() {
+    if (Data* d = Record()) d->mergeTaskRedeemed = true;
+}
+
+void DataManager::IncrementTodayAds() {
+    if (Data* d = Record()) d->watchedAdsToday += 1;
+}
+
+int32_t DataManager::GetTodayAdsWatched() {
+    const Data* d = Record();
+    return d ? d->watchedAdsToday : 0;
+}
+
+void DataManager::SetTodayAdsRedeemed() {
+    if (Data* d = Record()) d->adsTaskRedeemed = true;
+}
+
+void DataManager::OnNewDay() {
+    Data* d = Record();
+    if (!d) return;
+    d->mergedToday = 0;
+    d->mergeTaskRedeemed = false;
+    d->watchedAdsToday = 0;
+    d->adsTaskRedeemed = false;
+}
+
+// Achievement counters ---------------------------------------------------------
+
+namespace {
+
+// A tier outside the per-tier arrays is a caller's mistake: it is reported and
+// changes nothing, rather than writing past the array.
+int32_t* TierCounter(std::optional<std::vector<int32_t>>& list, int32_t level, const char* what) {
+    if (list && level >= 0 && level < static_cast<int32_t>(list->size())) return &(*list)[level];
+    if (DataManager::instance) {
+        if (Log* log = DataManager::instance->GetPorts().log) {
+            log->Warn(std::string(what) + ": no tier " + std::to_string(level));
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void DataManager::IncrementLevelMerge(int32_t level) {
+    Data* d = Record();
+    if (!d) return;
+    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge")) *c += 1;
+}
+
+int32_t DataManager::GetTimesReceivedTier(int32_t level) {
+    Data* d = Record();
+    if (!d) return 0;
+    const int32_t* c = TierCounter(d->tierAmountGotCount, level, "GetTimesReceivedTier");
+    return c ? *c : 0;
+}
+
+void DataManager::ResetAchievementProgress(int32_t level) {
+    Data* d = Record();
+    if (!d) return;
+    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "ResetAchievementProgress")) *c = 0;
+}
+
+int32_t DataManager::GetTaskTierRedeemed(int32_t level) {
+    Data* d = Record();
+    if (!d) return 0;
+    const int32_t* c = TierCounter(d->tierTaskRedeemed, level, "GetTaskTierRedeemed");
+    return c ? *c : 0;
+}
+
+void DataManager::IncrementAchievementLevel(int32_t level) {
+    Data* d = Record();
+    if (!d) return;
+    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel")) *c += 1;
+}
+
+// Player name ------------------------------------------------------------------
+
+std::string DataManager::GetUsername() {
+    const Data* d = Record();
+    return d && d->username ? *d->username : std::string();
+}
+
+void DataManager::UpdateUsername(const std::string& newUsername) {
+    if (Data* d = Record()) d->username = newUsername;
+}
+
+}  // namespace qb

@@ -1,0 +1,470 @@
+#include "state/serializer.h"
+
+#include <deque>
+#include <set>
+
+#include "platform/ports.h"
+#include "state/data_fields.h"
+#include "state/nrbf_reader.h"
+#include "state/nrbf_writer.h"
+
+namespace qb {
+
+namespace {
+
+using nrbf::Object;
+using nrbf::Prim;
+using nrbf::Value;
+
+// The module that declares the record, as a peer on the original engine
+// names a game's script module; a peer looks the class "Data" up in it.
+constexpr const char* LIBRARY_NAME = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+constexpr int32_t RECORD_ID = 1;
+constexpr int32_t LIBRARY_ID = 2;
+
+const std::string& ListTypeName(Prim element) {
+    static const std::string core = ", mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
+    static const std::string ints = "System.Collections.Generic.List`1[[System.Int32" + core;
+    static const std::string bools = "System.Collections.Generic.List`1[[System.Boolean" + core;
+    return element == Prim::Boolean ? bools : ints;
+}
+
+nrbf::MemberType StreamType(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Double: return nrbf::PrimitiveMember(Prim::Double);
+        case FieldKind::Int32: return nrbf::PrimitiveMember(Prim::Int32);
+        case FieldKind::Single: return nrbf::PrimitiveMember(Prim::Single);
+        case FieldKind::Bool: return nrbf::PrimitiveMember(Prim::Boolean);
+        case FieldKind::Text: return nrbf::StringMember();
+        case FieldKind::IntList: return nrbf::SystemClassMember(ListTypeName(Prim::Int32));
+        case FieldKind::BoolList: return nrbf::SystemClassMember(ListTypeName(Prim::Boolean));
+        case FieldKind::IntArray: return nrbf::PrimitiveArrayMember(Prim::Int32);
+    }
+    return nrbf::ObjectMember();
+}
+
+// The spare room a list has after its entries were added one by one: the
+// platform's list starts at 4 and doubles.
+size_t ListCapacity(size_t size) {
+    if (size == 0) return 0;
+    size_t capacity = 4;
+    while (capacity < size) capacity *= 2;
+    return capacity;
+}
+
+// An object still to be written after the record's members.
+struct Pending {
+    enum class What { IntList, BoolList, IntArray, IntItems, BoolItems };
+    What what;
+    int32_t id;
+    const std::vector<int32_t>* ints = nullptr;
+    const std::vector<bool>* bools = nullptr;
+};
+
+// ----- reading -----
+
+std::string Describe(const nrbf::Graph& graph, const Value& v) {
+    switch (v.kind) {
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Primitive: {
+            const std::string name = nrbf::PrimName(v.prim);
+            return (std::string("AEIOU").find(name[0]) != std::string::npos ? "an " : "a ") + name;
+        }
+        case Value::Kind::Reference:
+            break;
+    }
+    const Object* o = graph.Find(v.ref);
+    if (!o) return "a missing object";
+    switch (o->kind) {
+        case Object::Kind::String:
+            return "a text";
+        case Object::Kind::PrimitiveArray:
+            return std::string("an array of ") + nrbf::PrimName(o->elementType);
+        case Object::Kind::ValueArray:
+            return "an array of objects";
+        case Object::Kind::Class:
+            return "an object of class " + o->info->name;
+    }
+    return "something else";
+}
+
+class RecordReader {
+public:
+    RecordReader(const nrbf::Graph& graph, std::string* error) : graph_(graph), error_(error) {}
+
+    std::optional<Data> Read() {
+        const Object* root = graph_.Find(graph_.rootId);
+        if (root->kind != Object::Kind::Class) {
+            Value v;
+            v.kind = Value::Kind::Reference;
+            v.ref = graph_.rootId;
+            return Fail("the stream holds " + Describe(graph_, v) + ", not a Data");
+        }
+        if (root->info->name != "Data") return Fail("the stream holds a " + root->info->name + ", not a Data");
+
+        Data d = Data::Zero();
+        std::set<std::string> seen;
+        const auto& names = root->info->memberNames;
+        const Value none;
+        size_t next = 0;  // into root->values, which is by member index
+        for (uint32_t i = 0; i < names.size(); ++i) {
+            const Value* value = &none;
+            while (next < root->values.size() && root->values[next].first < i) ++next;
+            if (next < root->values.size() && root->values[next].first == i) value = &root->values[next].second;
+
+            const DataField* field = nullptr;
+            for (const DataField& f : DataFields()) {
+                if (names[i] == f.name) field = &f;
+            }
+            if (!field) continue;  // a member of another layout: dropped
+            if (!seen.insert(names[i]).second) return Fail("member " + names[i] + " appears twice");
+            if (!Member(*field, *value, d)) return std::nullopt;
+        }
+        return d;
+    }
+
+private:
+    std::nullopt_t Fail(const std::string& what) {
+        if (error_) *error_ = what;
+        return std::nullopt;
+    }
+    bool Wrong(const DataField& f, const char* expected, const Value& v) {
+        Fail(std::string("member ") + f.name + ": expected " + expected + ", found " + Describe(graph_, v));
+        return false;
+    }
+
+    // The object a reference stands for, refusing one that leads back to the
+    // record itself or to the object that refers to it.
+    const Object* Target(const DataField& f, const Value& v, int32_t from) {
+        if (v.ref == graph_.rootId || v.ref == from) {
+            Fail(std::string("member ") + f.name + ": a reference cycle (object " + std::to_string(v.ref) +
+                 " refers back to itself)");
+            return nullptr;
+        }
+        return graph_.Find(v.ref);
+    }
+
+    bool Member(const DataField& f, const Value& v, Data& d) {
+        switch (f.kind) {
+            case FieldKind::Double:
+                if (!v.IsPrimitive(Prim::Double)) return Wrong(f, "a Double", v);
+                f.Of<double>(d) = v.AsDouble();
+                return true;
+            case FieldKind::Int32:
+                if (!v.IsPrimitive(Prim::Int32)) return Wrong(f, "an Int32", v);
+                f.Of<int32_t>(d) = v.AsInt32();
+                return true;
+            case FieldKind::Single:
+                if (!v.IsPrimitive(Prim::Single)) return Wrong(f, "a Single", v);
+                f.Of<float>(d) = v.AsSingle();
+                return true;
+            case FieldKind::Bool:
+                if (!v.IsPrimitive(Prim::Boolean)) return Wrong(f, "a Boolean", v);
+                f.Of<bool>(d) = v.AsBool();
+                return true;
+            case FieldKind::Text: {
+                auto& out = f.Of<std::optional<std::string>>(d);
+                if (v.kind == Value::Kind::Null) return true;
+                if (v.kind != Value::Kind::Reference) return Wrong(f, "a text", v);
+                const Object* o = Target(f, v, 0);
+                if (!o) return false;
+                if (o->kind != Object::Kind::String) return Wrong(f, "a text", v);
+                out = o->text;
+                return true;
+            }
+            case FieldKind::IntArray: {
+                if (v.kind == Value::Kind::Null) return true;
+                const Object* items = Items(f, v, Prim::Int32, 0, "an array of Int32");
+                if (!items) return false;
+                f.Of<std::optional<std::vector<int32_t>>>(d) = Ints(*items, items->length);
+                return true;
+            }
+            case FieldKind::IntList:
+            case FieldKind::BoolList:
+                return List(f, v, d);
+        }
+        return false;
+    }
+
+    const Object* Items(const DataField& f, const Value& v, Prim element, int32_t from, const char* expected) {
+        if (v.kind != Value::Kind::Reference) {
+            Wrong(f, expected, v);
+            return nullptr;
+        }
+        const Object* o = Target(f, v, from);
+        if (!o) return nullptr;
+        if (o->kind != Object::Kind::PrimitiveArray || o->elementType != element || !o->IsSimpleArray()) {
+            Wrong(f, expected, v);
+            return nullptr;
+        }
+        return o;
+    }
+
+    static std::vector<int32_t> Ints(const Object& items, uint32_t count) {
+        std::vector<int32_t> out(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* b = items.raw.data() + 4 * static_cast<size_t>(i);
+            const uint32_t u = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+            out[i] = static_cast<int32_t>(u);
+        }
+        return out;
+    }
+
+    // A list: an object with the items array and the entry count.
+    bool List(const DataField& f, const Value& v, Data& d) {
+        if (v.kind == Value::Kind::Null) return true;
+        const bool ofBool = f.kind == FieldKind::BoolList;
+        const char* expected = ofBool ? "a list of Boolean" : "a list of Int32";
+        if (v.kind != Value::Kind::Reference) return Wrong(f, expected, v);
+        const Object* list = Target(f, v, 0);
+        if (!list) return false;
+        const Value* items = list->kind == Object::Kind::Class ? list->Member("_items") : nullptr;
+        const Value* size = list->kind == Object::Kind::Class ? list->Member("_size") : nullptr;
+        if (!items || !size) return Wrong(f, expected, v);
+        if (!size->IsPrimitive(Prim::Int32) || size->AsInt32() < 0) {
+            Fail(std::string("member ") + f.name + ": the list's _size is " + Describe(graph_, *size) +
+                 (size->IsPrimitive(Prim::Int32) ? " below 0" : ""));
+            return false;
+        }
+        const uint32_t count = static_cast<uint32_t>(size->AsInt32());
+        const Prim element = ofBool ? Prim::Boolean : Prim::Int32;
+        const Object* array = nullptr;
+        if (items->kind == Value::Kind::Null) {
+            if (count != 0) {
+                Fail(std::string("member ") + f.name + ": a list of " + std::to_string(count) +
+                     " entries without items");
+                return false;
+            }
+        } else {
+            array = Items(f, *items, element, list->id, ofBool ? "a list of Boolean items" : "a list of Int32 items");
+            if (!array) return false;
+            if (count > array->length) {
+                Fail(std::string("member ") + f.name + ": the list says " + std::to_string(count) +
+                     " entries but holds " + std::to_string(array->length));
+                return false;
+            }
+        }
+        if (ofBool) {
+            std::vector<bool> out(count);
+            for (uint32_t i = 0; i < count; ++i) out[i] = array->raw[i] != 0;
+            f.Of<std::optional<std::vector<bool>>>(d) = std::move(out);
+        } else {
+            f.Of<std::optional<std::vector<int32_t>>>(d) = array ? Ints(*array, count) : std::vector<int32_t>{};
+        }
+        return true;
+    }
+
+    const nrbf::Graph& graph_;
+    std::string* error_;
+};
+
+constexpr char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+Bytes EncodeSaveStream(const Data& data) {
+    nrbf::Writer w;
+    w.Header(RECORD_ID);
+    w.Library(LIBRARY_ID, LIBRARY_NAME);
+    std::vector<nrbf::MemberDecl> members;
+    for (const DataField& f : DataFields()) members.push_back({f.name, StreamType(f.kind)});
+    w.ClassWithMembersAndTypes(RECORD_ID, "Data", members, LIBRARY_ID);
+
+    int32_t nextId = LIBRARY_ID + 1;
+    std::deque<Pending> pending;
+    for (const DataField& f : DataFields()) {
+        switch (f.kind) {
+            case FieldKind::Double: w.F64(f.Of<double>(data)); break;
+            case FieldKind::Int32: w.I32(f.Of<int32_t>(data)); break;
+            case FieldKind::Single: w.F32(f.Of<float>(data)); break;
+            case FieldKind::Bool: w.Bool(f.Of<bool>(data)); break;
+            case FieldKind::Text: {
+                const auto& text = f.Of<std::optional<std::string>>(data);
+                if (text) {
+                    w.ObjectString(nextId++, *text);
+                } else {
+                    w.Null();
+                }
+                break;
+            }
+            case FieldKind::IntList:
+            case FieldKind::IntArray: {
+                const auto& ints = f.Of<std::optional<std::vector<int32_t>>>(data);
+                if (!ints) {
+                    w.Null();
+                    break;
+                }
+                w.Reference(nextId);
+                Pending p{f.kind == FieldKind::IntList ? Pending::What::IntList : Pending::What::IntArray, nextId++};
+                p.ints = &*ints;
+                pending.push_back(p);
+                break;
+            }
+            case FieldKind::BoolList: {
+                const auto& bools = f.Of<std::optional<std::vector<bool>>>(data);
+                if (!bools) {
+                    w.Null();
+                    break;
+                }
+                w.Reference(nextId);
+                Pending p{Pending::What::BoolList, nextId++};
+                p.bools = &*bools;
+                pending.push_back(p);
+                break;
+            }
+        }
+    }
+
+    int32_t firstIntList = 0, firstBoolList = 0;
+    while (!pending.empty()) {
+        Pending p = pending.front();
+        pending.pop_front();
+        switch (p.what) {
+            case Pending::What::IntList:
+            case Pending::What::BoolList: {
+                const bool ofBool = p.what == Pending::What::BoolList;
+                int32_t& first = ofBool ? firstBoolList : firstIntList;
+                const Prim element = ofBool ? Prim::Boolean : Prim::Int32;
+                if (first == 0) {
+                    first = p.id;
+                    w.SystemClassWithMembersAndTypes(p.id, ListTypeName(element),
+                                                     {{"_items", nrbf::PrimitiveArrayMember(element)},
+                                                      {"_size", nrbf::PrimitiveMember(Prim::Int32)},
+                                                      {"_version", nrbf::PrimitiveMember(Prim::Int32)}});
+                } else {
+                    w.ClassWithId(p.id, first);
+                }
+                const int32_t size = static_cast<int32_t>(ofBool ? p.bools->size() : p.ints->size());
+                w.Reference(nextId);
+                Pending items{ofBool ? Pending::What::BoolItems : Pending::What::IntItems, nextId++, p.ints, p.bools};
+                pending.push_back(items);
+                w.I32(size);
+                w.I32(size);  // as built: one change per entry added
+                break;
+            }
+            case Pending::What::IntArray:
+                w.ArraySinglePrimitive(p.id, static_cast<int32_t>(p.ints->size()), Prim::Int32);
+                for (int32_t v : *p.ints) w.I32(v);
+                break;
+            case Pending::What::IntItems: {
+                const size_t capacity = ListCapacity(p.ints->size());
+                w.ArraySinglePrimitive(p.id, static_cast<int32_t>(capacity), Prim::Int32);
+                for (int32_t v : *p.ints) w.I32(v);
+                for (size_t i = p.ints->size(); i < capacity; ++i) w.I32(0);
+                break;
+            }
+            case Pending::What::BoolItems: {
+                const size_t capacity = ListCapacity(p.bools->size());
+                w.ArraySinglePrimitive(p.id, static_cast<int32_t>(capacity), Prim::Boolean);
+                for (bool v : *p.bools) w.Bool(v);
+                for (size_t i = p.bools->size(); i < capacity; ++i) w.Bool(false);
+                break;
+            }
+        }
+    }
+    w.MessageEnd();
+    return w.Take();
+}
+
+std::optional<Data> DecodeSaveStream(const Bytes& stream, std::string* error) {
+    std::string why;
+    std::optional<nrbf::Graph> graph = nrbf::Read(stream.data(), stream.size(), &why);
+    if (!graph) {
+        if (error) *error = "not a readable save stream: " + why;
+        return std::nullopt;
+    }
+    return RecordReader(*graph, error).Read();
+}
+
+std::string Base64Encode(const Bytes& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = (static_cast<uint32_t>(bytes[i]) << 16) | (static_cast<uint32_t>(bytes[i + 1]) << 8) |
+                           bytes[i + 2];
+        out += BASE64_ALPHABET[(v >> 18) & 63];
+        out += BASE64_ALPHABET[(v >> 12) & 63];
+        out += BASE64_ALPHABET[(v >> 6) & 63];
+        out += BASE64_ALPHABET[v & 63];
+    }
+    const size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        uint32_t v = static_cast<uint32_t>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        out += BASE64_ALPHABET[(v >> 18) & 63];
+        out += BASE64_ALPHABET[(v >> 12) & 63];
+        out += rest == 2 ? BASE64_ALPHABET[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<Bytes> Base64Decode(const std::string& text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + static_cast<size_t>(k)];
+            if (c == '=' && last && k >= 2) {
+                ++padding;
+                v[k] = 0;
+                continue;
+            }
+            if (padding > 0) return std::nullopt;  // data after "="
+            v[k] = Base64Value(static_cast<unsigned char>(c));
+            if (v[k] < 0) return std::nullopt;
+        }
+        const uint32_t bits = (static_cast<uint32_t>(v[0]) << 18) | (static_cast<uint32_t>(v[1]) << 12) |
+                              (static_cast<uint32_t>(v[2]) << 6) | static_cast<uint32_t>(v[3]);
+        // The bits after the last byte must be zero: one text per stream.
+        if ((padding == 1 && (bits & 0xFF) != 0) || (padding == 2 && (bits & 0xFFFF) != 0)) return std::nullopt;
+        out.push_back(static_cast<uint8_t>(bits >> 16));
+        if (padding < 2) out.push_back(static_cast<uint8_t>(bits >> 8));
+        if (padding < 1) out.push_back(static_cast<uint8_t>(bits));
+    }
+    return out;
+}
+
+std::string EncodeSaveText(const Data& data) { return Base64Encode(EncodeSaveStream(data)); }
+
+std::optional<Data> DecodeSaveText(const std::string& text, std::string* error) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsSpace(text[begin])) ++begin;
+    while (end > begin && IsSpace(text[end - 1])) --end;
+    std::optional<Bytes> bytes = Base64Decode(text.substr(begin, end - begin));
+    if (!bytes) {
+        if (error) *error = "the save text is not Base64";
+        return std::nullopt;
+    }
+    return DecodeSaveStream(*bytes, error);
+}
+
+void Serializer::Save(Prefs& prefs, const std::string& key, const Data& item) {
+    prefs.SetString(key, EncodeSaveText(item));
+    prefs.Flush();  // a store that cannot flush says so in its own log
+}
+
+std::optional<Data> Serializer::Load(const Prefs& prefs, const std::string& key, std::string* error) {
+    if (!prefs.HasKey(key)) return Data::New();
+    return DecodeSaveText(prefs.GetString(key), error);
+}
+
+}  // namespace qb

@@ -1,0 +1,277 @@
+// The quobbel binary as a process: exit codes, what it prints, what it writes
+// to its data folder. Every run gets a fresh temporary data folder and no
+// display.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quobbel-cli-XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()) == nullptr) std::abort();
+        path = buf.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+// Runs the binary with `args`, feeding `input` on standard input. The display
+// variables are removed, so nothing can open a window.
+Result RunQuobbel(const std::vector<std::string>& args, const std::string& input = "") {
+    TempDir io;
+    fs::path inPath = io.path / "stdin", outPath = io.path / "stdout", errPath = io.path / "stderr";
+    WriteFile(inPath, input);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string key = entry.substr(0, entry.find('='));
+        if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "SDL_VIDEODRIVER" ||
+            key == "XDG_DATA_HOME") {
+            continue;
+        }
+        env.push_back(entry);
+    }
+    // Should a run forget --data-dir, it still stays out of the real folder.
+    env.push_back("XDG_DATA_HOME=" + (io.path / "xdg").string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore{QB_BINARY};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(inPath.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    Result r;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    return r;
+}
+
+const std::string CLOCK = "05/03/2026 12:00:00";
+
+TEST(Cli, HeadlessFramesRunsAndSavesOnQuit) {
+    TempDir data;
+    Result r = RunQuobbel({"--headless", "--frames", "600", "--seed", "3", "--clock", CLOCK, "--data-dir",
+                    data.path.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    // The quit step wrote the record into the real preferences file.
+    fs::path prefs = data.path / "preferences.json";
+    ASSERT_TRUE(fs::exists(prefs)) << r.err;
+    auto json = nlohmann::json::parse(ReadFile(prefs));
+    EXPECT_TRUE(json.contains("save"));
+    EXPECT_TRUE(fs::exists(data.path / "quobbel.log"));
+}
+
+TEST(Cli, MemoryPrefsLeaveTheDataFolderUntouched) {
+    TempDir data;
+    fs::path folder = data.path / "never";
+    Result r = RunQuobbel({"--headless", "--memory-prefs", "--seconds", "2", "--clock", CLOCK, "--data-dir",
+                    folder.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(Cli, ScriptWithEveryCommandRunsAndDumpsTheRecord) {
+    const std::string script = "# every core command\n"
+                               "frames 30\n"
+                               "wait 0.5   # half a second\n"
+                               "\n"
+                               "clock +60\n"
+                               "clock set \"05/03/2026 12:30:00\"\n"
+                               "drag 0 1\n"
+                               "drag 0 delete\n"
+                               "click ShopButton\n"
+                               "back\n"
+                               "pause\n"
+                               "resume\n"
+                               "dump elements\n"
+                               "dump state\n"
+                               "quit\n"
+                               "frames 10\n"
+                               "dump state\n";
+    TempDir data;
+    WriteFile(data.path / "play.txt", script);
+    Result r = RunQuobbel({"--headless", "--seed", "7", "--clock", CLOCK, "--data-dir", (data.path / "d").string(),
+                    "--script", (data.path / "play.txt").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Canvas\tshown\n", 0), 0u);
+    // The record is the last line, printed once: nothing after quit ran.
+    std::string out = r.out;
+    ASSERT_FALSE(out.empty());
+    out.pop_back();
+    std::string last = out.substr(out.rfind('\n') + 1);
+    auto json = nlohmann::ordered_json::parse(last);
+    EXPECT_EQ(json.size(), 29u);
+    EXPECT_TRUE(json.contains("coins"));
+    int records = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) records += line.rfind('{', 0) == 0 ? 1 : 0;
+    EXPECT_EQ(records, 1);
+}
+
+TEST(Cli, BadScriptLineStopsWithItsNumber) {
+    TempDir data;
+    Result r = RunQuobbel({"--headless", "--clock", CLOCK, "--data-dir", data.path.string(), "--script", "-"},
+                   "frames 1\n# fine so far\nfrobnicate 3\ndump state\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 3: unknown command \"frobnicate\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");  // nothing after the bad line ran
+    // No quit step: the failed run saved nothing.
+    EXPECT_FALSE(fs::exists(data.path / "preferences.json"));
+}
+
+TEST(Cli, SameSeedClockAndScriptGiveTheSameOutput) {
+    const std::string script =
+        "wait 30\ndrag 0 1\nclock +7200\nresume\nframes 120\ndump elements\ndump state\nwait 25\ndump state\n";
+    TempDir a, b;
+    Result first = RunQuobbel({"--headless", "--seed", "42", "--clock", CLOCK, "--data-dir", a.path.string(),
+                        "--script", "-"},
+                       script);
+    Result second = RunQuobbel({"--headless", "--seed", "42", "--clock", CLOCK, "--data-dir", b.path.string(),
+                         "--script", "-"},
+                        script);
+    ASSERT_EQ(first.code, 0) << first.err;
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_FALSE(first.out.empty());
+    EXPECT_EQ(first.out, second.out);
+}
+
+TEST(Cli, NoDisplayWithoutHeadlessSaysSoAndStopsAtOnce) {
+    TempDir data;
+    fs::path folder = data.path / "never";
+    Result r = RunQuobbel({"--data-dir", folder.string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder));  // nothing was created
+}
+
+TEST(Cli, VersionAndHelp) {
+    Result v = RunQuobbel({"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, std::string("quobbel ") + QUOBBEL_VERSION + "\n");
+    Result h = RunQuobbel({"--help"});
+    EXPECT_EQ(h.code, 0);
+    for (const char* flag : {"--headless", "--frames", "--seconds", "--script", "--seed", "--clock", "--dt",
+                             "--data-dir", "--screenshot", "--memory-prefs", "save"}) {
+        EXPECT_NE(h.out.find(flag), std::string::npos) << flag;
+    }
+}
+
+TEST(Cli, BadRequestsAreRefusedWithAMessageAndTouchNothing) {
+    TempDir data;
+    const std::string dir = (data.path / "never").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--headless", "--frames"},
+        {"--headless", "--frames", "many"},
+        {"--headless", "--frames", "-5"},
+        {"--headless", "--frames", "10", "--seconds", "3"},
+        {"--headless"},
+        {"--headless", "--frames", "1", "--clock", "2026-03-05 12:00"},
+        {"--headless", "--frames", "1", "--dt", "0"},
+        {"--headless", "--script", "/nonexistent/quobbel-script.txt"},
+        {"--headless", "--frames", "1", "--screenshot", "x.png"},
+        {"--script", "-"},
+        {"--clock", CLOCK},
+        {"save"},
+        {"save", "export"},
+        {"save", "show", "--headless"},
+    };
+    for (auto args : cases) {
+        args.push_back("--data-dir");
+        args.push_back(dir);
+        Result r = RunQuobbel(args);
+        std::string shown;
+        for (auto& a : args) shown += a + " ";
+        EXPECT_NE(r.code, 0) << shown;
+        EXPECT_NE(r.code, 2) << shown;  // 2 means "no display", not a usage error
+        EXPECT_FALSE(r.err.empty()) << shown;
+        EXPECT_FALSE(fs::exists(dir)) << shown;
+    }
+}
+
+TEST(Cli, SaveToolsReadFilesAndStandardInputAndUseTheDataFolder) {
+    const std::string fixtures = QB_FIXTURES_DIR "/saves/";
+    Result fromFile = RunQuobbel({"save", "decode", fixtures + "new_record.b64"});
+    ASSERT_EQ(fromFile.code, 0) << fromFile.err;
+    Result fromStdin = RunQuobbel({"save", "decode"}, ReadFile(fixtures + "new_record.b64"));
+    ASSERT_EQ(fromStdin.code, 0) << fromStdin.err;
+    EXPECT_EQ(fromFile.out, fromStdin.out);
+    EXPECT_EQ(nlohmann::json::parse(fromFile.out), nlohmann::json::parse(ReadFile(fixtures + "new_record.json")));
+
+    Result missing = RunQuobbel({"save", "decode", "/nonexistent/save.b64"});
+    EXPECT_NE(missing.code, 0);
+    EXPECT_FALSE(missing.err.empty());
+
+    TempDir data;
+    Result imported = RunQuobbel({"save", "import", fixtures + "midgame.json", "--data-dir", data.path.string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    Result shown = RunQuobbel({"--data-dir", data.path.string(), "save", "show"});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(nlohmann::json::parse(shown.out), nlohmann::json::parse(ReadFile(fixtures + "midgame.json")));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <array>
+
+#include "rules/objects_manager.h"
+#include "screens_fixture.h"
+
+namespace qb::test {
+namespace {
+
+using LevelsTest = ScreensTest;
+
+LockedFeatures& Locked() { return *static_cast<LockedFeatures*>(GameLinks::Get().lockedFeatures); }
+
+TEST_F(LevelsTest, LevelReadOutShowsLevelAndHighestObject) {
+    for (int tier : {0, 7, 29}) {
+        Start(tier);
+        EXPECT_EQ(h->TextOf("LevelNumber"), std::to_string(tier + 1));
+        EXPECT_EQ(h->TextOf("LevelText"), ObjectsManager::instance->objects[tier].objectName);
+    }
+}
+
+TEST_F(LevelsTest, MarkersAtStartFollowTheLevel) {
+    struct Case {
+        int highestTier;
+        std::array<float, 3> opacity;  // wheel, daily reward, tasks
+    } cases[] = {
+        {0, {0, 0, 0}}, {4, {0, 0, 0}}, {5, {1, 0, 0}}, {6, {1, 1, 0}}, {7, {1, 1, 1}}, {20, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        Start(c.highestTier);
+        EXPECT_EQ(h->Find("SpinMarker")->opacity, c.opacity[0]) << c.highestTier;
+        EXPECT_EQ(h->Find("DailyRewardMarker")->opacity, c.opacity[1]) << c.highestTier;
+        EXPECT_EQ(h->Find("TasksMarker")->opacity, c.opacity[2]) << c.highestTier;
+    }
+}
+
+TEST_F(LevelsTest, OnlyTheLevelJustReachedIsOwed) {
+    struct Case {
+        int highest;
+        std::array<bool, 3> pending;
+    } cases[] = {
+        {3, {false, false, false}}, {4, {false, false, false}}, {5, {true, false, false}},
+        {6, {false, true, false}},  {7, {false, false, true}},  {8, {false, false, false}},
+        {-1, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        Start(0);
+        Locked().CheckNewHighest(c.highest);
+        EXPECT_EQ(Locked().pendingScreens, c.pending) << c.highest;
+    }
+}
+
+TEST_F(LevelsTest, PendingUnlocksAreAnnouncedInOneCallWheelFirst) {
+    Start(6);
+    Locked().CheckNewHighest(5);
+    Locked().CheckNewHighest(6);
+    Locked().CheckUnlockedScreen();
+    EXPECT_TRUE(h->Shown("NewFeaturePanel"));
+    EXPECT_EQ(h->TextOf("NewFeatureTitle"), "DAILY UNLOCKED");
+    EXPECT_FALSE(h->Shown("NewFeatureIconSpin"));
+    EXPECT_TRUE(h->Shown("NewFeatureIconDaily"));
+    EXPECT_FALSE(h->Shown("NewFeatureIconTasks"));
+    EXPECT_EQ(Nav().currentScreen, "featureunlock");
+    EXPECT_EQ(Nav().previousScreen, "featureunlock");  // the wheel's announcement came first
+    EXPECT_EQ(Locked().pendingScreens, (std::array<bool, 3>{false, false, false}));
+
+    // Nothing owed: nothing happens.
+    Go("main");
+    Locked().CheckUnlockedScreen();
+    EXPECT_FALSE(h->Shown("NewFeaturePanel"));
+    EXPECT_EQ(Nav().currentScreen, "main");
+}
+
+TEST_F(LevelsTest, FeatureScreenTitlesAndIcons) {
+    Start(10);
+    auto* screen = h->scene->FindComponent<NewFeatureUnlockedScreen>();
+    const char* titles[] = {"SPIN UNLOCKED", "DAILY UNLOCKED", "TASK UNLOCKED"};
+    const char* icons[] = {"NewFeatureIconSpin", "NewFeatureIconDaily", "NewFeatureIconTasks"};
+    for (int id = 0; id < 3; ++id) {
+        screen->SetUp(id);
+        EXPECT_EQ(h->TextOf("NewFeatureTitle"), titles[id]);
+        for (int other = 0; other < 3; ++other) EXPECT_EQ(h->Shown(icons[other]), other == id);
+    }
+    screen->SetUp(7);  // no such feature: every icon hidden, title kept
+    EXPECT_EQ(h->TextOf("NewFeatureTitle"), "TASK UNLOCKED");
+    for (const char* icon : icons) EXPECT_FALSE(h->Shown(icon));
+    EXPECT_TRUE(h->Shown("NewFeaturePanel"));
+}
+
+TEST_F(LevelsTest, AnnouncementScreensShowTheObject) {
+    Start(3);
+    ASSERT_NE(GameLinks::Get().newObjectScreen, nullptr);
+    ASSERT_NE(GameLinks::Get().specialPhoneScreen, nullptr);
+    GameLinks::Get().newObjectScreen->SetUp(4);
+    EXPECT_TRUE(h->Shown("NewObjectPanel"));
+    EXPECT_EQ(h->Find("NewObjectImage")->image->sprite, "phone_4");
+    EXPECT_EQ(Nav().currentScreen, "newobject");
+    h->Back();
+    GameLinks::Get().specialPhoneScreen->SetUpSpecial(2);
+    EXPECT_TRUE(h->Shown("NewSpecialPanel"));
+    EXPECT_FALSE(h->Shown("NewObjectPanel"));
+    EXPECT_EQ(h->Find("NewSpecialImage")->image->sprite, "phone_2");
+    EXPECT_EQ(Nav().currentScreen, "newspecial");
+}
+
+// The whole road: a merge reaches level 6, the board announces the phone,
+// dismissing it announces the wheel, and the wheel opens.
+TEST(LevelsRoad, MergeToLevelSixUnlocksTheWheel) {
+    Data d = Data::New();
+    d.highestTier = 4;
+    d.tutorialStage = 10;
+    (*d.tiersOwned)[0] = 4;
+    (*d.tiersOwned)[1] = 4;
+    HarnessOptions options;
+    options.saveText = EncodeSaveText(d);
+    Harness h(options);
+    h.Frames(1);
+    EXPECT_EQ(h.TextOf("LevelNumber"), "5");
+    EXPECT_EQ(h.Find("SpinMarker")->opacity, 0.0f);
+
+    ASSERT_TRUE(h.Drag(0, 1));
+    EXPECT_EQ(DataManager::instance->data.highestTier, 5);
+    EXPECT_EQ(h.TextOf("LevelNumber"), "6");
+    EXPECT_EQ(h.TextOf("LevelText"), ObjectsManager::instance->objects[5].objectName);
+    EXPECT_EQ(h.scene->FindComponent<MainBuyButton>()->maxUnlockedTier, 1);
+
+    h.Wait(0.6);
+    ASSERT_TRUE(h.Shown("NewObjectPanel"));
+    EXPECT_EQ(h.Find("NewObjectImage")->image->sprite, "phone_5");
+
+    ASSERT_TRUE(h.Click("NewObjectCloseButton"));
+    EXPECT_FALSE(h.Shown("NewObjectPanel"));
+    h.Frames(1);
+    ASSERT_TRUE(h.Shown("NewFeaturePanel"));
+    EXPECT_EQ(ScreenManager::instance->currentScreen, "featureunlock");
+    EXPECT_EQ(h.TextOf("NewFeatureTitle"), "SPIN UNLOCKED");
+    EXPECT_TRUE(h.Shown("NewFeatureIconSpin"));
+
+    ASSERT_TRUE(h.Click("NewFeatureCloseButton"));
+    EXPECT_FALSE(h.Shown("NewFeaturePanel"));
+    EXPECT_EQ(h.Find("SpinMarker")->opacity, 1.0f);
+    ASSERT_TRUE(h.Click("SpinButton"));
+    EXPECT_TRUE(h.Shown("SpinPanel"));
+    EXPECT_EQ(h.TextOf("InfoText"), "");
+}
+
+// Dismissed with the back key instead of its button, the announcement still
+// hands over to the owed unlock.
+TEST(LevelsRoad, BackKeyOnTheNewPhoneAlsoAnnouncesTheUnlock) {
+    Harness h(AtHighestTier(6));
+    h.Frames(1);
+    auto* locked = static_cast<LockedFeatures*>(GameLinks::Get().lockedFeatures);
+    locked->CheckNewHighest(6);
+    GameLinks::Get().newObjectScreen->SetUp(6);
+    h.Back();
+    h.Frames(1);
+    EXPECT_TRUE(h.Shown("NewFeaturePanel"));
+    EXPECT_EQ(h.TextOf("NewFeatureTitle"), "DAILY UNLOCKED");
+    h.Back();
+    EXPECT_FALSE(h.Shown("NewFeaturePanel"));
+    h.Frames(3);
+    EXPECT_FALSE(h.Shown("NewFeaturePanel"));
+}
+
+}  // namespace
+}  // namespace qb::test

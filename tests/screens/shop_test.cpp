@@ -1,0 +1,215 @@
+#include <algorithm>
+
+#include "rules/constants.h"
+#include "rules/objects_manager.h"
+#include "rules/utils.h"
+#include "screens_fixture.h"
+
+namespace qb::test {
+namespace {
+
+using ShopTest = ScreensTest;
+
+std::string PriceOf(int tier) { return Utils::FormatedNumber(Utils::GetObjectPrice(tier)); }
+
+// Row kinds, one letter per tier: c coin row, g gem row, L locked but named,
+// ? locked and unnamed.
+std::string Kinds(const std::string& head, char rest, size_t total) {
+    std::string s = head;
+    s.resize(total, rest);
+    return s;
+}
+
+TEST_F(ShopTest, RowsFollowTheHighestTier) {
+    const size_t n = ObjectsManager::DefaultCatalogue().size();
+    struct Case {
+        int highestTier;
+        std::string kinds;
+        float scrollY;  // content position after the start-up scroll
+    } cases[] = {
+        {0, Kinds("c", '?', n), 2.0f * -2 + 0.2f},
+        {1, Kinds("cL", '?', n), 2.0f * -2 + 0.2f},
+        {2, Kinds("cLL", '?', n), 2.0f * -2 + 0.2f},
+        {3, Kinds("cgLL", '?', n), 2.0f * -1 + 0.2f},
+        {10, Kinds("ccccccc" "gg" "LL", '?', n), 2.0f * 6 + 0.2f},
+        {29, Kinds(std::string(26, 'c') + "gg" "LL", '?', n), 2.0f * 25 + 0.2f},
+    };
+    for (const Case& c : cases) {
+        Start(c.highestTier);
+        OpenShop();
+        const auto& catalogue = ObjectsManager::instance->objects;
+        ASSERT_EQ(Shop().shopItems.size(), catalogue.size());
+        for (size_t t = 0; t < n; ++t) {
+            const std::string row = "ShopRow" + std::to_string(t);
+            const char kind = c.kinds[t];
+            SCOPED_TRACE("highest tier " + std::to_string(c.highestTier) + ", " + row);
+            EXPECT_EQ(Shop().shopItems[t]->tier, static_cast<int>(t));
+            EXPECT_EQ(h->TextOf(row + "Name"), kind == '?' ? "???" : catalogue[t].objectName);
+            EXPECT_EQ(h->TextOf(row + "Price"), PriceOf(static_cast<int>(t)));
+            EXPECT_EQ(h->TextOf(row + "GemPrice"),
+                      kind == 'g' ? std::to_string(Constants::BASE_GEM_PRICES[t]) : "");
+            EXPECT_EQ(Shop().shopItems[t]->gemBuyable, kind == 'g');
+            EXPECT_EQ(h->Shown(row + "CoinButton"), kind != 'g');
+            EXPECT_EQ(h->Shown(row + "GemButton"), kind == 'g');
+            EXPECT_EQ(h->Shown(row + "Lock"), kind == 'L' || kind == '?');
+            EXPECT_EQ(h->Shown(row + "Image"), kind != '?');
+            EXPECT_EQ(h->Shown(row + "LockedImage"), kind == '?');
+            EXPECT_EQ(h->Find(row + "Image")->image->sprite, catalogue[t].objectSprite);
+            EXPECT_EQ(h->Find(row + "LockedImage")->image->sprite, catalogue[t].objectSprite);
+        }
+        EXPECT_FLOAT_EQ(h->Find("ShopContent")->localPosition.y, c.scrollY);
+        EXPECT_EQ(h->Find("ShopRowPlaceholder"), nullptr);  // the layout's stand-in is gone
+    }
+}
+
+TEST_F(ShopTest, MainBuyButtonBuysTheHighestCoinTier) {
+    struct Case {
+        int highestTier;
+        int tier;
+    } cases[] = {{0, 0}, {4, 0}, {5, 1}, {10, 6}, {29, 25}};
+    for (const Case& c : cases) {
+        Start(c.highestTier);
+        auto* button = h->scene->FindComponent<MainBuyButton>();
+        EXPECT_EQ(button->maxUnlockedTier, c.tier) << c.highestTier;
+        EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(c.tier)) << c.highestTier;
+        EXPECT_EQ(h->Find("MainBuyImage")->image->sprite, "phone_" + std::to_string(c.tier));
+    }
+
+    Start(10);
+    DataManager::instance->data.coins = 1e15;
+    const std::string before = h->TextOf("MainBuyPrice");
+    ASSERT_TRUE(h->Click("MainBuyButton"));
+    const auto& board = *DataManager::instance->data.tiersOwned;
+    EXPECT_EQ(std::count(board.begin(), board.end(), 6), 1);
+    EXPECT_EQ((*DataManager::instance->data.tiersBought)[6], 1);
+    EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(6));
+    EXPECT_NE(h->TextOf("MainBuyPrice"), before);  // the price rose with the buy
+}
+
+TEST_F(ShopTest, NewHighestTierMovesTheMainBuyButton) {
+    Start(4);
+    DataManager::instance->data.highestTier = 5;
+    ASSERT_NE(GameLinks::Get().mainBuyButton, nullptr);
+    GameLinks::Get().mainBuyButton->RefreshButton();
+    EXPECT_EQ(h->scene->FindComponent<MainBuyButton>()->maxUnlockedTier, 1);
+    EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(1));
+}
+
+TEST_F(ShopTest, BuyingFromARowRefreshesOnlyThatRow) {
+    Start(0);
+    OpenShop();
+    const std::string row0 = h->TextOf("ShopRow0Price");
+    const std::string row1 = h->TextOf("ShopRow1Price");
+    const std::string mainPrice = h->TextOf("MainBuyPrice");
+
+    ASSERT_TRUE(h->Click("ShopRow0CoinButton"));
+    EXPECT_EQ((*DataManager::instance->data.tiersBought)[0], 1);
+    EXPECT_EQ((*DataManager::instance->data.tiersOwned)[0], 0);
+    EXPECT_EQ(h->TextOf("ShopRow0Price"), PriceOf(0));
+    EXPECT_NE(h->TextOf("ShopRow0Price"), row0);
+    EXPECT_EQ(h->TextOf("ShopRow1Price"), row1);
+    EXPECT_EQ(h->TextOf("MainBuyPrice"), mainPrice);  // until it is next refreshed
+
+    // A buy through the main button raises tier 0 again; the open shop keeps
+    // its text until it is shown again.
+    const std::string afterRowBuy = h->TextOf("ShopRow0Price");
+    ASSERT_TRUE(h->Click("ShopCloseButton"));
+    ASSERT_TRUE(h->Click("MainBuyButton"));
+    EXPECT_EQ((*DataManager::instance->data.tiersBought)[0], 2);
+    EXPECT_EQ(h->TextOf("ShopRow0Price"), afterRowBuy);
+    ASSERT_TRUE(h->Click("ShopButton"));
+    EXPECT_EQ(h->TextOf("ShopRow0Price"), PriceOf(0));
+    EXPECT_NE(h->TextOf("ShopRow0Price"), afterRowBuy);
+}
+
+TEST_F(ShopTest, RefusedBuysStillRewriteTheSamePrice) {
+    Start(3);
+    OpenShop();
+    Data& d = DataManager::instance->data;
+    d.coins = 0;
+    d.gems = 0;
+    h->Find("ShopRow0Price")->text->value = "stale";
+    h->Find("MainBuyPrice")->text->value = "stale";
+    ASSERT_TRUE(h->Click("ShopRow0CoinButton"));
+    ASSERT_TRUE(h->Click("ShopRow1GemButton"));
+    ASSERT_TRUE(h->Click("ShopCloseButton"));
+    ASSERT_TRUE(h->Click("MainBuyButton"));
+    EXPECT_EQ(h->TextOf("ShopRow0Price"), PriceOf(0));
+    EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(0));
+    EXPECT_EQ((*d.tiersBought)[0], 0);
+    EXPECT_EQ((*d.tiersBought)[1], 0);
+    EXPECT_EQ(h->TextOf("ShopRow1GemPrice"), std::to_string(Constants::BASE_GEM_PRICES[1]));
+}
+
+TEST_F(ShopTest, GemRowBuysWithGems) {
+    Start(3);
+    OpenShop();
+    Data& d = DataManager::instance->data;
+    d.gems = 100;
+    const int price = Constants::BASE_GEM_PRICES[1];
+    ASSERT_TRUE(h->Click("ShopRow1GemButton"));
+    EXPECT_EQ(d.gems, 100 - price);
+    EXPECT_EQ((*d.tiersOwned)[0], 1);
+    EXPECT_EQ(d.coins, 10000.0);  // no coins taken
+}
+
+TEST_F(ShopTest, RowsFollowTheHighestTierOnlyWhenShownAgain) {
+    Start(3);
+    OpenShop();
+    DataManager::instance->data.highestTier = 10;
+    h->Frames(2);
+    EXPECT_EQ(h->TextOf("ShopRow7Name"), "???");
+    EXPECT_FALSE(Shop().shopItems[7]->gemBuyable);
+    h->Back();
+    OpenShop();
+    EXPECT_EQ(h->TextOf("ShopRow7Name"), ObjectsManager::instance->objects[7].objectName);
+    EXPECT_TRUE(Shop().shopItems[7]->gemBuyable);
+    EXPECT_EQ(h->TextOf("ShopRow7GemPrice"), std::to_string(Constants::BASE_GEM_PRICES[7]));
+    EXPECT_FALSE(h->Shown("ShopRow1GemButton"));  // tier 1 became a coin row
+    EXPECT_EQ(Shop().shopItems.size(), ObjectsManager::instance->objects.size());  // built once
+}
+
+TEST_F(ShopTest, LockCoverCatchesTapsOnTheBuyButton) {
+    Start(3);
+    OpenShop();
+    // The cover lies over the still shown coin button of a locked row.
+    Element* button = h->Find("ShopRow2CoinButton");
+    ASSERT_TRUE(h->Shown("ShopRow2CoinButton"));
+    ASSERT_TRUE(h->Shown("ShopRow2Lock"));
+    Vec2 at = h->scene->MainCamera().WorldToScreenPoint(button->WorldPosition());
+    EXPECT_EQ(h->scene->HitTest(at), h->Find("ShopRow2Lock"));
+    Vec2 open = h->scene->MainCamera().WorldToScreenPoint(h->Find("ShopRow0CoinButton")->WorldPosition());
+    EXPECT_EQ(h->scene->HitTest(open), h->Find("ShopRow0CoinButton"));
+}
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+TEST_F(ShopTest, DraggingTheListScrollsWithinItsRows) {
+    Start(10);
+    OpenShop();
+    Element* content = h->Find("ShopContent");
+    ASSERT_FLOAT_EQ(content->localPosition.y, 12.2f);
+    Camera& camera = h->scene->MainCamera();
+    Vec2 from = camera.WorldToScreenPoint(h->Find("ShopRow9Name")->WorldPosition());
+    auto drag = [&](float dyPixels) {
+        h->scene->PointerDown(1, from);
+        for (int i = 1; i <= 10; ++i) h->scene->PointerMove(1, {from.x, from.y + dyPixels * i / 10});
+        h->scene->PointerUp(1, {from.x, from.y + dyPixels});
+        h->Frames(1);
+    };
+    drag(-300.0f);  // finger up: later rows come into view
+    EXPECT_NEAR(content->localPosition.y, 15.2f, 1e-3f);
+    drag(5000.0f);  // far down: stops at the first row
+    EXPECT_FLOAT_EQ(content->localPosition.y, 0.0f);
+    from = camera.WorldToScreenPoint(h->Find("ShopRow2Name")->WorldPosition());
+    drag(-10000.0f);  // far up: stops with the last row at the bottom
+    EXPECT_NEAR(content->localPosition.y, 30 * 2.0f - 15.2f, 1e-3f);
+    EXPECT_EQ((*DataManager::instance->data.tiersBought)[0], 0);  // a drag buys nothing
+}
+
+}  // namespace
+}  // namespace qb::test
