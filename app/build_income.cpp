@@ -150,30 +150,30 @@ void BuildIncome(Scene& scene, Element* canvas) {
     // The "doublereward" screen.
     Element* boostCard = nullptr;
     Element* doubleReward =
-        MakePanel(scene, "DoubleRewardPanel", canvas, &boostCard, "DoubleRewardCard", Vec2{8.6f, 8.6f},
+        MakePanel(scene, "DoubleRewardPanel", canvas, &boostCard, "DoubleRewardCard", Vec2{8.6f, 7.0f},
                   SCREEN_DRAW_ORDER);
     auto* doublePanel = scene.AddComponent<DoubleRewardPanel>(doubleReward);
-    SetLabel(Make(scene, "DoubleRewardTitleText", boostCard, Vec3{0.0f, 3.4f, 0.0f}, Vec2{7.0f, 0.9f}),
+    SetLabel(Make(scene, "DoubleRewardTitleText", boostCard, Vec3{0.0f, 2.55f, 0.0f}, Vec2{7.0f, 0.9f}),
              "x2 Income", 72.0f, true, GOLD);
-    SetLabel(Make(scene, "DoubleRewardInfoText", boostCard, Vec3{0.0f, 2.4f, 0.0f}, Vec2{7.6f, 0.7f}),
+    SetLabel(Make(scene, "DoubleRewardInfoText", boostCard, Vec3{0.0f, 1.6f, 0.0f}, Vec2{7.6f, 0.7f}),
              "Everything earns twice as much", 40.0f);
-    Element* barBack = Make(scene, "DoubleRewardBarBack", boostCard, Vec3{0.0f, 1.2f, 0.0f}, Vec2{6.8f, 0.6f});
+    Element* barBack = Make(scene, "DoubleRewardBarBack", boostCard, Vec3{0.0f, 0.45f, 0.0f}, Vec2{6.8f, 0.6f});
     SetPicture(barBack, "bar_back");
-    Element* barFill = Make(scene, "DoubleRewardBarFill", boostCard, Vec3{0.0f, 1.2f, 0.0f}, Vec2{6.8f, 0.6f});
+    Element* barFill = Make(scene, "DoubleRewardBarFill", boostCard, Vec3{0.0f, 0.45f, 0.0f}, Vec2{6.8f, 0.6f});
     SetPicture(barFill, "bar_fill");
     barFill->image->filled = true;
     barFill->image->fillAmount = 0.0f;
-    Element* timeLeft = Make(scene, "DoubleRewardTimeText", boostCard, Vec3{0.0f, 1.2f, 0.0f}, Vec2{6.8f, 0.6f});
+    Element* timeLeft = Make(scene, "DoubleRewardTimeText", boostCard, Vec3{0.0f, 0.45f, 0.0f}, Vec2{6.8f, 0.6f});
     SetLabel(timeLeft, "00:00", 40.0f, true);
-    Element* gemsButton = MakeButton(scene, "DoubleRewardGemsButton", boostCard, Vec3{-2.1f, -1.0f, 0.0f},
+    Element* gemsButton = MakeButton(scene, "DoubleRewardGemsButton", boostCard, Vec3{-2.1f, -1.75f, 0.0f},
                                      Vec2{3.6f, 1.4f}, "+03:00  5",
                                      [doublePanel] { doublePanel->AddDoubleRewardTime(); });
-    SetPicture(Make(scene, "DoubleRewardGemsIcon", gemsButton, Vec3{1.35f, 0.0f, 0.0f}, Vec2{0.55f, 0.55f}),
+    SetPicture(Make(scene, "DoubleRewardGemsIcon", gemsButton, Vec3{1.45f, 0.0f, 0.0f}, Vec2{0.55f, 0.55f}),
                "gem");
-    Element* adButton = MakeButton(scene, "DoubleRewardAdButton", boostCard, Vec3{2.1f, -1.0f, 0.0f},
+    Element* adButton = MakeButton(scene, "DoubleRewardAdButton", boostCard, Vec3{2.1f, -1.75f, 0.0f},
                                    Vec2{3.6f, 1.4f}, "+03:00  Ad",
                                    [doublePanel] { doublePanel->OnClickAdButton(); });
-    MakeButton(scene, "DoubleRewardCloseButton", boostCard, Vec3{3.75f, 3.75f, 0.0f}, Vec2{0.9f, 0.9f},
+    MakeButton(scene, "DoubleRewardCloseButton", boostCard, Vec3{3.75f, 2.95f, 0.0f}, Vec2{0.9f, 0.9f},
                "X", [doublePanel] { doublePanel->OnClickClose(); });
     doublePanel->adButton = adButton;
     doublePanel->barFill = barFill;

@@ -200,7 +200,9 @@ void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav) {
     nav->SetPanel("shop", panel);
 }
 
-// Panels of features that other parts of the game fill in.
+// Panels of features that other parts of the game fill in: their content
+// goes under "<Name>Frame", and the panel, its title and its close button stay
+// (navigation already holds the panel under its identifier).
 void BuildPlaceholderPanels(Scene& scene, Element* canvas, ScreenManager* nav) {
     struct Placeholder {
         const char* id;

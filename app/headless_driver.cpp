@@ -23,11 +23,13 @@ Element* SpotElement(Scene& scene, int spot) {
 HeadlessDriver::HeadlessDriver(Scene& sceneToDrive, HeadlessPorts& headlessPorts, float frame)
     : frameTime(frame), scene(sceneToDrive), ports(headlessPorts) {}
 
-void HeadlessDriver::Frame() {
-    scene.Step(frameTime);
+void HeadlessDriver::Frame() { Step(frameTime); }
+
+void HeadlessDriver::Step(float dt) {
+    scene.Step(dt);
     // 1/60 s rounded to the clock's milliseconds would be 17 ms a frame, two
     // percent fast; pass on whole milliseconds and carry the rest.
-    clockCarryMs_ += static_cast<double>(frameTime) * 1000.0;
+    clockCarryMs_ += static_cast<double>(dt) * 1000.0;
     double whole = std::floor(clockCarryMs_);
     clockCarryMs_ -= whole;
     ports.clock.Advance(whole / 1000.0);

@@ -18,6 +18,7 @@ public:
     float frameTime;
 
     void Frame();                 // one frame; the clock advances by the frame time
+    void Step(float dt);          // one frame of `dt` seconds, the clock likewise
     void Frames(long count);
     void Wait(double seconds);    // frames until at least `seconds` of game time passed
     // A pointer drag from spot `from`'s object to spot `to`'s position (press,

@@ -13,6 +13,7 @@ namespace {
 
 constexpr float PI_F = 3.14159265f;
 constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
+constexpr size_t MAX_OPEN_FONTS = 48;
 
 // Font files through fontconfig: the first family that resolves to a file.
 std::string MatchFontFile(bool bold) {
@@ -317,6 +318,14 @@ void SceneRenderer::DrawParticles(const Element& e, const Placement& place, cons
 }
 
 void SceneRenderer::DropStaleTexts() {
+    // Resizing the window asks for ever new sizes; finished texts keep their
+    // textures, so the open fonts can simply start over.
+    if (fonts_.size() > MAX_OPEN_FONTS) {
+        for (auto& [key, font] : fonts_) {
+            if (font) TTF_CloseFont(font);
+        }
+        fonts_.clear();
+    }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);

@@ -31,7 +31,7 @@ public:
     std::unique_ptr<HeadlessDriver> driver;
 
     void Boot();
-    void Step(float dt) { scene->Step(dt); ports.clock.Advance(dt); }
+    void Step(float dt) { driver->Step(dt); }
     void Frames(long n) { driver->Frames(n); }
     void Wait(double seconds) { driver->Wait(seconds); }
     bool Drag(int from, int to) { return driver->DragSpot(from, to); }

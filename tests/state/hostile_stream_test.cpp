@@ -15,7 +15,9 @@ TEST(HostileStream, HandMadeStreamsReadOrFailAsExpected) {
         std::optional<Data> d = DecodeSaveStream(c.stream, &error);
         if (c.error.empty()) {
             ASSERT_TRUE(d) << c.name << ": " << error;
-            if (c.check) EXPECT_TRUE(c.check(*d)) << c.name;
+            if (c.check) {
+                EXPECT_TRUE(c.check(*d)) << c.name;
+            }
             EXPECT_EQ(test::CheckAnyStream(c.stream), "") << c.name;
         } else {
             EXPECT_FALSE(d) << c.name;

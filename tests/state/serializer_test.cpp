@@ -148,7 +148,7 @@ TEST(SaveStream, GameWritesRecordsInTheOrderTheOtherPlatformDoes) {
     // The other platform's own bytes for a new record and for a game in
     // progress; ours differ only in the library name (and, for lists that
     // were changed after they were built, in the change counter).
-    for (const std::string& name : {"new_record", "midgame"}) {
+    for (const std::string name : {"new_record", "midgame"}) {
         std::string error;
         const Bytes theirs = FixtureBytes(name);
         std::optional<Data> d = DecodeSaveStream(theirs, &error);
