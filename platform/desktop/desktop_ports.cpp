@@ -11,7 +11,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -52,7 +52,9 @@ SpdLog::SpdLog(const fs::path& dataDir) {
     try {
         std::error_code ec;
         fs::create_directories(dataDir, ec);
-        sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>((dataDir / "quobbel.log").string()));
+        // Capped: a long-lived install never fills the disk with its log.
+        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((dataDir / "quobbel.log").string(),
+                                                                               1024 * 1024, 2));
     } catch (const std::exception& e) {
         // The game runs on without a log file; stderr still has every line.
         fileProblem = e.what();

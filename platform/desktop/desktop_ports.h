@@ -78,7 +78,8 @@ private:
     std::chrono::steady_clock::time_point startTick_;
 };
 
-// spdlog: information and warning lines to stderr and to quobbel.log.
+// spdlog: information and warning lines to stderr and to quobbel.log (kept
+// to a few megabytes by rotating into quobbel.1.log, quobbel.2.log).
 class SpdLog : public Log {
 public:
     explicit SpdLog(const std::filesystem::path& dataDir);

@@ -59,7 +59,7 @@ bool Read(const qb::Bytes& stream, const std::string& label) {
         if (error.empty()) Problem(label + ": failed without an error text");
         return false;
     }
-    const std::string again = qb::test::CheckAnyStream(stream);
+    const std::string again = qb::test::CheckWritesBack(*d);
     if (!again.empty()) Problem(label + ": " + again);
     // The tools print whatever was read.
     (void)qb::DataToJson(*d).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

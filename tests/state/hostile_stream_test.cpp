@@ -46,10 +46,9 @@ TEST(HostileStream, EverySingleBitFlipReadsConsistentlyOrFailsCleanly) {
         for (size_t bit = 0; bit < full.size() * 8; ++bit) {
             Bytes flipped = full;
             flipped[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
-            const std::string problem = test::CheckAnyStream(flipped);
-            ASSERT_EQ(problem, "") << name << " bit " << bit;
-            std::string error;
-            if (!DecodeSaveStream(flipped, &error)) ++failures;
+            bool read = false;
+            ASSERT_EQ(test::CheckAnyStream(flipped, &read), "") << name << " bit " << bit;
+            if (!read) ++failures;
         }
         // Most flips land in names, lengths and record types and are refused;
         // flips inside values read as other values.

@@ -545,18 +545,25 @@ inline std::vector<StreamCase> CraftedCases() {
     return cases;
 }
 
-// Reading any stream must not crash; what it reads must write and read back
-// to the very same bytes. Returns a description of what went wrong, "" if
-// nothing did.
-inline std::string CheckAnyStream(const Bytes& stream) {
+// What was read from any stream must write and read back to the very same
+// bytes. Returns what went wrong, "" if nothing did.
+inline std::string CheckWritesBack(const Data& d) {
     std::string error;
-    std::optional<Data> d = DecodeSaveStream(stream, &error);
-    if (!d) return error.empty() ? "failed without an error text" : "";
-    const Bytes once = EncodeSaveStream(*d);
+    const Bytes once = EncodeSaveStream(d);
     std::optional<Data> again = DecodeSaveStream(once, &error);
     if (!again) return "what was read does not read back: " + error;
     if (EncodeSaveStream(*again) != once) return "what was read does not write back the same";
     return "";
+}
+
+// Reading any stream must not crash, must fail with an error text or give a
+// record that writes back the same.
+inline std::string CheckAnyStream(const Bytes& stream, bool* read = nullptr) {
+    std::string error;
+    std::optional<Data> d = DecodeSaveStream(stream, &error);
+    if (read) *read = d.has_value();
+    if (!d) return error.empty() ? "failed without an error text" : "";
+    return CheckWritesBack(*d);
 }
 
 }  // namespace qb::test
