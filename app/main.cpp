@@ -78,7 +78,8 @@ bool MakeDataDir(const fs::path& dir) {
     return true;
 }
 
-// The quit step already saved; flushing once more tells us whether it stuck.
+// The quit step already saved; a flush now writes only if that one did not
+// stick, and tells us whether the save is on disk.
 bool ConfirmSaved(Prefs& prefs, const fs::path& dataDir) {
     if (prefs.Flush()) return true;
     std::cerr << "quobbel: the save could not be written to "

@@ -390,25 +390,24 @@ std::optional<Data> DecodeSaveStream(const Bytes& stream, std::string* error) {
 }
 
 std::string Base64Encode(const Bytes& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* o = out.data();
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const uint32_t v = (static_cast<uint32_t>(bytes[i]) << 16) | (static_cast<uint32_t>(bytes[i + 1]) << 8) |
                            bytes[i + 2];
-        out += BASE64_ALPHABET[(v >> 18) & 63];
-        out += BASE64_ALPHABET[(v >> 12) & 63];
-        out += BASE64_ALPHABET[(v >> 6) & 63];
-        out += BASE64_ALPHABET[v & 63];
+        *o++ = BASE64_ALPHABET[(v >> 18) & 63];
+        *o++ = BASE64_ALPHABET[(v >> 12) & 63];
+        *o++ = BASE64_ALPHABET[(v >> 6) & 63];
+        *o++ = BASE64_ALPHABET[v & 63];
     }
     const size_t rest = bytes.size() - i;
     if (rest > 0) {
         uint32_t v = static_cast<uint32_t>(bytes[i]) << 16;
         if (rest == 2) v |= static_cast<uint32_t>(bytes[i + 1]) << 8;
-        out += BASE64_ALPHABET[(v >> 18) & 63];
-        out += BASE64_ALPHABET[(v >> 12) & 63];
-        out += rest == 2 ? BASE64_ALPHABET[(v >> 6) & 63] : '=';
-        out += '=';
+        *o++ = BASE64_ALPHABET[(v >> 18) & 63];
+        *o++ = BASE64_ALPHABET[(v >> 12) & 63];
+        if (rest == 2) *o = BASE64_ALPHABET[(v >> 6) & 63];  // else the padding stays
     }
     return out;
 }

@@ -64,6 +64,8 @@ private:
     // Whether the file on disk is known to be whole: only such a file may
     // become the backup.
     bool fileGood_ = false;
+    // Changes not yet made permanent; the first flush always writes.
+    bool dirty_ = true;
 };
 
 // Local wall time read once at start, then advanced by a monotonic clock, so

@@ -208,6 +208,7 @@ std::string FilePrefs::GetString(const std::string& key) const {
 }
 
 void FilePrefs::SetString(const std::string& key, const std::string& value) {
+    dirty_ = true;
     if (IsValidUtf8(key) && IsValidUtf8(value)) {
         values_[key] = value;
         return;
@@ -217,7 +218,10 @@ void FilePrefs::SetString(const std::string& key, const std::string& value) {
     values_[AsStorableText(key)] = AsStorableText(value);
 }
 
-void FilePrefs::DeleteKey(const std::string& key) { values_.erase(key); }
+void FilePrefs::DeleteKey(const std::string& key) {
+    dirty_ = true;
+    values_.erase(key);
+}
 
 std::vector<std::string> FilePrefs::Keys() const {
     std::vector<std::string> keys;
@@ -252,6 +256,9 @@ bool FilePrefs::Flush() {
         fs::remove(TempPath(), ec);
         return false;
     };
+    // Nothing changed since a flush that stuck: writing again would only turn
+    // the backup into a copy of the file it is meant to stand in for.
+    if (!dirty_) return true;
     try {
         std::error_code ec;
         fs::create_directories(dir_, ec);
@@ -285,6 +292,7 @@ bool FilePrefs::Flush() {
             if (log_) log_->Warn("Preferences: the data folder could not be synced; the save may not be permanent");
             return false;
         }
+        dirty_ = false;
         return true;
     } catch (const std::exception& e) {
         return fail(e.what());

@@ -200,6 +200,19 @@ TEST(FilePrefs, BackupHoldsThePreviousGoodFile) {
     EXPECT_EQ(current["save"], "v2");
 }
 
+TEST(FilePrefs, FlushWithoutChangesKeepsTheBackupAGenerationBehind) {
+    TempDir dir;
+    RecordingLog log;
+    FilePrefs prefs(dir.path, &log);
+    prefs.SetString("save", "v1");
+    ASSERT_TRUE(prefs.Flush());
+    prefs.SetString("save", "v2");
+    ASSERT_TRUE(prefs.Flush());
+    ASSERT_TRUE(prefs.Flush());  // as after the quit step's own save
+    nlohmann::json backup = nlohmann::json::parse(ReadAll(dir.path / "preferences.json.bak"));
+    EXPECT_EQ(backup["save"], "v1");
+}
+
 TEST(FilePrefs, UnreadableFileIsKeptAsideAndTheBackupUsed) {
     const std::vector<std::string> badContents = {
         "{\"save\": \"v2\"",          // cut short

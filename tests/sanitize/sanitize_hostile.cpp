@@ -2,6 +2,7 @@
 // overflow or leak stops the program. Besides, every read may allocate only
 // in proportion to the bytes it was given.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 namespace {
 
 int failures = 0;
+double worstRatio = 0;  // largest single allocation per input byte
 
 void Problem(const std::string& what) {
     ++failures;
@@ -51,6 +53,7 @@ bool Read(const qb::Bytes& stream, const std::string& label) {
     std::string error;
     std::optional<qb::Data> d = qb::DecodeSaveStream(stream, &error);
     const size_t bound = 64 * stream.size() + 4096;
+    if (stream.size() >= 256) worstRatio = std::max(worstRatio, double(largestRequest) / double(stream.size()));
     if (largestRequest > bound) {
         Problem(label + ": allocated " + std::to_string(largestRequest) + " bytes at once for " +
                 std::to_string(stream.size()) + " bytes of input");
@@ -105,6 +108,7 @@ int main() {
         }
         ++runs;
     }
-    std::printf("%zu streams read, %d problems\n", runs, failures);
+    std::printf("%zu streams read, %d problems; largest single allocation %.1f bytes per input byte (streams of 256 bytes or more)\n", runs,
+                failures, worstRatio);
     return failures == 0 ? 0 : 1;
 }
