@@ -224,10 +224,10 @@ int main(int argc, char** argv) {
     auto* encode = save->add_subcommand("encode", "JSON of the record to stored save text on standard output");
     encode->add_option("FILE", encodeFile, "File with the JSON (default: standard input)");
     auto* show = save->add_subcommand("show", "The save of the data folder as JSON");
-    auto* exportCmd = save->add_subcommand("export", "Write the save of the data folder to FILE as JSON");
+    auto* exportCmd = save->add_subcommand("export", "Write the save of the data folder to FILE: JSON when FILE ends in .json, else the stored text");
     exportCmd->add_option("FILE", exportFile, "Where to write")->required();
-    auto* importCmd = save->add_subcommand("import", "Replace the save of the data folder with the JSON in FILE");
-    importCmd->add_option("FILE", importFile, "The JSON to read")->required();
+    auto* importCmd = save->add_subcommand("import", "Replace the save of the data folder with FILE (JSON or stored text); the old save is kept as a backup");
+    importCmd->add_option("FILE", importFile, "The save to read")->required();
 
     try {
         app.parse(argc, argv);

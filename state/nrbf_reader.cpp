@@ -119,6 +119,25 @@ bool IsValidUtf8(const std::string& s) {
     return true;
 }
 
+std::string ToValidUtf8(const std::string& text) {
+    if (IsValidUtf8(text)) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t size = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (size > 0 && i + size <= text.size() && IsValidUtf8(text.substr(i, size))) {
+            out.append(text, i, size);
+            i += size;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 const char* RecordName(uint8_t type) {

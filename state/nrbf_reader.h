@@ -176,5 +176,7 @@ std::optional<Graph> Read(const uint8_t* data, size_t size, std::string* error,
                           const ReadLimits& limits = {});
 
 bool IsValidUtf8(const std::string& text);
+// `text` with every byte that starts no valid sequence replaced by U+FFFD.
+std::string ToValidUtf8(const std::string& text);
 
 }  // namespace qb::nrbf

@@ -16,8 +16,9 @@ using nrbf::Object;
 using nrbf::Prim;
 using nrbf::Value;
 
-// The module that declares the record, as a peer on the original engine
-// names a game's script module; a peer looks the class "Data" up in it.
+// The module that declares the record, under the name a game's script
+// module usually has; a peer reading the stream looks the class "Data" up in
+// a module of this name.
 constexpr const char* LIBRARY_NAME = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 constexpr int32_t RECORD_ID = 1;
 constexpr int32_t LIBRARY_ID = 2;
@@ -294,7 +295,9 @@ Bytes EncodeSaveStream(const Data& data) {
             case FieldKind::Text: {
                 const auto& text = f.Of<std::optional<std::string>>(data);
                 if (text) {
-                    w.ObjectString(nextId++, *text);
+                    // The reader refuses text that is not UTF-8; a save must
+                    // never be written that the game cannot read back.
+                    w.ObjectString(nextId++, nrbf::ToValidUtf8(*text));
                 } else {
                     w.Null();
                 }

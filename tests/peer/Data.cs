@@ -1,6 +1,6 @@
 // The save record as the other platform declares it. Built into an assembly
 // named after the library the game writes, so that the stream's type names
-// resolve to this class as they would in the game's own script module.
+// resolve to this class with no help from the peer.
 
 using System;
 using System.Collections.Generic;

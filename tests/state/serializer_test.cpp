@@ -238,6 +238,14 @@ TEST(SaveStream, ExtremeValuesSurviveTheRoundTrip) {
     ASSERT_TRUE(back) << error;
     EXPECT_TRUE(std::isnan(back->coins));
 
+    // Text that is not UTF-8 is written as replacement characters rather
+    // than as a save the game would refuse at its next start.
+    Data broken = Data::New();
+    broken.username = std::string("Pl\xFFyer\xC3");
+    back = DecodeSaveStream(EncodeSaveStream(broken), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->username, "Pl\xEF\xBF\xBDyer\xEF\xBF\xBD");
+
     // Everything absent: a null for each text, list and array.
     back = DecodeSaveStream(EncodeSaveStream(Data::Zero()), &error);
     ASSERT_TRUE(back) << error;
