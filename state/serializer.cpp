@@ -19,7 +19,7 @@ using nrbf::Value;
 // The module that declares the record, under the name a game's script
 // module usually has; a peer reading the stream looks the class "Data" up in
 // a module of this name.
-constexpr const char* LIBRARY_NAME = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+constexpr const char* LIBRARY_NAME = "Quobbel, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 constexpr int32_t RECORD_ID = 1;
 constexpr int32_t LIBRARY_ID = 2;
 

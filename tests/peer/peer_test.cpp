@@ -121,9 +121,9 @@ protected:
         const fs::path source = fs::path(QB_SOURCE_DIR) / "tests" / "peer";
         // The record class lives in an assembly named as the game's library.
         const std::string build =
-            "timeout 120 mcs -nologo -target:library -out:" + Quoted(dir_ / "Assembly-CSharp.dll") + " " +
+            "timeout 120 mcs -nologo -target:library -out:" + Quoted(dir_ / "Quobbel.dll") + " " +
             Quoted(source / "Data.cs") + " > " + Quoted(dir_ / "build.txt") + " 2>&1 && timeout 120 mcs -nologo -out:" +
-            Quoted(dir_ / "peer.exe") + " -r:" + Quoted(dir_ / "Assembly-CSharp.dll") + " " +
+            Quoted(dir_ / "peer.exe") + " -r:" + Quoted(dir_ / "Quobbel.dll") + " " +
             Quoted(source / "PeerTool.cs") + " >> " + Quoted(dir_ / "build.txt") + " 2>&1";
         if (std::system(build.c_str()) != 0) buildError_ = ReadFile(dir_ / "build.txt");
     }

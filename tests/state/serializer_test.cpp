@@ -168,7 +168,7 @@ TEST(SaveStream, NewRecordStreamHasTheDocumentedParts) {
     EXPECT_TRUE(std::equal(header.begin(), header.end(), s.begin()));
     EXPECT_EQ(s[17], 12);  // BinaryLibrary, id 2
     EXPECT_EQ(s[18], 2);
-    EXPECT_EQ(LibraryName(s), "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+    EXPECT_EQ(LibraryName(s), "Quobbel, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
     const size_t record = 17 + 5 + 1 + LibraryName(s).size();
     const Bytes classHead{5, 1, 0, 0, 0, 4, 'D', 'a', 't', 'a', 29, 0, 0, 0};
     EXPECT_TRUE(std::equal(classHead.begin(), classHead.end(), s.begin() + static_cast<long>(record)));
