@@ -188,6 +188,12 @@ void BuildBoard(Scene& scene, Element* canvas) {
     mergeStage->text = Label("Drag a phone onto its twin", 38.0f, {255, 255, 255, 255});
     mergeStage->drawOrder = 6;
     mergeStage->SetActive(false);
+    // scriptsToDisable stays empty for now. Switching a component off only
+    // stops its start-up and per-frame steps; it neither hides its element nor
+    // stops its button. Of what the scene has, the boost button would just
+    // show a stale time while its tap still works, and the feature buttons
+    // have no component of their own (their locks follow the level anyway).
+    // Things that pop up on their own, like a floating present, belong here.
     tutorial->helpingHand = hand;
     tutorial->buyStage = buyStage;
     tutorial->mergeStage = mergeStage;

@@ -16,6 +16,7 @@
 #include "income/earnings_manager.h"
 #include "income/gems_display_manager.h"
 #include "platform/engine/camera.h"
+#include "screens/coin_offer.h"
 #include "screens/info_panel.h"
 #include "screens/levels.h"
 #include "screens/screen_manager.h"
@@ -31,6 +32,9 @@ constexpr int HUD_ORDER = 30;
 constexpr int PANEL_ORDER = 100;
 constexpr int ANNOUNCEMENT_ORDER = 110;
 constexpr int INFO_ORDER = 200;
+
+// Centre of the top pair of feature buttons; their labels lie 1.0 below.
+constexpr float TOP_FEATURE_ROW_Y = 6.6f;
 
 constexpr float W = Camera::REFERENCE_WIDTH / Camera::PIXELS_PER_UNIT;   // 10.8
 constexpr float H = Camera::REFERENCE_HEIGHT / Camera::PIXELS_PER_UNIT;  // 19.2
@@ -345,14 +349,16 @@ void BuildScreens(Scene& scene, Element* canvas) {
     Element* spinMarker = nullptr;
     Element* dailyMarker = nullptr;
     Element* tasksMarker = nullptr;
+    // The top pair sits beside the level read-out, so that its labels end
+    // above the tutorial's line over the board (4.4 .. 5.2).
     MakeFeatureButton(scene, hud, nav, "Settings", "settings", "icon_settings", "SETTINGS",
-                      {-4.4f, 5.6f, 0}, nullptr);
+                      {-4.4f, TOP_FEATURE_ROW_Y, 0}, nullptr);
     MakeFeatureButton(scene, hud, nav, "Spin", "spin", "icon_spin", "SPIN", {-4.4f, 3.5f, 0},
                       &spinMarker);
     MakeFeatureButton(scene, hud, nav, "DailyReward", "dailyreward", "icon_daily", "DAILY",
                       {-4.4f, 1.4f, 0}, &dailyMarker);
     MakeFeatureButton(scene, hud, nav, "Tasks", "tasks", "icon_tasks", "TASKS",
-                      {4.4f, 5.6f, 0}, &tasksMarker);
+                      {4.4f, TOP_FEATURE_ROW_Y, 0}, &tasksMarker);
     MakeFeatureButton(scene, hud, nav, "Leaderboard", "leaderboard", "icon_leaderboard",
                       "LEADERBOARD", {4.4f, 3.5f, 0}, nullptr);
     locked->canvasGroups = {spinMarker, dailyMarker, tasksMarker};
@@ -382,13 +388,15 @@ void BuildScreens(Scene& scene, Element* canvas) {
     if (Element* offline = scene.Find("OfflineEarningPanel")) nav->SetPanel("offline", offline);
     BuildAnnouncements(scene, canvas, nav, locked);
 
-    // The info message lies above everything and never takes a tap.
+    // The info message lies above everything and never takes a tap. Tall
+    // enough for three lines: the notice about an unreadable save wraps so.
     Element* info = MakeImage(scene, "InfoPanel", canvas, "panel", {0, 1.2f, 0},
-                              {8.8f, 1.4f}, Color{20, 20, 30, 220});
+                              {8.8f, 1.8f}, Color{20, 20, 30, 220});
     info->drawOrder = INFO_ORDER;
-    Element* infoText = MakeText(scene, "InfoText", info, "", {0, 0, 0}, {8.4f, 1.2f}, 44.0f,
+    Element* infoText = MakeText(scene, "InfoText", info, "", {0, 0, 0}, {8.4f, 1.6f}, 42.0f,
                                  TextAlign::Center, true);
     InfoPanel* infoPanel = scene.AddComponent<InfoPanel>(info);
+    scene.AddComponent<CoinOfferStandIn>(info);
     infoPanel->anim = scene.AddAnimator(info);
     AddInfoPanelClips(*infoPanel->anim);
     infoPanel->infoTxt = infoText;

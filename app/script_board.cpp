@@ -1,7 +1,9 @@
 // Board commands of the --script language.
 //
-//   buy TIER [gems]   buys one object of TIER as the shop's row for it would,
-//                     for coins, or for gems when the word "gems" follows.
+//   buy TIER [gems]   buys one object of TIER through the board's buy, as a
+//                     shop row does, for coins, or for gems when the word
+//                     "gems" follows. Tiers the shop still shows locked can
+//                     be bought too: `click` plays what a player can do.
 //   dump board        one line per spot, in spot order:
 //                     "spot I: tier T special S box B golden G shown V"
 //                     T, B and G are tiers (-1 for none), S is 0 or 1 (the

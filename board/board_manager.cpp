@@ -1,6 +1,7 @@
 #include "board/board_manager.h"
 
 #include <algorithm>
+#include <string>
 
 #include "board/box_on_board.h"
 #include "board/helping_hand.h"
@@ -67,6 +68,7 @@ void BoardManager::Awake() {
     autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
     RefreshLinks();
     BindRecord();
+    RepairSpots();
 }
 
 void BoardManager::Start() {
@@ -112,6 +114,41 @@ bool BoardManager::BindRecord() {
     tiersOnBoard = &*d.tiersOwned;
     specialsOnBoard = &*d.specialsOwned;
     return true;
+}
+
+void BoardManager::RepairSpots() {
+    // A damaged or hand-made record may hold entries the game never writes.
+    // Left alone they would show a phone without a picture, pay absurd
+    // amounts, or let a box open over an object; each such entry becomes
+    // "nothing" and every valid one stays as it was.
+    const int32_t top = TopTier();
+    if (top < 0 || !BindRecord()) return;
+    Data& d = DataManager::instance->data;
+    std::vector<int32_t>& T = *tiersOnBoard;
+    std::vector<bool>& S = *specialsOnBoard;
+    std::vector<int32_t>& B = *d.boxesOnBoard;
+    std::vector<int32_t>& G = *d.goldenBoxesOnBoard;
+    auto inCatalogue = [top](int32_t t) { return t >= -1 && t <= top; };
+    std::string repaired;
+    const int32_t n = SpotCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t s = static_cast<size_t>(i);
+        const bool wrong = !inCatalogue(T[s]) || !inCatalogue(B[s]) || !inCatalogue(G[s]) ||
+                           (T[s] != -1 && (B[s] != -1 || G[s] != -1)) || (B[s] != -1 && G[s] != -1);
+        if (!inCatalogue(T[s])) T[s] = -1;
+        if (!inCatalogue(B[s])) B[s] = -1;
+        if (!inCatalogue(G[s])) G[s] = -1;
+        // One thing per spot: an object keeps it, else the golden box.
+        if (T[s] != -1) B[s] = G[s] = -1;
+        if (G[s] != -1) B[s] = -1;
+        if (T[s] == -1) S[s] = false;  // silently: no object, nothing to lose
+        if (wrong) repaired += (repaired.empty() ? "" : ", ") + std::to_string(i);
+    }
+    if (!repaired.empty()) {
+        if (Log* log = GetPorts().log) {
+            log->Warn("The saved board held impossible entries on spot(s) " + repaired + "; they were cleared.");
+        }
+    }
 }
 
 int32_t BoardManager::SpotCount() const {
@@ -169,6 +206,7 @@ void BoardManager::PutHome(ObjectOnBoard* view, int32_t spot) {
 
 void BoardManager::RefreshBoard() {
     if (!BindRecord()) return;
+    RepairSpots();
     const int32_t n = std::min(static_cast<int32_t>(objectsOnBoard.size()), SpotCount());
     for (int32_t i = 0; i < n; ++i) {
         if (ObjectOnBoard* view = objectsOnBoard[static_cast<size_t>(i)]) {

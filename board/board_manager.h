@@ -92,6 +92,9 @@ private:
     // Binds tiersOnBoard / specialsOnBoard to the record (again, should the
     // record have been replaced) and pads lists shorter than the board.
     bool BindRecord();
+    // Clears what no game writes (tiers outside the catalogue, two things on
+    // one spot, a special flag on an empty spot), with a warning.
+    void RepairSpots();
     bool ValidSpot(int32_t spot) const;
     void PutHome(ObjectOnBoard* view, int32_t spot);
     void RefreshLinks();

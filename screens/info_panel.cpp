@@ -24,6 +24,8 @@ void InfoPanel::Start() {
     // about it once, as soon as there is a panel to say it.
     if (DataManager::instance && !DataManager::instance->unreadableSaveNotice.empty()) {
         Show(DataManager::instance->unreadableSaveNotice);
+        // Three lines take longer to read than a refusal: this one stays longer.
+        if (anim) anim->SetFloat(SPEED_PARAM, NOTICE_SPEED);
     }
 }
 
@@ -37,7 +39,10 @@ void InfoPanel::Show(const std::string& info) {
         infoTxt->text->value = info;
     }
     // Played from its start: a message in flight gives way to the new one.
-    if (anim) anim->Play(SHOW_STATE);
+    if (anim) {
+        anim->SetFloat(SPEED_PARAM, 1.0f);
+        anim->Play(SHOW_STATE);
+    }
 }
 
 }  // namespace qb

@@ -29,6 +29,9 @@ public:
     void Show(const std::string& info);
 
     static constexpr const char* SHOW_STATE = "ShowInfo";
+    static constexpr const char* SPEED_PARAM = "Speed";
+    // The start-up notice about an unreadable save plays at this speed.
+    static constexpr float NOTICE_SPEED = 0.5f;
 
 private:
     // GameLinks' view of the panel (the static ShowInfo takes the plain name).

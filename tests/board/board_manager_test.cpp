@@ -289,5 +289,33 @@ TEST_F(BoardTest, ShortPerSpotListsArePaddedWithEmptySpots) {
     EXPECT_TRUE(h->Shown("Spot1Object"));
 }
 
+TEST_F(BoardTest, ImpossibleSpotEntriesAreClearedAndTheRestKept) {
+    Layout layout;
+    layout.Tier(0, 30).Tier(1, -5).Box(2, 77).Golden(3, -9);  // outside the catalogue
+    layout.Tier(4, 2).Box(4, 1);                                // an object over a box
+    layout.Box(5, 1).Golden(5, 3);                              // two boxes
+    layout.specials[6] = true;                                  // special without an object
+    layout.Tier(7, 29, true).Box(8, 2).Golden(9, 0);            // all fine
+    Start(layout);
+    for (int spot : {0, 1, 2, 3, 6}) EXPECT_TRUE(Board().IsSpotEmpty(spot)) << spot;
+    EXPECT_FALSE(Special(6));
+    EXPECT_EQ(Tier(4), 2);
+    EXPECT_EQ(BoxTier(4), -1);
+    EXPECT_EQ(BoxTier(5), -1);
+    EXPECT_EQ(GoldenTier(5), 3);
+    EXPECT_EQ(Tier(7), 29);
+    EXPECT_TRUE(Special(7));
+    EXPECT_EQ(BoxTier(8), 2);
+    EXPECT_EQ(GoldenTier(9), 0);
+    EXPECT_TRUE(h->ports.log.Contains("spot(s) 0, 1, 2, 3, 4, 5;"));
+    EXPECT_FALSE(h->Shown("Spot0Object"));
+    EXPECT_FALSE(h->Shown("Spot4Box"));
+    // The golden box opens into its own tier and nothing else appears.
+    h->Wait(10.6);
+    EXPECT_EQ(Tier(5), 3);
+    EXPECT_EQ(Tier(4), 2);
+    EXPECT_EQ(CountObjects(), 5);
+}
+
 }  // namespace
 }  // namespace qb::test

@@ -2,6 +2,7 @@
 #include "board_fixture.h"
 
 #include "rules/utils.h"
+#include "screens/shop.h"
 
 namespace qb::test {
 namespace {
@@ -57,6 +58,46 @@ TEST_F(BoardTest, NewPlayerBuysTwoAndMergesThem) {
     h->Frames(1);
     EXPECT_THAT(links->Events(),
                 ElementsAre("tasksBadge", "buyButton", "level", "unlocks 1", "mergeSound", "newObject 1"));
+}
+
+// With the real screens attached: the main buy button, the announcement
+// that a merge opens, and the tutorial played to its end by a player's taps.
+TEST_F(BoardTest, NewPlayerPlaysTheTutorialWithTheMainBuyButton) {
+    h = std::make_unique<Harness>();
+    h->Frames(1);
+    const double coins = Rec().coins;
+    ASSERT_TRUE(h->Click("MainBuyButton"));
+    ASSERT_TRUE(h->Click("MainBuyButton"));
+    EXPECT_EQ(Tier(0), 0);
+    EXPECT_EQ(Tier(1), 0);
+    EXPECT_LT(Rec().coins, coins);
+    ASSERT_TRUE(h->Drag(0, 1));
+    EXPECT_EQ(Tier(1), 1);
+    EXPECT_EQ(Rec().tutorialStage, 1);
+    h->Wait(0.6);
+    ASSERT_TRUE(h->Shown("NewObjectPanel"));  // the new highest tier is announced
+    ASSERT_TRUE(h->Click("NewObjectCloseButton"));
+    h->Frames(2);
+
+    ASSERT_TRUE(h->Click("MainBuyButton"));  // spot 0
+    ASSERT_TRUE(h->Click("MainBuyButton"));  // spot 2
+    EXPECT_EQ(Tier(0), 0);
+    EXPECT_EQ(Tier(2), 0);
+    ASSERT_TRUE(h->Drag(0, 2));
+    EXPECT_EQ(Rec().tutorialStage, 2);
+    EXPECT_TRUE(h->Shown("TutorialMergeStage"));
+    EXPECT_TRUE(h->Shown("HelpingHandPicture"));
+    h->Wait(1.0);
+    ASSERT_TRUE(h->Drag(1, 2));  // two tier-1 phones: a new highest tier, the tutorial ends
+    EXPECT_EQ(Tier(2), 2);
+    EXPECT_EQ(Rec().tutorialStage, 3);
+    EXPECT_FALSE(h->Shown("TutorialMergeStage"));
+    h->Wait(0.6);
+    ASSERT_TRUE(h->Click("NewObjectCloseButton"));
+    h->Frames(2);
+    const int buttonTier = h->scene->FindComponent<MainBuyButton>()->maxUnlockedTier;
+    ASSERT_TRUE(h->Click("MainBuyButton"));
+    EXPECT_EQ(Tier(0), buttonTier);
 }
 
 TEST_F(BoardTest, MergeRevealShowsPicturesThenResult) {

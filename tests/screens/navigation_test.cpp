@@ -305,12 +305,21 @@ TEST(UnreadableSave, NoticeIsShownOnceAtStartUp) {
     EXPECT_EQ(h.TextOf("InfoText"), DataManager::instance->unreadableSaveNotice);
     Animator* anim = InfoPanel::instance->anim;
     EXPECT_EQ(anim->PlayCount("ShowInfo"), 1);
+    h.Wait(3.0);  // longer than a refusal stays: three lines take time to read
+    EXPECT_EQ(anim->CurrentState(), "ShowInfo");
+    h.Wait(3.0);
+    EXPECT_EQ(anim->CurrentState(), "Idle");
+    InfoPanel::ShowInfo("No empty spots");  // the next message plays at its usual pace
+    EXPECT_EQ(anim->GetFloat("Speed"), 1.0f);
+    h.Wait(3.0);
+    EXPECT_EQ(anim->CurrentState(), "Idle");
+    EXPECT_EQ(anim->PlayCount("ShowInfo"), 2);
     h.Pause();
     h.Resume();
     h.Wait(5.0);
     h.Click("ShopButton");
     h.Back();
-    EXPECT_EQ(anim->PlayCount("ShowInfo"), 1);
+    EXPECT_EQ(anim->PlayCount("ShowInfo"), 2);
 }
 
 TEST(UnreadableSave, ReadableSaveShowsNothing) {

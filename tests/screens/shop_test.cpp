@@ -211,5 +211,15 @@ TEST_F(ShopTest, DraggingTheListScrollsWithinItsRows) {
     EXPECT_EQ((*DataManager::instance->data.tiersBought)[0], 0);  // a drag buys nothing
 }
 
+TEST_F(ShopTest, BuyWithoutEnoughCoinsTellsThePlayer) {
+    Start(0);
+    DataManager::instance->data.coins = 50;
+    h->Click("MainBuyButton");
+    h->Frames(1);
+    EXPECT_EQ(h->TextOf("InfoText"), "Not enough coins");
+    EXPECT_EQ(DataManager::instance->data.coins, 50);
+    EXPECT_EQ((*DataManager::instance->data.tiersOwned)[0], -1);
+}
+
 }  // namespace
 }  // namespace qb::test
