@@ -35,13 +35,22 @@ DateTime LocalWallTime() {
 }
 }  // namespace
 
-SystemTrustedClock::SystemTrustedClock()
-    : start_(LocalWallTime()), startTick_(std::chrono::steady_clock::now()) {}
-
-DateTime SystemTrustedClock::Now() const {
-    auto elapsed = std::chrono::steady_clock::now() - startTick_;
-    return start_.AddSeconds(std::chrono::duration<double>(elapsed).count());
+namespace {
+// Seconds of a clock that the user cannot set and that keeps counting while
+// the machine sleeps, so that time away during a suspend still counts as away.
+double SinceBoot() {
+    timespec ts{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) {
+        auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return std::chrono::duration<double>(now).count();
+    }
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+}  // namespace
+
+SystemTrustedClock::SystemTrustedClock() : start_(LocalWallTime()), startTick_(SinceBoot()) {}
+
+DateTime SystemTrustedClock::Now() const { return start_.AddSeconds(SinceBoot() - startTick_); }
 
 // Log ---------------------------------------------------------------------------------------
 

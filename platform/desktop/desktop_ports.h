@@ -68,8 +68,9 @@ private:
     bool dirty_ = true;
 };
 
-// Local wall time read once at start, then advanced by a monotonic clock, so
-// moving the device clock while the game runs does not move it.
+// Local wall time read once at start, then advanced by the time since boot
+// (which counts a suspend too), so moving the device clock while the game
+// runs does not move it.
 class SystemTrustedClock : public TrustedClock {
 public:
     SystemTrustedClock();
@@ -77,7 +78,7 @@ public:
 
 private:
     DateTime start_;
-    std::chrono::steady_clock::time_point startTick_;
+    double startTick_;  // seconds since boot at start
 };
 
 // spdlog: information and warning lines to stderr and to quobbel.log (kept
