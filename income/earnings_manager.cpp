@@ -22,6 +22,7 @@ void EarningsManager::OnApplicationPause(bool pauseStatus) {
         // The record reaches storage only here and on quit: stamp the moment
         // the income stops, then write and flush.
         awaitingResume_ = true;
+        if (GetPorts().clock != nullptr) GetPorts().clock->EndSession();
         DataManager::SetLastOnline();
         if (DataManager::instance != nullptr) DataManager::instance->Save();
         return;
@@ -35,6 +36,7 @@ void EarningsManager::OnApplicationPause(bool pauseStatus) {
         return;
     }
     awaitingResume_ = false;
+    if (GetPorts().clock != nullptr) GetPorts().clock->StartSession();
     if (DataManager::instance == nullptr || GetPorts().clock == nullptr) return;
 
     DateTime now = GetPorts().clock->Now();

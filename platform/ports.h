@@ -32,6 +32,11 @@ class TrustedClock {
 public:
     virtual ~TrustedClock() = default;
     virtual DateTime Now() const = 0;
+    // The game is going to the background / coming back. A clock that must
+    // re-anchor itself after the device slept may do so here; by default
+    // nothing happens.
+    virtual void EndSession() {}
+    virtual void StartSession() {}
 };
 
 class Random {

@@ -121,6 +121,57 @@ TEST_F(OfflineIncomeTest, ASecondResumeWithoutAPauseDoesNotPayTheSameAbsenceAgai
     EXPECT_EQ(AwayFor(10.0), 180.0);
 }
 
+// The resume the engine reports after a cold start pays what the board earned
+// since the game was closed, the same as a resume after a pause.
+TEST(OfflineIncomeColdStart, TheStartUpResumePaysTheTimeSinceTheGameWasClosed) {
+    std::string save;
+    DateTime closedAt;
+    {
+        Harness first;
+        DataManager::instance->data.tiersOwned->at(0) = 0;
+        first.Quit();
+        save = first.ports.prefs.GetString(DataManager::SAVE_KEY);
+        closedAt = first.ports.clock.Now();
+    }
+    HarnessOptions later;
+    later.saveText = save;
+    later.start = closedAt.AddSeconds(61.0);
+    Harness second(later);
+    EXPECT_EQ(DataManager::GetCoins(), 10000.0 + 945.0);
+    EXPECT_TRUE(second.Shown("OfflineEarningPanel"));
+    EXPECT_EQ(second.TextOf("OfflineAmountText"), "+945");
+    EXPECT_EQ(second.scene->FindComponent<EarningsManager>()->pendingAmount, 945.0);
+    EXPECT_TRUE(second.ports.log.Contains("Was away: 61 seconds"));
+}
+
+// The trusted clock hears of the session's end before the stamp and the save,
+// and of its start before the absence is measured and paid.
+TEST_F(OfflineIncomeTest, PauseAndResumeSignalTheSessionToTheClockFirst) {
+    struct SessionClock : TrustedClock {
+        ManualClock* inner = nullptr;
+        MemoryPrefs* prefs = nullptr;
+        std::vector<std::string> events;
+        DateTime Now() const override { return inner->Now(); }
+        void EndSession() override {
+            events.push_back("end, flushes " + std::to_string(prefs->flushCount));
+        }
+        void StartSession() override {
+            events.push_back("start, coins " + Utils::FormatedNumber(DataManager::GetCoins()));
+        }
+    } clock;
+    clock.inner = &h.ports.clock;
+    clock.prefs = &h.ports.prefs;
+    h.scene->GetPorts().clock = &clock;
+    Place(0, 0);
+    int flushes = h.ports.prefs.flushCount;
+    std::string coins = Utils::FormatedNumber(DataManager::GetCoins());
+    EXPECT_EQ(AwayFor(10.0), 180.0);
+    EXPECT_EQ(clock.events, (std::vector<std::string>{"end, flushes " + std::to_string(flushes),
+                                                      "start, coins " + coins}));
+    EXPECT_GT(h.ports.prefs.flushCount, flushes);
+    h.scene->GetPorts().clock = &h.ports.clock;
+}
+
 TEST_F(OfflineIncomeTest, ThreeHourEstimateUsesFourSecondStepsAndChangesNothing) {
     Place(0, 0);
     EXPECT_EQ(Earnings().GetAmountEarnedMax(), 2701 * 30.0 * 2.0);
