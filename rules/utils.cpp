@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "rules/constants.h"
 #include "state/data_manager.h"
@@ -42,8 +44,56 @@ int32_t HighestTier() {
     return data->highestTier;
 }
 
+// Keeps the first `keep` digits of `digits` (digits[j] stands for
+// 10^(point - 1 - j)), rounding the dropped part half away from zero.
+void RoundDigitsHalfUp(std::string& digits, int& point, int keep) {
+    if (keep < 0) {
+        digits.clear();
+        return;
+    }
+    if (keep >= static_cast<int>(digits.size())) return;
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    if (!up) return;
+    int i = keep - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) {
+        digits.insert(digits.begin(), '1');
+        ++point;
+    } else {
+        ++digits[i];
+    }
+}
+
+// The decimal digits of a positive finite value, `count` significant ones,
+// the last rounded to nearest by printf.
+void PrintDigits(double magnitude, int count, std::string& digits, int& point) {
+    std::vector<char> buf(static_cast<size_t>(count) + 16);
+    std::snprintf(buf.data(), buf.size(), "%.*e", count - 1, magnitude);
+    // d.ddddde[+-]xx
+    const char* p = buf.data();
+    digits.assign(1, *p++);
+    if (*p == '.') ++p;
+    while (*p >= '0' && *p <= '9') digits.push_back(*p++);
+    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    point = exponent + 1;
+}
+
+// The value taken to `significant` digits, halves away from zero. printf
+// would settle an exact half to the even neighbour, so the digits are read
+// well past the cut, and in full when what follows the cut looks like a half.
+void SignificantDigits(double magnitude, int significant, std::string& digits, int& point) {
+    PrintDigits(magnitude, significant + 25, digits, point);
+    const std::string tail = digits.substr(static_cast<size_t>(significant));
+    const bool nearHalf = (tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos) ||
+                          (tail[0] == '4' && tail.find_first_not_of('9', 1) == std::string::npos);
+    // 800 digits hold any double exactly.
+    if (nearHalf) PrintDigits(magnitude, 800, digits, point);
+    RoundDigitsHalfUp(digits, point, significant);
+}
+
 // The invariant standard numeric forms. The double is taken to `significant`
-// digits (as the runtime the game was made for does before it rounds), then
+// digits first (so amounts show as players have always seen them), then
 // that decimal is rounded to `decimals` places, halves away from zero.
 // Anything that rounds to zero prints without a minus sign.
 std::string FormatDecimal(double number, int significant, int decimals, bool groups,
@@ -60,34 +110,8 @@ std::string FormatDecimal(double number, int significant, int decimals, bool gro
     std::string digits;
     int point = 0;
     if (magnitude != 0.0) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*e", significant - 1, magnitude);
-        // d.ddddde[+-]xx
-        const char* p = buf;
-        digits.push_back(*p++);
-        if (*p == '.') ++p;
-        while (*p >= '0' && *p <= '9') digits.push_back(*p++);
-        int exponent = 0;
-        if (*p == 'e') exponent = std::atoi(p + 1);
-        point = exponent + 1;
-
-        const int kept = point + decimals;
-        if (kept < 0) {
-            digits.clear();
-        } else if (kept < static_cast<int>(digits.size())) {
-            const bool up = digits[kept] >= '5';
-            digits.resize(kept);
-            if (up) {
-                int i = kept - 1;
-                while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-                if (i < 0) {
-                    digits = "1" + digits;
-                    ++point;
-                } else {
-                    ++digits[i];
-                }
-            }
-        }
+        SignificantDigits(magnitude, significant, digits, point);
+        RoundDigitsHalfUp(digits, point, point + decimals);
     }
     auto digitAt = [&](int j) { return j >= 0 && j < static_cast<int>(digits.size()) ? digits[j] : '0'; };
 

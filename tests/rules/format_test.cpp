@@ -43,6 +43,44 @@ TEST(FormatN, RoundsTheFifteenDigitDecimalHalfAwayFromZero) {
     }
 }
 
+// Each is settled by the double's decimal taken to 15 significant digits,
+// not by its exact binary value.
+TEST(FormatN, JustBelowAHalfRoundsUpWhenItsFifteenDigitFormIsTheHalf) {
+    const NumberCase cases[] = {
+        // largest double below 0.5: 0.499999999999999944... -> 0.500000000000000
+        {0.49999999999999994, 0, "1"},
+        {2.4999999999999996, 0, "3"},          // -> 2.50000000000000
+        {1234.4999999999998, 0, "1,235"},      // -> 1234.50000000000
+        {9999.499999999998, 0, "10,000"},      // -> 9999.50000000000
+        {0.0049999999999999992, 2, "0.01"},    // -> 0.00500000000000000
+        {0.285, 2, "0.29"},                    // 0.28499999999999997557...
+        {4.015, 2, "4.02"},                    // 4.01499999999999968025...
+        {1.455, 2, "1.46"},                    // 1.45500000000000007105...
+        {-1.005, 2, "-1.01"},
+        {-0.005, 2, "-0.01"},
+        {-0.005, 0, "0"},
+        // 999999.99499999999534... -> 999999.995000000 -> a carry through every digit
+        {999999.995, 2, "1,000,000.00"},
+        // Fifteen digits that stop short of the half stay below it.
+        {1.0049999999999, 2, "1.00"},          // -> 1.00499999999990
+        {0.0049999, 2, "0.00"},
+        // Exactly representable halves round away from zero.
+        {12345678.125, 2, "12,345,678.13"},
+        {0.375, 2, "0.38"},
+        // 1e15 + 0.5 is exact, but its 16th digit is a 0: 1.00000000000000e15.
+        {1e15 + 0.5, 0, "1,000,000,000,000,000"},
+        {1e15 + 0.5, 2, "1,000,000,000,000,000.00"},
+        // 1e14 + 0.5 is exact and its 16th digit is the 5: the 15-digit step
+        // itself is a tie, settled away from zero too (not to the even digit).
+        {1e14 + 0.5, 0, "100,000,000,000,001"},
+        {-(1e14 + 0.5), 0, "-100,000,000,000,001"},
+        {10000000000000050.0, 0, "10,000,000,000,000,100"},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(Utils::FormatN(c.number, c.decimals), c.text) << c.number << " N" << c.decimals;
+    }
+}
+
 TEST(FormatN, ZeroAndNonNumbersPrintSafely) {
     EXPECT_EQ(Utils::FormatN(-0.0, 0), "0");
     EXPECT_EQ(Utils::FormatN(-0.0, 2), "0.00");
@@ -80,6 +118,10 @@ TEST(FormatedNumber, UsesSuffixesFromTenThousandOn) {
         {2.5e9, "2.50B"},
         {7.77e12, "7.77T"},
         {1.5e15, "1.50aa"},
+        {999494999, "999.49M"},
+        {999994999, "1.00B"},  // 999994.999 -> 1000K, then 999.995 -> 1000M: billions
+        {999999.995, "1.00M"},
+        {12345678.125, "12.35M"},
         {999.49e90, "999.49zz"},
         {999.5e90, "999.00zz"},
         {1e93, "999.00zz"},
@@ -88,6 +130,8 @@ TEST(FormatedNumber, UsesSuffixesFromTenThousandOn) {
         {std::numeric_limits<double>::infinity(), "999.00zz"},
         {-5, "-5"},
         {-123456789, "-123,456,789"},  // negatives take the plain form whatever their size
+        {-(1e14 + 0.5), "-100,000,000,000,001"},
+        {9999.499999999998, "10,000"},  // below 10000: plain, and its 15 digits round up
         {-0.0, "0"},
         {std::nan(""), "NaN"},
     };
