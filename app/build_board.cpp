@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/game_scene.h"
+#include "app/scene_kit.h"
 #include "art/board_clips.h"
 #include "board/board_manager.h"
 #include "board/box_on_board.h"
@@ -26,40 +27,14 @@ constexpr float BOARD_CENTRE_Y = -0.75f;
 constexpr float SPOT_SIZE = 2.1f;
 constexpr float PICTURE_SIZE = 1.6f;
 
-Image Picture(const std::string& sprite, Color tint = {}) {
-    Image image;
-    image.sprite = sprite;
-    image.tint = tint;
-    return image;
-}
-
-Text Label(const std::string& value, float fontSize, Color color, bool bold = true) {
-    Text text;
-    text.value = value;
-    text.fontSize = fontSize;
-    text.color = color;
-    text.bold = bold;
-    return text;
-}
-
-Element* Make(Scene& scene, const std::string& name, Element* parent, Vec3 position, Vec2 size) {
-    Element* e = scene.CreateElement(name, parent);
-    e->localPosition = position;
-    e->size = size;
-    return e;
-}
-
 BoxOnBoard* MakeBox(Scene& scene, const std::string& name, const std::string& sprite, Element* container) {
-    Element* boxElement = Make(scene, name, container, {}, {SPOT_SIZE, SPOT_SIZE});
-    boxElement->image = Picture(sprite);
+    Element* boxElement = MakeButton(scene, name, container, sprite, {}, {SPOT_SIZE, SPOT_SIZE});
     AddBoxClips(*scene.AddAnimator(boxElement));
     BoxOnBoard* box = scene.AddComponent<BoxOnBoard>(boxElement);
     // A tap opens the box at once; a box already shaking ignores it.
-    Button tap;
-    tap.onClick.push_back([box]() { box->OpenBox(); });
-    boxElement->button = tap;
-    Element* timer = Make(scene, name + "Timer", boxElement, {0.0f, -0.75f, 0.0f}, {1.2f, 0.5f});
-    timer->text = Label("", 40.0f, {255, 255, 255, 255});
+    boxElement->button->onClick.push_back([box]() { box->OpenBox(); });
+    Element* timer = MakeText(scene, name + "Timer", boxElement, "", {0.0f, -0.75f, 0.0f},
+                              {1.2f, 0.5f}, 40.0f, TextAlign::Center, true);
     BoxCountdownLabel* label = scene.AddComponent<BoxCountdownLabel>(timer);
     label->box = box;
     label->label = timer;
@@ -73,66 +48,64 @@ void MakeSpot(Scene& scene, Element* layout, int index) {
     const int row = index / COLUMNS;
     const Vec3 position{(column - 1) * COLUMN_STEP, (1.5f - row) * ROW_STEP, 0.0f};
 
-    Element* spot = Make(scene, id, layout, position, {SPOT_SIZE, SPOT_SIZE});
-    spot->image = Picture("round_default", {255, 255, 255, 50});
+    Element* spot = MakeImage(scene, id, layout, "round_default", position, {SPOT_SIZE, SPOT_SIZE},
+                              {255, 255, 255, 50});
 
-    Element* container = Make(scene, id + "Container", spot, {}, {SPOT_SIZE, SPOT_SIZE});
+    Element* container = MakeElement(scene, id + "Container", spot, {}, {SPOT_SIZE, SPOT_SIZE});
     Animator* containerAnim = scene.AddAnimator(container);
     AddSpotContainerClips(*containerAnim);
 
     // 0: the ghost, a faint copy that stays while the object is away.
-    Element* ghost = Make(scene, id + "Ghost", container, {}, {PICTURE_SIZE, PICTURE_SIZE});
-    ghost->image = Picture("", {255, 255, 255, 70});
+    Element* ghost = MakeImage(scene, id + "Ghost", container, "", {}, {PICTURE_SIZE, PICTURE_SIZE},
+                               {255, 255, 255, 70});
     ghost->SetActive(false);
 
     // 1: the object view, which is also what the player drags.
-    Element* objectElement = Make(scene, id + "Object", container, {}, {SPOT_SIZE, SPOT_SIZE});
+    Element* objectElement = MakeImage(scene, id + "Object", container, "", {},
+                                       {SPOT_SIZE, SPOT_SIZE}, {255, 255, 255, 0});
     objectElement->drawOrder = ObjectOnBoard::DRAW_ORDER_REST;
-    objectElement->image = Picture("", {255, 255, 255, 0});
     ObjectOnBoard* view = scene.AddComponent<ObjectOnBoard>(objectElement);
     objectElement->dragHandler = view;
 
-    Element* round = Make(scene, id + "Round", objectElement, {}, {SPOT_SIZE, SPOT_SIZE});
-    round->image = Picture("round_default");
-    Element* picture = Make(scene, id + "Picture", objectElement, {}, {PICTURE_SIZE, PICTURE_SIZE});
-    picture->image = Picture("");
-    Element* glare = Make(scene, id + "Glare", objectElement, {}, {SPOT_SIZE, SPOT_SIZE});
-    glare->image = Picture("glare");
+    Element* round = MakeImage(scene, id + "Round", objectElement, "round_default", {},
+                               {SPOT_SIZE, SPOT_SIZE});
+    Element* picture = MakeImage(scene, id + "Picture", objectElement, "", {},
+                                 {PICTURE_SIZE, PICTURE_SIZE});
+    Element* glare = MakeImage(scene, id + "Glare", objectElement, "glare", {}, {SPOT_SIZE, SPOT_SIZE});
     glare->SetActive(false);
-    Element* earning = Make(scene, id + "Earning", objectElement, {0.0f, 1.0f, 0.0f}, {2.4f, 0.6f});
-    earning->text = Label("", 46.0f, {255, 221, 87, 255});
+    Element* earning = MakeText(scene, id + "Earning", objectElement, "", {0.0f, 1.0f, 0.0f},
+                                {2.4f, 0.6f}, 46.0f, TextAlign::Center, true, {255, 221, 87, 255});
     Animator* earningAnim = scene.AddAnimator(earning);
     AddEarningLabelClips(*earningAnim);
     AnimatorFollower* follower = scene.AddComponent<AnimatorFollower>(earning);
     follower->source = containerAnim;
     follower->target = earningAnim;
     follower->states = {"CoinsPop"};
-    Element* coins = Make(scene, id + "CoinParticles", objectElement, {0.0f, 0.6f, 0.0f}, {0.1f, 0.1f});
+    Element* coins = MakeElement(scene, id + "CoinParticles", objectElement, {0.0f, 0.6f, 0.0f}, {0.1f, 0.1f});
     ParticleBurst* coinBurst = scene.AddParticles(coins);
     coinBurst->color = {255, 208, 64, 255};
     coinBurst->count = 10;
     coinBurst->lifetime = 0.6f;
     coinBurst->spread = 0.9f;
-    Element* sparks = Make(scene, id + "MergeParticles", objectElement, {}, {0.1f, 0.1f});
+    Element* sparks = MakeElement(scene, id + "MergeParticles", objectElement, {}, {0.1f, 0.1f});
     ParticleBurst* mergeBurst = scene.AddParticles(sparks);
     mergeBurst->color = {170, 230, 255, 255};
     mergeBurst->count = 22;
     mergeBurst->lifetime = 0.7f;
     mergeBurst->spread = 1.5f;
-    Element* handSpot = Make(scene, id + "HandSpot", objectElement, {0.35f, -0.45f, 0.0f}, {0.1f, 0.1f});
+    Element* handSpot =
+        MakeElement(scene, id + "HandSpot", objectElement, {0.35f, -0.45f, 0.0f}, {0.1f, 0.1f});
 
     // 2: what stays outside the view: the tier badge and the merge pictures.
-    Element* extras = Make(scene, id + "Extras", container, {}, {SPOT_SIZE, SPOT_SIZE});
+    Element* extras = MakeElement(scene, id + "Extras", container, {}, {SPOT_SIZE, SPOT_SIZE});
     extras->drawOrder = 3;
-    Element* tierBadge = Make(scene, id + "Tier", extras, {0.75f, 0.75f, 0.0f}, {0.62f, 0.62f});
-    tierBadge->image = Picture("badge");
-    tierBadge->text = Label("", 36.0f, {255, 255, 255, 255});
+    Element* tierBadge =
+        MakeImage(scene, id + "Tier", extras, "badge", {0.75f, 0.75f, 0.0f}, {0.62f, 0.62f});
+    SetLabel(tierBadge, "", 36.0f, TextAlign::Center, true);
     tierBadge->SetActive(false);
-    Element* mergeHolder = Make(scene, id + "Merge", extras, {}, {SPOT_SIZE, SPOT_SIZE});
-    Element* merge1 = Make(scene, id + "Merge1", mergeHolder, {-0.5f, 0.0f, 0.0f}, {1.5f, 1.5f});
-    merge1->image = Picture("");
-    Element* merge2 = Make(scene, id + "Merge2", mergeHolder, {0.5f, 0.0f, 0.0f}, {1.5f, 1.5f});
-    merge2->image = Picture("");
+    Element* mergeHolder = MakeElement(scene, id + "Merge", extras, {}, {SPOT_SIZE, SPOT_SIZE});
+    Element* merge1 = MakeImage(scene, id + "Merge1", mergeHolder, "", {-0.5f, 0.0f, 0.0f}, {1.5f, 1.5f});
+    Element* merge2 = MakeImage(scene, id + "Merge2", mergeHolder, "", {0.5f, 0.0f, 0.0f}, {1.5f, 1.5f});
     mergeHolder->SetActive(false);
 
     // 3 and 4: the normal and the golden box.
@@ -155,21 +128,20 @@ void MakeSpot(Scene& scene, Element* layout, int index) {
 }  // namespace
 
 void BuildBoard(Scene& scene, Element* canvas) {
-    Element* boardElement = Make(scene, "Board", canvas, {0.0f, BOARD_CENTRE_Y, 0.0f},
-                                 {COLUMNS * COLUMN_STEP, ROWS * ROW_STEP});
+    Element* boardElement = MakeElement(scene, "Board", canvas, {0.0f, BOARD_CENTRE_Y, 0.0f},
+                                        {COLUMNS * COLUMN_STEP, ROWS * ROW_STEP});
     BoardManager* board = scene.AddComponent<BoardManager>(boardElement);
 
-    Element* layout = Make(scene, "BoardLayout", boardElement, {}, boardElement->size);
+    Element* layout = MakeElement(scene, "BoardLayout", boardElement, {}, boardElement->size);
     for (int i = 0; i < COLUMNS * ROWS; ++i) MakeSpot(scene, layout, i);
 
     // Bottom left of the board, well away from every spot.
-    Element* deleteButton = Make(scene, "DeleteButton", boardElement, {-3.75f, -5.75f, 0.0f}, {1.4f, 1.4f});
-    deleteButton->image = Picture("delete");
+    Element* deleteButton =
+        MakeImage(scene, "DeleteButton", boardElement, "delete", {-3.75f, -5.75f, 0.0f}, {1.4f, 1.4f});
 
-    Element* handRoot = Make(scene, "HelpingHand", canvas, {}, {0.1f, 0.1f});
+    Element* handRoot = MakeElement(scene, "HelpingHand", canvas, {}, {0.1f, 0.1f});
     HelpingHand* hand = scene.AddComponent<HelpingHand>(handRoot);
-    Element* handPicture = Make(scene, "HelpingHandPicture", handRoot, {}, {1.3f, 1.3f});
-    handPicture->image = Picture("hand");
+    Element* handPicture = MakeImage(scene, "HelpingHandPicture", handRoot, "hand", {}, {1.3f, 1.3f});
     handPicture->drawOrder = 6;
     handPicture->SetActive(false);
     hand->boardManager = board;
@@ -178,14 +150,14 @@ void BuildBoard(Scene& scene, Element* canvas) {
     // board at start gets the hand 20 seconds later.
     hand->ShowHandCooldown = 0.0f;
 
-    Element* tutorialRoot = Make(scene, "Tutorial", canvas, {}, {0.1f, 0.1f});
+    Element* tutorialRoot = MakeElement(scene, "Tutorial", canvas, {}, {0.1f, 0.1f});
     TutorialManager* tutorial = scene.AddComponent<TutorialManager>(tutorialRoot);
-    Element* buyStage = Make(scene, "TutorialBuyStage", tutorialRoot, {0.0f, 4.8f, 0.0f}, {8.6f, 0.8f});
-    buyStage->text = Label("Buy two phones and merge them", 38.0f, {255, 255, 255, 255});
+    Element* buyStage = MakeText(scene, "TutorialBuyStage", tutorialRoot, "Buy two phones and merge them",
+                                 {0.0f, 4.8f, 0.0f}, {8.6f, 0.8f}, 38.0f, TextAlign::Center, true);
     buyStage->drawOrder = 6;
     buyStage->SetActive(false);
-    Element* mergeStage = Make(scene, "TutorialMergeStage", tutorialRoot, {0.0f, 4.8f, 0.0f}, {8.6f, 0.8f});
-    mergeStage->text = Label("Drag a phone onto its twin", 38.0f, {255, 255, 255, 255});
+    Element* mergeStage = MakeText(scene, "TutorialMergeStage", tutorialRoot, "Drag a phone onto its twin",
+                                   {0.0f, 4.8f, 0.0f}, {8.6f, 0.8f}, 38.0f, TextAlign::Center, true);
     mergeStage->drawOrder = 6;
     mergeStage->SetActive(false);
     // scriptsToDisable stays empty for now. Switching a component off only

@@ -1,6 +1,9 @@
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "app/game_scene.h"
+#include "app/scene_kit.h"
 #include "income/currency_display.h"
 #include "income/double_reward_panel.h"
 #include "income/earnings_manager.h"
@@ -21,38 +24,11 @@ constexpr int OFFLINE_DRAW_ORDER = 105;
 const Color GOLD{255, 214, 64, 255};
 const Color SHADE{0, 0, 0, 170};
 
-Element* Make(Scene& scene, const std::string& name, Element* parent, Vec3 position, Vec2 size) {
-    Element* e = scene.CreateElement(name, parent);
-    e->localPosition = position;
-    e->size = size;
-    return e;
-}
-
-void SetPicture(Element* e, const std::string& sprite, Color tint = Color{}) {
-    Image image;
-    image.sprite = sprite;
-    image.tint = tint;
-    e->image = image;
-}
-
-void SetLabel(Element* e, const std::string& value, float fontSize, bool bold = false,
-              Color color = Color{}) {
-    Text text;
-    text.value = value;
-    text.fontSize = fontSize;
-    text.bold = bold;
-    text.color = color;
-    e->text = text;
-}
-
-Element* MakeButton(Scene& scene, const std::string& name, Element* parent, Vec3 position,
-                    Vec2 size, const std::string& label, std::function<void()> onClick) {
-    Element* e = Make(scene, name, parent, position, size);
-    SetPicture(e, "button");
-    if (!label.empty()) SetLabel(e, label, 44.0f, true);
-    Button button;
-    button.onClick.push_back(std::move(onClick));
-    e->button = button;
+// The income screens' buttons carry their label themselves.
+Element* MakeLabelledButton(Scene& scene, const std::string& name, Element* parent, Vec3 position,
+                            Vec2 size, const std::string& label, std::function<void()> onClick) {
+    Element* e = MakeButton(scene, name, parent, "button", position, size, std::move(onClick));
+    if (!label.empty()) SetLabel(e, label, 44.0f, TextAlign::Center, true);
     return e;
 }
 
@@ -60,12 +36,10 @@ Element* MakeButton(Scene& scene, const std::string& name, Element* parent, Vec3
 // a card in the middle.
 Element* MakePanel(Scene& scene, const std::string& name, Element* canvas, Element** card,
                    const std::string& cardName, Vec2 cardSize, int drawOrder) {
-    Element* panel = Make(scene, name, canvas, Vec3{}, canvas->size);
+    Element* panel = MakeImage(scene, name, canvas, "panel_backdrop", Vec3{}, canvas->size, SHADE);
     panel->drawOrder = drawOrder;
-    SetPicture(panel, "panel_backdrop", SHADE);
     panel->image->blocksPointer = true;
-    *card = Make(scene, cardName, panel, Vec3{0.0f, 0.3f, 0.0f}, cardSize);
-    SetPicture(*card, "panel");
+    *card = MakeImage(scene, cardName, panel, "panel", Vec3{0.0f, 0.3f, 0.0f}, cardSize);
     (*card)->image->blocksPointer = true;
     return panel;
 }
@@ -73,25 +47,25 @@ Element* MakePanel(Scene& scene, const std::string& name, Element* canvas, Eleme
 }  // namespace
 
 void BuildIncome(Scene& scene, Element* canvas) {
-    Element* managers = Make(scene, "EarningsManager", canvas, Vec3{}, Vec2{0.0f, 0.0f});
+    Element* managers = MakeElement(scene, "EarningsManager", canvas, Vec3{}, Vec2{0.0f, 0.0f});
     auto* earnings = scene.AddComponent<EarningsManager>(managers);
-    Element* gemsManagerElement = Make(scene, "GemsDisplayManager", canvas, Vec3{}, Vec2{0.0f, 0.0f});
+    Element* gemsManagerElement =
+        MakeElement(scene, "GemsDisplayManager", canvas, Vec3{}, Vec2{0.0f, 0.0f});
     scene.AddComponent<GemsDisplayManager>(gemsManagerElement);
 
     // Read-outs at the top of the main screen ---------------------------------
-    Element* hud = Make(scene, "IncomeHud", canvas, Vec3{}, canvas->size);
+    Element* hud = MakeElement(scene, "IncomeHud", canvas, Vec3{}, canvas->size);
     hud->drawOrder = HUD_DRAW_ORDER;
 
-    Element* coins = Make(scene, "CoinsDisplay", hud, Vec3{-2.35f, 8.85f, 0.0f}, Vec2{5.6f, 1.35f});
-    SetPicture(coins, "panel");
-    SetPicture(Make(scene, "CoinsIcon", coins, Vec3{-2.3f, 0.1f, 0.0f}, Vec2{0.85f, 0.85f}), "coin");
-    Element* coinsText = Make(scene, "CoinsText", coins, Vec3{0.35f, 0.22f, 0.0f}, Vec2{4.0f, 0.7f});
-    SetLabel(coinsText, "0", 60.0f, true);
-    Element* incomeText = Make(scene, "IncomeText", coins, Vec3{-0.2f, -0.38f, 0.0f}, Vec2{3.2f, 0.45f});
-    SetLabel(incomeText, "0/s", 34.0f);
-    Element* multiplierText =
-        Make(scene, "MultiplierText", coins, Vec3{2.0f, -0.38f, 0.0f}, Vec2{1.0f, 0.45f});
-    SetLabel(multiplierText, "x2", 36.0f, true, GOLD);
+    Element* coins =
+        MakeImage(scene, "CoinsDisplay", hud, "panel", Vec3{-2.35f, 8.85f, 0.0f}, Vec2{5.6f, 1.35f});
+    MakeImage(scene, "CoinsIcon", coins, "coin", Vec3{-2.3f, 0.1f, 0.0f}, Vec2{0.85f, 0.85f});
+    Element* coinsText = MakeText(scene, "CoinsText", coins, "0", Vec3{0.35f, 0.22f, 0.0f},
+                                  Vec2{4.0f, 0.7f}, 60.0f, TextAlign::Center, true);
+    Element* incomeText = MakeText(scene, "IncomeText", coins, "0/s", Vec3{-0.2f, -0.38f, 0.0f},
+                                   Vec2{3.2f, 0.45f}, 34.0f);
+    Element* multiplierText = MakeText(scene, "MultiplierText", coins, "x2", Vec3{2.0f, -0.38f, 0.0f},
+                                       Vec2{1.0f, 0.45f}, 36.0f, TextAlign::Center, true, GOLD);
     multiplierText->SetActive(false);
     auto* coinDisplay = scene.AddComponent<CurrencyDisplay>(coins);
     coinDisplay->numberTxt = coinsText;
@@ -99,26 +73,25 @@ void BuildIncome(Scene& scene, Element* canvas) {
     coinDisplay->multiplierTxt = multiplierText;
     coinDisplay->earningManager = earnings;
 
-    Element* gems = Make(scene, "GemsDisplay", hud, Vec3{3.0f, 8.85f, 0.0f}, Vec2{3.6f, 1.1f});
-    SetPicture(gems, "panel");
-    SetPicture(Make(scene, "GemsIcon", gems, Vec3{-1.3f, 0.0f, 0.0f}, Vec2{0.75f, 0.75f}), "gem");
-    Element* gemsText = Make(scene, "GemsText", gems, Vec3{0.35f, 0.0f, 0.0f}, Vec2{2.3f, 0.7f});
-    SetLabel(gemsText, "0", 56.0f, true);
+    Element* gems = MakeImage(scene, "GemsDisplay", hud, "panel", Vec3{3.0f, 8.85f, 0.0f}, Vec2{3.6f, 1.1f});
+    MakeImage(scene, "GemsIcon", gems, "gem", Vec3{-1.3f, 0.0f, 0.0f}, Vec2{0.75f, 0.75f});
+    Element* gemsText = MakeText(scene, "GemsText", gems, "0", Vec3{0.35f, 0.0f, 0.0f}, Vec2{2.3f, 0.7f},
+                                 56.0f, TextAlign::Center, true);
     scene.AddComponent<GemTextUpdater>(gemsText)->gemsTxt = gemsText;
 
     // The x2 boost button: its rocket while no boost runs, the time left while one does.
     // In the column of feature buttons on the right, below the others.
-    Element* boost = MakeButton(scene, "BoostButton", hud, Vec3{4.4f, 1.4f, 0.0f},
-                                Vec2{1.6f, 1.6f}, "", [] {});
+    Element* boost = MakeLabelledButton(scene, "BoostButton", hud, Vec3{4.4f, 1.4f, 0.0f},
+                                        Vec2{1.6f, 1.6f}, "", [] {});
     auto* boostBtn = scene.AddComponent<DoubleRewardBtn>(boost);
     boost->button->onClick = {[boostBtn] { boostBtn->OnClick(); }};
-    Element* rocket = Make(scene, "BoostRocketImage", boost, Vec3{0.0f, 0.1f, 0.0f}, Vec2{1.1f, 1.1f});
-    SetPicture(rocket, "rocket");
-    Element* boostTime = Make(scene, "BoostTimeText", boost, Vec3{0.0f, 0.1f, 0.0f}, Vec2{1.5f, 0.6f});
-    SetLabel(boostTime, "00:00", 40.0f, true);
+    Element* rocket =
+        MakeImage(scene, "BoostRocketImage", boost, "rocket", Vec3{0.0f, 0.1f, 0.0f}, Vec2{1.1f, 1.1f});
+    Element* boostTime = MakeText(scene, "BoostTimeText", boost, "00:00", Vec3{0.0f, 0.1f, 0.0f},
+                                  Vec2{1.5f, 0.6f}, 40.0f, TextAlign::Center, true);
     boostTime->SetActive(false);
-    SetLabel(Make(scene, "BoostLabel", boost, Vec3{0.0f, -1.0f, 0.0f}, Vec2{2.2f, 0.5f}), "x2 BOOST",
-             30.0f, true, GOLD);
+    MakeText(scene, "BoostLabel", boost, "x2 BOOST", Vec3{0.0f, -1.0f, 0.0f}, Vec2{2.2f, 0.5f}, 30.0f,
+             TextAlign::Center, true, GOLD);
     boostBtn->rocketImg = rocket;
     boostBtn->timeLeftTxt = boostTime;
 
@@ -128,19 +101,17 @@ void BuildIncome(Scene& scene, Element* canvas) {
         MakePanel(scene, "OfflineEarningPanel", canvas, &offlineCard, "OfflineCard", Vec2{8.6f, 7.4f},
                   OFFLINE_DRAW_ORDER);
     auto* offlinePanel = scene.AddComponent<OfflineEarningPanel>(offline);
-    SetLabel(Make(scene, "OfflineTitleText", offlineCard, Vec3{0.0f, 2.9f, 0.0f}, Vec2{8.0f, 0.9f}),
-             "Offline Earnings", 64.0f, true);
-    SetPicture(Make(scene, "OfflineCoinIcon", offlineCard, Vec3{0.0f, 1.55f, 0.0f}, Vec2{1.4f, 1.4f}),
-               "coin");
-    Element* amount = Make(scene, "OfflineAmountText", offlineCard, Vec3{0.0f, 0.3f, 0.0f}, Vec2{8.0f, 1.0f});
-    SetLabel(amount, "+0", 80.0f, true, GOLD);
-    Element* adAmount =
-        Make(scene, "OfflineAdAmountText", offlineCard, Vec3{2.1f, -1.05f, 0.0f}, Vec2{3.6f, 0.6f});
-    SetLabel(adAmount, "+0", 44.0f, true, GOLD);
-    MakeButton(scene, "OfflineCollectButton", offlineCard, Vec3{-2.1f, -2.3f, 0.0f}, Vec2{3.6f, 1.3f},
-               "Collect", [offlinePanel] { offlinePanel->OnClickCollect(); });
-    MakeButton(scene, "OfflineAdButton", offlineCard, Vec3{2.1f, -2.3f, 0.0f}, Vec2{3.6f, 1.3f},
-               "Watch Ad", [offlinePanel] { offlinePanel->OnClickAdButton(); });
+    MakeText(scene, "OfflineTitleText", offlineCard, "Offline Earnings", Vec3{0.0f, 2.9f, 0.0f},
+             Vec2{8.0f, 0.9f}, 64.0f, TextAlign::Center, true);
+    MakeImage(scene, "OfflineCoinIcon", offlineCard, "coin", Vec3{0.0f, 1.55f, 0.0f}, Vec2{1.4f, 1.4f});
+    Element* amount = MakeText(scene, "OfflineAmountText", offlineCard, "+0", Vec3{0.0f, 0.3f, 0.0f},
+                               Vec2{8.0f, 1.0f}, 80.0f, TextAlign::Center, true, GOLD);
+    Element* adAmount = MakeText(scene, "OfflineAdAmountText", offlineCard, "+0", Vec3{2.1f, -1.05f, 0.0f},
+                                 Vec2{3.6f, 0.6f}, 44.0f, TextAlign::Center, true, GOLD);
+    MakeLabelledButton(scene, "OfflineCollectButton", offlineCard, Vec3{-2.1f, -2.3f, 0.0f},
+                       Vec2{3.6f, 1.3f}, "Collect", [offlinePanel] { offlinePanel->OnClickCollect(); });
+    MakeLabelledButton(scene, "OfflineAdButton", offlineCard, Vec3{2.1f, -2.3f, 0.0f}, Vec2{3.6f, 1.3f},
+                       "Watch Ad", [offlinePanel] { offlinePanel->OnClickAdButton(); });
     offlinePanel->earningManager = earnings;
     offlinePanel->amountTxt = amount;
     offlinePanel->watchAdAmountTxt = adAmount;
@@ -153,28 +124,27 @@ void BuildIncome(Scene& scene, Element* canvas) {
         MakePanel(scene, "DoubleRewardPanel", canvas, &boostCard, "DoubleRewardCard", Vec2{8.6f, 7.0f},
                   SCREEN_DRAW_ORDER);
     auto* doublePanel = scene.AddComponent<DoubleRewardPanel>(doubleReward);
-    SetLabel(Make(scene, "DoubleRewardTitleText", boostCard, Vec3{0.0f, 2.55f, 0.0f}, Vec2{7.0f, 0.9f}),
-             "x2 Income", 72.0f, true, GOLD);
-    SetLabel(Make(scene, "DoubleRewardInfoText", boostCard, Vec3{0.0f, 1.6f, 0.0f}, Vec2{7.6f, 0.7f}),
-             "Everything earns twice as much", 40.0f);
-    Element* barBack = Make(scene, "DoubleRewardBarBack", boostCard, Vec3{0.0f, 0.45f, 0.0f}, Vec2{6.8f, 0.6f});
-    SetPicture(barBack, "bar_back");
-    Element* barFill = Make(scene, "DoubleRewardBarFill", boostCard, Vec3{0.0f, 0.45f, 0.0f}, Vec2{6.8f, 0.6f});
-    SetPicture(barFill, "bar_fill");
+    MakeText(scene, "DoubleRewardTitleText", boostCard, "x2 Income", Vec3{0.0f, 2.55f, 0.0f},
+             Vec2{7.0f, 0.9f}, 72.0f, TextAlign::Center, true, GOLD);
+    MakeText(scene, "DoubleRewardInfoText", boostCard, "Everything earns twice as much",
+             Vec3{0.0f, 1.6f, 0.0f}, Vec2{7.6f, 0.7f}, 40.0f);
+    MakeImage(scene, "DoubleRewardBarBack", boostCard, "bar_back", Vec3{0.0f, 0.45f, 0.0f},
+              Vec2{6.8f, 0.6f});
+    Element* barFill = MakeImage(scene, "DoubleRewardBarFill", boostCard, "bar_fill",
+                                 Vec3{0.0f, 0.45f, 0.0f}, Vec2{6.8f, 0.6f});
     barFill->image->filled = true;
     barFill->image->fillAmount = 0.0f;
-    Element* timeLeft = Make(scene, "DoubleRewardTimeText", boostCard, Vec3{0.0f, 0.45f, 0.0f}, Vec2{6.8f, 0.6f});
-    SetLabel(timeLeft, "00:00", 40.0f, true);
-    Element* gemsButton = MakeButton(scene, "DoubleRewardGemsButton", boostCard, Vec3{-2.1f, -1.75f, 0.0f},
-                                     Vec2{3.6f, 1.4f}, "+03:00  5",
-                                     [doublePanel] { doublePanel->AddDoubleRewardTime(); });
-    SetPicture(Make(scene, "DoubleRewardGemsIcon", gemsButton, Vec3{1.45f, 0.0f, 0.0f}, Vec2{0.55f, 0.55f}),
-               "gem");
-    Element* adButton = MakeButton(scene, "DoubleRewardAdButton", boostCard, Vec3{2.1f, -1.75f, 0.0f},
-                                   Vec2{3.6f, 1.4f}, "+03:00  Ad",
-                                   [doublePanel] { doublePanel->OnClickAdButton(); });
-    MakeButton(scene, "DoubleRewardCloseButton", boostCard, Vec3{3.75f, 2.95f, 0.0f}, Vec2{0.9f, 0.9f},
-               "X", [doublePanel] { doublePanel->OnClickClose(); });
+    Element* timeLeft = MakeText(scene, "DoubleRewardTimeText", boostCard, "00:00", Vec3{0.0f, 0.45f, 0.0f},
+                                 Vec2{6.8f, 0.6f}, 40.0f, TextAlign::Center, true);
+    Element* gemsButton =
+        MakeLabelledButton(scene, "DoubleRewardGemsButton", boostCard, Vec3{-2.1f, -1.75f, 0.0f},
+                           Vec2{3.6f, 1.4f}, "+03:00  5", [doublePanel] { doublePanel->AddDoubleRewardTime(); });
+    MakeImage(scene, "DoubleRewardGemsIcon", gemsButton, "gem", Vec3{1.45f, 0.0f, 0.0f}, Vec2{0.55f, 0.55f});
+    Element* adButton =
+        MakeLabelledButton(scene, "DoubleRewardAdButton", boostCard, Vec3{2.1f, -1.75f, 0.0f},
+                           Vec2{3.6f, 1.4f}, "+03:00  Ad", [doublePanel] { doublePanel->OnClickAdButton(); });
+    MakeLabelledButton(scene, "DoubleRewardCloseButton", boostCard, Vec3{3.75f, 2.95f, 0.0f},
+                       Vec2{0.9f, 0.9f}, "X", [doublePanel] { doublePanel->OnClickClose(); });
     doublePanel->adButton = adButton;
     doublePanel->barFill = barFill;
     doublePanel->timeLeftText = timeLeft;

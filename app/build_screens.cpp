@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/game_scene.h"
+#include "app/scene_kit.h"
 #include "art/screen_clips.h"
 #include "income/earnings_manager.h"
 #include "income/gems_display_manager.h"
@@ -38,49 +39,6 @@ constexpr float TOP_FEATURE_ROW_Y = 6.6f;
 
 constexpr float W = Camera::REFERENCE_WIDTH / Camera::PIXELS_PER_UNIT;   // 10.8
 constexpr float H = Camera::REFERENCE_HEIGHT / Camera::PIXELS_PER_UNIT;  // 19.2
-
-Element* MakeElement(Scene& scene, const std::string& name, Element* parent, Vec3 pos,
-                     Vec2 size) {
-    Element* e = scene.CreateElement(name, parent);
-    e->localPosition = pos;
-    e->size = size;
-    return e;
-}
-
-Element* MakeImage(Scene& scene, const std::string& name, Element* parent,
-                   const std::string& sprite, Vec3 pos, Vec2 size, Color tint = {}) {
-    Element* e = MakeElement(scene, name, parent, pos, size);
-    Image image;
-    image.sprite = sprite;
-    image.tint = tint;
-    e->image = image;
-    return e;
-}
-
-Element* MakeText(Scene& scene, const std::string& name, Element* parent,
-                  const std::string& value, Vec3 pos, Vec2 size, float fontSize,
-                  TextAlign align = TextAlign::Center, bool bold = false,
-                  Color color = {255, 255, 255, 255}) {
-    Element* e = MakeElement(scene, name, parent, pos, size);
-    Text text;
-    text.value = value;
-    text.fontSize = fontSize;
-    text.align = align;
-    text.bold = bold;
-    text.color = color;
-    e->text = text;
-    return e;
-}
-
-Element* MakeButton(Scene& scene, const std::string& name, Element* parent,
-                    const std::string& sprite, Vec3 pos, Vec2 size,
-                    std::function<void()> onClick = nullptr) {
-    Element* e = MakeImage(scene, name, parent, sprite, pos, size);
-    Button button;
-    if (onClick) button.onClick.push_back(std::move(onClick));
-    e->button = button;
-    return e;
-}
 
 // A whole-screen panel with a dimmed backdrop that keeps taps off the board,
 // a frame, a title and a close button back to the board.
@@ -234,6 +192,18 @@ void BuildPlaceholderPanels(Scene& scene, Element* canvas, ScreenManager* nav) {
     }
 }
 
+// A phone announcement: shows `image` of the new phone, and starts hidden
+// under `screenId` in navigation.
+void AddNewObjectScreen(Scene& scene, ScreenManager* nav, Element* panel, Element* image,
+                        const std::string& screenId) {
+    NewObjectScreen* screen = scene.AddComponent<NewObjectScreen>(panel);
+    screen->screenManager = nav;
+    screen->objectImage = image;
+    screen->screenId = screenId;
+    panel->SetActive(false);
+    nav->SetPanel(screenId, panel);
+}
+
 void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
                         LockedFeatures* locked) {
     const Vec2 frame{8.4f, 9.0f};
@@ -248,12 +218,7 @@ void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
     scene.AddComponent<HiddenHook>(obj.panel)->onHidden = [locked] {
         locked->After(0.0f, [locked] { locked->CheckUnlockedScreen(); });
     };
-    NewObjectScreen* newObject = scene.AddComponent<NewObjectScreen>(obj.panel);
-    newObject->screenManager = nav;
-    newObject->objectImage = objImage;
-    newObject->screenId = "newobject";
-    obj.panel->SetActive(false);
-    nav->SetPanel("newobject", obj.panel);
+    AddNewObjectScreen(scene, nav, obj.panel, objImage, "newobject");
 
     PanelParts special = MakePanel(scene, canvas, nav, "NewSpecial", "SPECIAL PHONE",
                                    ANNOUNCEMENT_ORDER, frame);
@@ -261,12 +226,7 @@ void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
               {4.6f, 4.6f});
     Element* specialImage = MakeImage(scene, "NewSpecialImage", special.frame, "",
                                       {0, -0.3f, 0}, {4.0f, 4.0f});
-    NewObjectScreen* newSpecial = scene.AddComponent<NewObjectScreen>(special.panel);
-    newSpecial->screenManager = nav;
-    newSpecial->objectImage = specialImage;
-    newSpecial->screenId = "newspecial";
-    special.panel->SetActive(false);
-    nav->SetPanel("newspecial", special.panel);
+    AddNewObjectScreen(scene, nav, special.panel, specialImage, "newspecial");
 
     // A feature unlocked; its marker on the main screen lights up when the
     // player dismisses the announcement.

@@ -18,6 +18,20 @@ Element* SpotElement(Scene& scene, int spot) {
     return layout->Child(spot);
 }
 
+// Drags whatever stands on spot `from` onto `target`, then one frame. False
+// when either is missing.
+bool DragFromSpot(HeadlessDriver& driver, int from, const Element* target) {
+    Element* fromSpot = SpotElement(driver.scene, from);
+    if (fromSpot == nullptr || target == nullptr) return false;
+    // The object view sits in the spot's container; pressing at the
+    // container's centre grabs whatever stands on the spot.
+    Element* container = fromSpot->Child(0);
+    Vec3 start = container != nullptr ? container->WorldPosition() : fromSpot->WorldPosition();
+    driver.DragWorld(start, target->WorldPosition());
+    driver.Frame();
+    return true;
+}
+
 }  // namespace
 
 HeadlessDriver::HeadlessDriver(Scene& sceneToDrive, HeadlessPorts& headlessPorts, float frame)
@@ -65,27 +79,11 @@ void HeadlessDriver::DragWorld(Vec3 fromWorld, Vec3 toWorld) {
 }
 
 bool HeadlessDriver::DragSpot(int from, int to) {
-    Element* fromSpot = SpotElement(scene, from);
-    Element* toSpot = SpotElement(scene, to);
-    if (fromSpot == nullptr || toSpot == nullptr) return false;
-    // The object view sits in the spot's container; pressing at the
-    // container's centre grabs whatever stands on the spot.
-    Element* container = fromSpot->Child(0);
-    Vec3 start = container != nullptr ? container->WorldPosition() : fromSpot->WorldPosition();
-    DragWorld(start, toSpot->WorldPosition());
-    Frame();
-    return true;
+    return DragFromSpot(*this, from, SpotElement(scene, to));
 }
 
 bool HeadlessDriver::DragSpotToDelete(int from) {
-    Element* fromSpot = SpotElement(scene, from);
-    Element* target = scene.Find("DeleteButton");
-    if (fromSpot == nullptr || target == nullptr) return false;
-    Element* container = fromSpot->Child(0);
-    Vec3 start = container != nullptr ? container->WorldPosition() : fromSpot->WorldPosition();
-    DragWorld(start, target->WorldPosition());
-    Frame();
-    return true;
+    return DragFromSpot(*this, from, scene.Find("DeleteButton"));
 }
 
 bool HeadlessDriver::Click(const std::string& elementName) { return scene.Click(elementName); }

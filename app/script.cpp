@@ -1,5 +1,7 @@
 #include "app/script.h"
 
+#include <charconv>
+#include <cmath>
 #include <exception>
 #include <istream>
 
@@ -45,6 +47,22 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+bool ParseInteger(const std::string& text, long& value) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last && std::isfinite(value);
+}
 
 ScriptRunner::ScriptRunner() {
     RegisterCoreScriptCommands(*this);

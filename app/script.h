@@ -43,6 +43,11 @@ private:
     bool quitRequested_ = false;
 };
 
+// A command's number words: the whole word is the number, or it is refused
+// ("3x", " 3" and "" are refused). ParseNumber refuses inf and nan too.
+bool ParseInteger(const std::string& text, long& value);
+bool ParseNumber(const std::string& text, double& value);
+
 // Per-subsystem command sets, called by the ScriptRunner constructor.
 void RegisterCoreScriptCommands(ScriptRunner& runner);    // wait, frames, drag, click, back, pause,
                                                           // resume, clock, dump state/elements, quit

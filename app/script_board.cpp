@@ -10,7 +10,6 @@
 //                     special flag), V is 1 when the spot's object view is
 //                     shown, 0 when it is hidden.
 
-#include <charconv>
 #include <ostream>
 
 #include "app/script.h"
@@ -24,14 +23,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-bool ParseTier(const std::string& text, int& value) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last;
-}
-
 }  // namespace
 
 void RegisterBoardScriptCommands(ScriptRunner& runner) {
@@ -39,9 +30,9 @@ void RegisterBoardScriptCommands(ScriptRunner& runner) {
         BoardManager* board = BoardManager::instance;
         if (board == nullptr) return "buy: the scene has no board";
         if (args.empty() || args.size() > 2) return "buy: expected `buy TIER [gems]`";
-        int tier = 0;
+        long tier = 0;
         const int top = BoardManager::TopTier();
-        if (!ParseTier(args[0], tier) || tier < 0 || tier > top) {
+        if (!ParseInteger(args[0], tier) || tier < 0 || tier > top) {
             return "buy: no tier \"" + args[0] + "\" (tiers are 0.." + std::to_string(top) + ")";
         }
         bool gems = false;
@@ -49,7 +40,7 @@ void RegisterBoardScriptCommands(ScriptRunner& runner) {
             if (args[1] != "gems") return "buy: the second word can only be \"gems\", not \"" + args[1] + "\"";
             gems = true;
         }
-        board->BuyNewObject(tier, gems);
+        board->BuyNewObject(static_cast<int>(tier), gems);
         return "";
     });
 

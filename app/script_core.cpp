@@ -1,8 +1,6 @@
 // The script commands that every run has: time, gestures, lifecycle, clock
 // and the dumps of the record and the element tree.
 
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <ostream>
 
@@ -18,22 +16,6 @@ namespace qb {
 namespace {
 
 using Args = std::vector<std::string>;
-
-bool ParseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last && std::isfinite(value);
-}
-
-bool ParseInteger(const std::string& text, long& value) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last;
-}
 
 std::string Quoted(const std::string& text) {
     // Texts are shown as JSON strings: one line whatever they hold, and bytes

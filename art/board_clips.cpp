@@ -5,6 +5,7 @@
 
 #include "board/box_on_board.h"
 #include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
 
 namespace qb {
 
@@ -170,12 +171,11 @@ void AnimatorFollower::Update(float) {
 
 void BoxCountdownLabel::Update(float) {
     if (box == nullptr || label == nullptr) return;
-    if (!label->text) label->text.emplace();
     if (box->startedCountdown) {
         const int seconds = static_cast<int>(std::ceil(std::max(0.0f, box->timer)));
-        label->text->value = std::to_string(seconds);
+        SetText(label, std::to_string(seconds));
     } else {
-        label->text->value = "";
+        SetText(label, "");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "board/tutorial_manager.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
 #include "platform/engine/particles.h"
 #include "platform/engine/scene.h"
 #include "rules/constants.h"
@@ -341,9 +342,7 @@ void BoardManager::OpenBox(int32_t spot) {
     if (ObjectOnBoard* objectView = At(objectsOnBoard, spot)) {
         PutHome(objectView, spot);
         objectView->SetUp(TierAt(spot), SpecialAt(spot));
-        Element* own = objectView->GetElement();
-        if (!own->image) own->image.emplace();
-        own->image->sprite = ObjectOnBoard::SpriteOf(TierAt(spot));
+        SetSprite(objectView->GetElement(), ObjectOnBoard::SpriteOf(TierAt(spot)));
     }
     if (Animator* a = At(animators, spot)) a->SetTrigger("Entry");
     if (ISoundManager* snd = Sound()) snd->PlayBoxSound();

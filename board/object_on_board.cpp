@@ -7,6 +7,7 @@
 #include "board/board_manager.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/camera.h"
+#include "platform/engine/element_helpers.h"
 #include "platform/engine/particles.h"
 #include "platform/engine/scene.h"
 #include "rules/constants.h"
@@ -18,26 +19,6 @@
 namespace qb {
 
 const char* const ObjectOnBoard::Speed = "Speed";
-
-namespace {
-
-void Show(Element* e, bool shown) {
-    if (e != nullptr) e->SetActive(shown);
-}
-
-void SetSprite(Element* e, const std::string& sprite) {
-    if (e == nullptr) return;
-    if (!e->image) e->image.emplace();
-    e->image->sprite = sprite;
-}
-
-void SetText(Element* e, const std::string& value) {
-    if (e == nullptr) return;
-    if (!e->text) e->text.emplace();
-    e->text->value = value;
-}
-
-}  // namespace
 
 std::string ObjectOnBoard::SpriteOf(int32_t tierPar) {
     if (ObjectsManager::instance == nullptr || tierPar < 0 ||
@@ -110,36 +91,36 @@ void ObjectOnBoard::EarningTick(int32_t m) {
 
 void ObjectOnBoard::SetUp(int32_t tierPar, bool special) {
     const std::string sprite = SpriteOf(tierPar);
-    Show(GetElement(), true);
-    Show(tierTxt, true);
+    SetShown(GetElement(), true);
+    SetShown(tierTxt, true);
     SetSprite(imageSprite, sprite);
-    Show(transparentImage, true);
+    SetShown(transparentImage, true);
     SetSprite(transparentImage, sprite);
     SetText(tierTxt, std::to_string(tierPar + 1));
     tier = tierPar;
     isSpecial = special;
-    Show(specialGlare, special);
+    SetShown(specialGlare, special);
     SetSprite(roundImage, special ? roundGold : roundDefault);
 }
 
 void ObjectOnBoard::DisableObject() {
-    Show(GetElement(), false);
-    Show(transparentImage, false);
-    Show(tierTxt, false);
+    SetShown(GetElement(), false);
+    SetShown(transparentImage, false);
+    SetShown(tierTxt, false);
     isSpecial = false;
     tier = -1;
 }
 
 void ObjectOnBoard::EnableObject() {
-    Show(GetElement(), true);
-    Show(transparentImage, true);
-    Show(tierTxt, true);
+    SetShown(GetElement(), true);
+    SetShown(transparentImage, true);
+    SetShown(tierTxt, true);
 }
 
 void ObjectOnBoard::SetOnlyTransparent(int32_t tierPar) {
     SetSprite(transparentImage, SpriteOf(tierPar));
-    Show(GetElement(), false);
-    Show(transparentImage, true);
+    SetShown(GetElement(), false);
+    SetShown(transparentImage, true);
 }
 
 void ObjectOnBoard::SetMergeImages(int32_t tierPar) {
@@ -149,7 +130,7 @@ void ObjectOnBoard::SetMergeImages(int32_t tierPar) {
     if (anim != nullptr) anim->Play("Merge");
 }
 
-void ObjectOnBoard::EnableMergeImages(bool enable) { Show(MergeHolder(), enable); }
+void ObjectOnBoard::EnableMergeImages(bool enable) { SetShown(MergeHolder(), enable); }
 
 void ObjectOnBoard::OnBeginDrag(Vec2 screenPoint) {
     canvas->drawOrder = DRAW_ORDER_DRAGGED;

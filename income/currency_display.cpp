@@ -18,22 +18,22 @@ double CurrencyDisplay::Pending() const {
 }
 
 void CurrencyDisplay::Start() {
-    income::SetText(numberTxt, Utils::FormatedNumber(DataManager::GetCoins() - Pending()));
+    SetText(numberTxt, Utils::FormatedNumber(DataManager::GetCoins() - Pending()));
 }
 
 void CurrencyDisplay::Update(float /*dt*/) {
     bool unlimited = DataManager::instance != nullptr && DataManager::instance->data.unlimitedMoney;
-    income::SetText(numberTxt, unlimited ? std::string("UNLIMITED")
+    SetText(numberTxt, unlimited ? std::string("UNLIMITED")
                                          : Utils::FormatedNumber(DataManager::GetCoins() - Pending()));
     if (coinsPerSecondsTxt == nullptr) return;
-    income::SetText(coinsPerSecondsTxt,
+    SetText(coinsPerSecondsTxt,
                     Utils::FormatedNumber(Utils::GetCoinsPerSecondWithMultiplier()) + "/s");
     int32_t k = Utils::GetMultiplier();
     if (k < 2) {
-        income::SetShown(multiplierTxt, false);
+        SetShown(multiplierTxt, false);
     } else {
-        income::SetShown(multiplierTxt, true);
-        income::SetText(multiplierTxt, "x" + std::to_string(k));
+        SetShown(multiplierTxt, true);
+        SetText(multiplierTxt, std::string("x").append(std::to_string(k)));
     }
 }
 

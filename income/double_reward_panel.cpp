@@ -24,7 +24,7 @@ void DoubleRewardPanel::Refresh() {
         barFill->image->filled = true;
         barFill->image->fillAmount = std::clamp(left / BAR_FULL_SECONDS, 0.0f, 1.0f);
     }
-    income::SetText(timeLeftText, Utils::FormatedTime(left));
+    SetText(timeLeftText, Utils::FormatedTime(left));
 }
 
 void DoubleRewardPanel::AddDoubleRewardTime() {
@@ -77,9 +77,9 @@ void DoubleRewardPanel::OnAdShowFailure(const std::string& placement,
 void DoubleRewardBtn::Update(float /*dt*/) {
     float left = DataManager::GetDoubleDuration();
     bool running = left > 0.0f;
-    if (running) income::SetText(timeLeftTxt, Utils::FormatedTime(left));
-    income::SetShown(timeLeftTxt, running);
-    income::SetShown(rocketImg, !running);
+    if (running) SetText(timeLeftTxt, Utils::FormatedTime(left));
+    SetShown(timeLeftTxt, running);
+    SetShown(rocketImg, !running);
 }
 
 void DoubleRewardBtn::OnClick() {

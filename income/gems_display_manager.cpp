@@ -97,7 +97,7 @@ GemTextUpdater::~GemTextUpdater() {
 
 void GemTextUpdater::Refresh(int amount) {
     bool unlimited = DataManager::instance != nullptr && DataManager::instance->data.unlimitedMoney;
-    income::SetText(gemsTxt, unlimited ? std::string("UNLIMITED") : std::to_string(amount));
+    SetText(gemsTxt, unlimited ? std::string("UNLIMITED") : std::to_string(amount));
 }
 
 void GemTextUpdater::Refresh() { Refresh(DataManager::GetGems()); }

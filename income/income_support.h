@@ -1,26 +1,16 @@
 #pragma once
 
-// Small helpers shared by the income components: texts, the refusal
-// messages, the tasks badge and the log.
+// Small helpers shared by the income components: the refusal messages, the
+// tasks badge and the log (texts and shown states: element_helpers.h).
 
 #include <charconv>
 #include <string>
 
-#include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
 #include "platform/ports.h"
 #include "state/game_links.h"
 
 namespace qb::income {
-
-inline void SetText(Element* element, const std::string& value) {
-    if (element == nullptr) return;
-    if (!element->text) element->text = Text{};
-    element->text->value = value;
-}
-
-inline void SetShown(Element* element, bool shown) {
-    if (element != nullptr) element->SetActive(shown);
-}
 
 inline void ShowInfo(const std::string& text) {
     if (IInfoPanel* panel = GameLinks::Get().infoPanel) panel->ShowInfo(text);

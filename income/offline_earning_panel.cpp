@@ -27,8 +27,8 @@ void OfflineEarningPanel::OnDisable() {
 }
 
 void OfflineEarningPanel::SetUp(double amount) {
-    income::SetText(amountTxt, "+" + Utils::FormatedNumber(amount));
-    income::SetText(watchAdAmountTxt, "+" + Utils::FormatedNumber(amount * 3.0));
+    SetText(amountTxt, std::string("+").append(Utils::FormatedNumber(amount)));
+    SetText(watchAdAmountTxt, std::string("+").append(Utils::FormatedNumber(amount * 3.0)));
     earnedAmount = amount;
 }
 

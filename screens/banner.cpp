@@ -1,13 +1,9 @@
 #include "screens/banner.h"
 
-#include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
 
 namespace qb {
 
-void Banner::SetUp(const std::string& info) {
-    if (!infoTxt) return;
-    if (!infoTxt->text) infoTxt->text = Text{};
-    infoTxt->text->value = info;
-}
+void Banner::SetUp(const std::string& info) { SetText(infoTxt, info); }
 
 }  // namespace qb

@@ -2,6 +2,7 @@
 
 #include "platform/engine/animator.h"
 #include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
 #include "state/data_manager.h"
 
 namespace qb {
@@ -34,10 +35,7 @@ void InfoPanel::ShowInfo(const std::string& info) {
 }
 
 void InfoPanel::Show(const std::string& info) {
-    if (infoTxt) {
-        if (!infoTxt->text) infoTxt->text = Text{};
-        infoTxt->text->value = info;
-    }
+    SetText(infoTxt, info);
     // Played from its start: a message in flight gives way to the new one.
     if (anim) {
         anim->SetFloat(SPEED_PARAM, 1.0f);

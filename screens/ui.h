@@ -1,35 +1,17 @@
 #pragma once
 
-// Small helpers for the screens' texts, pictures and shown states, and the
-// two layout pieces the lists need (a vertical stack and a drag scroll).
+// The numbering of template rows, a hook on hiding, and the two layout pieces
+// the lists need (a vertical stack and a drag scroll). The null-safe text,
+// picture and shown-state edits come with element_helpers.h.
 
 #include <functional>
 #include <string>
 
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
 
 namespace qb {
-
-inline void SetText(Element* e, const std::string& value) {
-    if (!e) return;
-    if (!e->text) e->text = Text{};
-    e->text->value = value;
-}
-
-inline std::string TextOf(const Element* e) {
-    return e && e->text ? e->text->value : std::string();
-}
-
-inline void SetSprite(Element* e, const std::string& sprite) {
-    if (!e) return;
-    if (!e->image) e->image = Image{};
-    e->image->sprite = sprite;
-}
-
-inline void SetShown(Element* e, bool shown) {
-    if (e) e->SetActive(shown);
-}
 
 // Rows made from one template name their elements with a '#' that stands
 // for the row's number ("ShopRow#Price" becomes "ShopRow4Price").
