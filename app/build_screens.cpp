@@ -298,7 +298,7 @@ void BuildScreens(Scene& scene, Element* canvas) {
                                     {6.0f, 1.3f});
     MakeText(scene, "LevelLabel", levelPanel, "Lv.", {-2.4f, 0, 0}, {1.0f, 1.0f}, 44.0f,
              TextAlign::Right, true);
-    Element* levelNumber = MakeText(scene, "LevelNumber", levelPanel, "", {-1.5f, 0, 0},
+    Element* levelNumber = MakeText(scene, "LevelNumber", levelPanel, "", {-1.3f, 0, 0},
                                     {1.0f, 1.0f}, 56.0f, TextAlign::Left, true);
     Element* levelText = MakeText(scene, "LevelText", levelPanel, "", {0.9f, 0, 0},
                                   {3.6f, 1.0f}, 40.0f, TextAlign::Left);
