@@ -216,8 +216,12 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
         int s = picture.slice;
         int srcX[4] = {0, s, picture.width - s, picture.width};
         int srcY[4] = {0, s, picture.height - s, picture.height};
-        float dstX[4] = {dst.x, dst.x + corner, dst.x + w - corner, dst.x + w};
-        float dstY[4] = {dst.y, dst.y + corner, dst.y + h - corner, dst.y + h};
+        // Seams on whole pixels: pieces that meet at a fraction leave a
+        // one-pixel gap in the software renderer.
+        float dstX[4] = {std::round(dst.x), std::round(dst.x + corner),
+                         std::round(dst.x + w - corner), std::round(dst.x + w)};
+        float dstY[4] = {std::round(dst.y), std::round(dst.y + corner),
+                         std::round(dst.y + h - corner), std::round(dst.y + h)};
         for (int row = 0; row < 3; ++row) {
             for (int col = 0; col < 3; ++col) {
                 SDL_Rect src{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
