@@ -1,4 +1,6 @@
 // The decision table of a drop, case by case, on the real board.
+#include <ostream>
+
 #include "board_fixture.h"
 
 namespace qb::test {
@@ -23,6 +25,9 @@ struct DropCase {
     bool afterOldSpecial;
     bool afterNewSpecial;
 };
+
+// Test names carry the row's name instead of the row's bytes.
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int TOP = 29;
 
