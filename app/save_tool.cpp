@@ -1,7 +1,6 @@
 #include "app/save_tool.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -133,14 +132,7 @@ bool WriteFileWhole(const fs::path& file, const std::string& text) {
 }
 
 std::string BackupKey(const Prefs& prefs) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    std::string key = std::string(BACKUP_KEY_PREFIX) + stamp;
-    for (int n = 2; prefs.HasKey(key); ++n) key = std::string(BACKUP_KEY_PREFIX) + stamp + "_" + std::to_string(n);
-    return key;
+    return SpareKey(prefs, BACKUP_KEY_PREFIX, SystemTrustedClock().Now());
 }
 
 bool EndsWithJson(const std::string& file) {

@@ -100,6 +100,14 @@ std::string DateTime::ToStamp() const {
     return buf;
 }
 
+std::string DateTime::ToCompactStamp() const {
+    int y, m, d;
+    CivilFromDays(FloorDiv(ms_, MS_PER_DAY) + EPOCH_DAYS, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d_%02d%02d%02d", y, m, d, Hour(), Minute(), Second());
+    return buf;
+}
+
 std::optional<DateTime> DateTime::ParseStamp(const std::string& t) {
     // dd/MM/yyyy HH:mm:ss
     if (t.size() != 19) return std::nullopt;

@@ -32,6 +32,8 @@ public:
 
     // The stamp form "dd/MM/yyyy HH:mm:ss"; fractions of a second are dropped.
     std::string ToStamp() const;
+    // "yyyyMMdd_HHmmss": for names of things kept aside, which sort by time.
+    std::string ToCompactStamp() const;
     // Strict parse of exactly that form; std::nullopt for anything else.
     static std::optional<DateTime> ParseStamp(const std::string& text);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "platform/engine/component.h"
@@ -39,13 +38,6 @@ template <class T>
 void ResizeTo(std::optional<std::vector<T>>& list, size_t size, T fill) {
     if (!list) list.emplace();
     list->resize(size, fill);
-}
-
-std::string CompactTime(const DateTime& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d_%02d%02d%02d", t.Year(), t.Month(), t.Day(),
-                  t.Hour(), t.Minute(), t.Second());
-    return buf;
 }
 
 }  // namespace
@@ -120,9 +112,7 @@ void DataManager::KeepUnreadableSave(const std::string& error) {
         }
     }
     if (key.empty()) {
-        const std::string base = prefix + CompactTime(Now());
-        key = base;
-        for (int n = 2; prefs.HasKey(key); ++n) key = base + "_" + std::to_string(n);
+        key = SpareKey(prefs, prefix, Now());
         prefs.SetString(key, text);
     }
     unreadableSaveKey = key;

@@ -469,4 +469,11 @@ std::optional<Data> Serializer::Load(const Prefs& prefs, const std::string& key,
     return DecodeSaveText(prefs.GetString(key), error);
 }
 
+std::string SpareKey(const Prefs& prefs, const std::string& prefix, const DateTime& when) {
+    const std::string base = prefix + when.ToCompactStamp();
+    std::string key = base;
+    for (int n = 2; prefs.HasKey(key); ++n) key = base + "_" + std::to_string(n);
+    return key;
+}
+
 }  // namespace qb

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/datetime.h"
 #include "state/data.h"
 
 namespace qb {
@@ -29,6 +30,10 @@ std::optional<Bytes> Base64Decode(const std::string& text);  // strict
 
 std::string EncodeSaveText(const Data& data);
 std::optional<Data> DecodeSaveText(const std::string& text, std::string* error);
+
+// A key of the store not yet taken: `prefix` and the time ("yyyyMMdd_HHmmss"),
+// then "_2", "_3", ... while that is taken. Saves kept aside go under it.
+std::string SpareKey(const Prefs& prefs, const std::string& prefix, const DateTime& when);
 
 class Serializer {
 public:

@@ -294,9 +294,9 @@ private:
         if (emptied != 1) seen.before = -2;
         merges_.push_back(seen);
         what += " merged; tiers before:";
-        for (int t : T) what += " " + std::to_string(t);
+        for (int t : T) what.append(" ").append(std::to_string(t));
         what += "; after:";
-        for (int t : *Rec().tiersOwned) what += " " + std::to_string(t);
+        for (int t : *Rec().tiersOwned) what.append(" ").append(std::to_string(t));
     }
 
     Vec2 ScreenOf(Vec3 world) { return h_->scene->MainCamera().WorldToScreenPoint(world); }
