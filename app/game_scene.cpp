@@ -1,7 +1,6 @@
 #include "app/game_scene.h"
 
 #include "platform/engine/camera.h"
-#include "state/game_links.h"
 
 namespace qb {
 
@@ -29,12 +28,6 @@ std::unique_ptr<Scene> BuildGameScene(const Ports& ports) {
     BuildIncome(*scene, canvas);
     BuildScreens(*scene, canvas);
     return scene;
-}
-
-void ResetGameStatics() {
-    // Single instances clear themselves when their component is destroyed;
-    // the links are plain pointers that would dangle into the old scene.
-    GameLinks::Reset();
 }
 
 }  // namespace qb

@@ -14,10 +14,6 @@ namespace qb {
 // (DataManager first). The scene is not booted yet.
 std::unique_ptr<Scene> BuildGameScene(const Ports& ports);
 
-// Clears every class-level single instance and the game links, so a new scene
-// starts fresh. Called when a scene is torn down.
-void ResetGameStatics();
-
 // Per-subsystem parts of the builder, called by BuildGameScene in this order.
 // `canvas` is the element that holds the whole 1080 x 1920 layout.
 void BuildStateAndRules(Scene& scene, Element* canvas);  // DataManager, ObjectsManager

@@ -160,7 +160,6 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     }
     std::cout.flush();
     scene.reset();
-    ResetGameStatics();
     return code;
 }
 
@@ -186,7 +185,6 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     int code = RunWindow(*scene, window, *ports.log);
     if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
     scene.reset();
-    ResetGameStatics();
     return code;
 }
 

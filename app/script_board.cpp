@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "app/script.h"
+#include "state/game_context.h"
 #include "board/board_manager.h"
 #include "board/object_on_board.h"
 #include "platform/engine/element.h"
@@ -26,12 +27,12 @@ using Args = std::vector<std::string>;
 }  // namespace
 
 void RegisterBoardScriptCommands(ScriptRunner& runner) {
-    runner.Register("buy", [](ScriptContext&, const Args& args) -> std::string {
-        BoardManager* board = BoardManager::instance;
+    runner.Register("buy", [](ScriptContext& ctx, const Args& args) -> std::string {
+        BoardManager* board = Game(ctx.driver.scene).boardManager;
         if (board == nullptr) return "buy: the scene has no board";
         if (args.empty() || args.size() > 2) return "buy: expected `buy TIER [gems]`";
         long tier = 0;
-        const int top = BoardManager::TopTier();
+        const int top = board->TopTier();
         if (!ParseInteger(args[0], tier) || tier < 0 || tier > top) {
             return "buy: no tier \"" + args[0] + "\" (tiers are 0.." + std::to_string(top) + ")";
         }
@@ -46,7 +47,7 @@ void RegisterBoardScriptCommands(ScriptRunner& runner) {
 
     runner.Register("dump board", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (!args.empty()) return "dump board: takes no arguments";
-        BoardManager* board = BoardManager::instance;
+        BoardManager* board = Game(ctx.driver.scene).boardManager;
         if (board == nullptr) return "dump board: the scene has no board";
         const int n = board->SpotCount();
         for (int i = 0; i < n; ++i) {

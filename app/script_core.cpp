@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/script.h"
+#include "state/game_context.h"
 #include "platform/datetime.h"
 #include "state/data_manager.h"
 #include "state/save_json.h"
@@ -141,8 +142,8 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
 
     runner.Register("dump state", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (auto e = NoArguments("dump state", args); !e.empty()) return e;
-        if (DataManager::instance == nullptr) return "dump state: the scene has no game state";
-        ctx.out << DataToJson(DataManager::instance->data)
+        if (Game(ctx.driver.scene).dataManager == nullptr) return "dump state: the scene has no game state";
+        ctx.out << DataToJson(Game(ctx.driver.scene).dataManager->data)
                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << '\n';
         ctx.out.flush();

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/script.h"
+#include "state/game_context.h"
 #include "platform/engine/element.h"
 #include "screens/screen_manager.h"
 #include "screens/shop.h"
@@ -63,10 +64,10 @@ void RegisterAdReport(ScriptRunner& runner, const std::string& word) {
 }  // namespace
 
 void RegisterScreenScriptCommands(ScriptRunner& runner) {
-    runner.Register("goto", [](ScriptContext&, const Args& args) -> std::string {
+    runner.Register("goto", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (args.size() != 1) return "goto: expects SCREEN, a screen identifier (main, shop, spin, ...)";
-        if (!ScreenManager::instance) return "goto: the scene has no navigation";
-        ScreenManager::instance->GoToScreen(args[0]);
+        if (!Game(ctx.driver.scene).screenManager) return "goto: the scene has no navigation";
+        Game(ctx.driver.scene).screenManager->GoToScreen(args[0]);
         return "";
     });
 
@@ -74,7 +75,7 @@ void RegisterScreenScriptCommands(ScriptRunner& runner) {
 
     runner.Register("dump screen", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (!args.empty()) return "dump screen: takes no arguments";
-        ScreenManager* nav = ScreenManager::instance;
+        ScreenManager* nav = Game(ctx.driver.scene).screenManager;
         if (!nav) return "dump screen: the scene has no navigation";
         std::string shown;
         for (const std::string& id : nav->ShownPanels()) {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "rules/utils.h"
+#include "state/game_context.h"
 #include "state/data_manager.h"
 
 namespace {
@@ -22,14 +23,14 @@ struct FullBoard {
         }
         manager.data.doubleRewardDuration = 600;
         manager.data.quintupleRewardDuration = 300;
-        DataManager::instance = &manager;
+        
     }
     DataManager manager;
 };
 
 void BM_CoinsPerSecondWithMultiplier(benchmark::State& state) {
     FullBoard board;
-    for (auto _ : state) benchmark::DoNotOptimize(Utils::GetCoinsPerSecondWithMultiplier());
+    for (auto _ : state) benchmark::DoNotOptimize(Utils::GetCoinsPerSecondWithMultiplier(board.manager.data));
 }
 BENCHMARK(BM_CoinsPerSecondWithMultiplier);
 
@@ -40,7 +41,7 @@ void BM_OfflineIncomeSum3601(benchmark::State& state) {
         double total = 0;
         float d = 600, q = 300;
         for (int step = 0; step < 3601; ++step) {
-            total += Utils::GetCoinsPerSecondWithMultiplier(d, q) * 3.0;
+            total += Utils::GetCoinsPerSecondWithMultiplier(board.manager.data, d, q) * 3.0;
             d -= 3.0f;
             q -= 3.0f;
         }

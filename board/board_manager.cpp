@@ -1,4 +1,5 @@
 #include "board/board_manager.h"
+#include "state/game_context.h"
 
 #include <algorithm>
 #include <string>
@@ -20,8 +21,6 @@
 
 namespace qb {
 
-BoardManager* BoardManager::instance = nullptr;
-
 namespace {
 
 // Coin offers for a buy the player cannot afford: a little more than the
@@ -31,7 +30,6 @@ constexpr double OFFER_PRICE_FACTOR = 1.1;
 constexpr double OFFER_INCOME_SECONDS = 450.0;
 constexpr int32_t BOX_DROP_TUTORIAL_STAGE = 3;
 
-ISoundManager* Sound() { return GameLinks::Get().soundManager; }
 
 void ShowBox(BoxOnBoard* box, int32_t spot, bool playAnim) {
     if (box == nullptr) return;
@@ -51,12 +49,12 @@ T* At(const std::vector<T*>& list, int32_t i) {
 }  // namespace
 
 BoardManager::~BoardManager() {
-    if (instance == this) instance = nullptr;
+    Detach(Game(*this).boardManager, this);
 }
 
 void BoardManager::RefreshLinks() {
-    const GameLinks& links = GameLinks::Get();
-    rewardPanel = links.rewardPanel;
+    const GameLinks& links = Game(*this).links;
+    rewardPanel = links.coinOffer;
     levelDisplay = links.levelDisplay;
     mainBuyBtn = links.mainBuyButton;
     newObjectScreen = links.newObjectScreen;
@@ -65,7 +63,7 @@ void BoardManager::RefreshLinks() {
 }
 
 void BoardManager::Awake() {
-    instance = this;
+    Game(*this).boardManager = this;
     autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
     RefreshLinks();
     BindRecord();
@@ -96,8 +94,8 @@ void BoardManager::Start() {
 }
 
 bool BoardManager::BindRecord() {
-    if (DataManager::instance == nullptr) return false;
-    Data& d = DataManager::instance->data;
+    if (Game(*this).dataManager == nullptr) return false;
+    Data& d = Game(*this).dataManager->data;
     // A record never has fewer entries than the board has spots; an old or
     // damaged one is padded with empty spots rather than read past its end.
     size_t spots = boardLayout != nullptr ? static_cast<size_t>(boardLayout->ChildCount()) : 0;
@@ -124,7 +122,7 @@ void BoardManager::RepairSpots() {
     // "nothing" and every valid one stays as it was.
     const int32_t top = TopTier();
     if (top < 0 || !BindRecord()) return;
-    Data& d = DataManager::instance->data;
+    Data& d = Game(*this).dataManager->data;
     std::vector<int32_t>& T = *tiersOnBoard;
     std::vector<bool>& S = *specialsOnBoard;
     std::vector<int32_t>& B = *d.boxesOnBoard;
@@ -153,8 +151,8 @@ void BoardManager::RepairSpots() {
 }
 
 int32_t BoardManager::SpotCount() const {
-    if (tiersOnBoard == nullptr || DataManager::instance == nullptr) return 0;
-    const Data& d = DataManager::instance->data;
+    if (tiersOnBoard == nullptr || Game(*this).dataManager == nullptr) return 0;
+    const Data& d = Game(*this).dataManager->data;
     size_t n = tiersOnBoard->size();
     if (d.boxesOnBoard) n = std::min(n, d.boxesOnBoard->size());
     if (d.goldenBoxesOnBoard) n = std::min(n, d.goldenBoxesOnBoard->size());
@@ -175,11 +173,11 @@ bool BoardManager::SpecialAt(int32_t spot) const {
 }
 
 int32_t BoardManager::BoxAt(int32_t spot) const {
-    return ValidSpot(spot) ? (*DataManager::instance->data.boxesOnBoard)[static_cast<size_t>(spot)] : -1;
+    return ValidSpot(spot) ? (*Game(*this).dataManager->data.boxesOnBoard)[static_cast<size_t>(spot)] : -1;
 }
 
 int32_t BoardManager::GoldenBoxAt(int32_t spot) const {
-    return ValidSpot(spot) ? (*DataManager::instance->data.goldenBoxesOnBoard)[static_cast<size_t>(spot)]
+    return ValidSpot(spot) ? (*Game(*this).dataManager->data.goldenBoxesOnBoard)[static_cast<size_t>(spot)]
                            : -1;
 }
 
@@ -194,10 +192,7 @@ Vec3 BoardManager::HomePosition(int32_t spot) const {
     return container != nullptr ? container->WorldPosition() : view->GetElement()->WorldPosition();
 }
 
-int32_t BoardManager::TopTier() {
-    if (ObjectsManager::instance == nullptr) return -1;
-    return static_cast<int32_t>(ObjectsManager::instance->objects.size()) - 1;
-}
+int32_t BoardManager::TopTier() const { return qb::TopTier(*this); }
 
 void BoardManager::PutHome(ObjectOnBoard* view, int32_t spot) {
     if (view == nullptr) return;
@@ -226,15 +221,15 @@ void BoardManager::Update(float dt) {
     autoDropBoxTimer -= dt;
     if (autoDropBoxTimer < 0.0f) {
         // During the tutorial the drop is lost, not postponed.
-        if (DataManager::GetTutorialStage() >= BOX_DROP_TUTORIAL_STAGE) SpawnNewBox();
+        if (Game(*this).dataManager->GetTutorialStage() >= BOX_DROP_TUTORIAL_STAGE) SpawnNewBox();
         autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
     }
     if (!BindRecord()) return;
-    Data& d = DataManager::instance->data;
+    Data& d = Game(*this).dataManager->data;
     if (d.pendingGoldenBoxes >= 1 && GetEmptySpot() != -1) {
         d.pendingGoldenBoxes -= 1;
         int32_t i = GetRandomEmptySpot();
-        (*d.goldenBoxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingGoldenObjectTier();
+        (*d.goldenBoxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingGoldenObjectTier(Game(*this).dataManager->data);
         ShowBox(At(goldenBoxObjects, i), i, true);
     }
 }
@@ -242,7 +237,7 @@ void BoardManager::Update(float dt) {
 void BoardManager::SpawnNewBox() {
     if (!BindRecord() || GetEmptySpot() == -1) return;
     int32_t i = GetRandomEmptySpot();
-    (*DataManager::instance->data.boxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingObjectTier();
+    (*Game(*this).dataManager->data.boxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingObjectTier(Game(*this).dataManager->data);
     ShowBox(At(boxObjects, i), i, true);
 }
 
@@ -271,29 +266,29 @@ int32_t BoardManager::GetRandomEmptySpot() {
 
 void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
     if (!BindRecord()) return;
-    Data& d = DataManager::instance->data;
+    Data& d = Game(*this).dataManager->data;
     const int32_t top = TopTier();
     if (tier < 0 || tier > top || !d.tiersBought || static_cast<size_t>(tier) >= d.tiersBought->size()) {
         if (Log* log = GetPorts().log) log->Warn("BuyNewObject: no tier " + std::to_string(tier));
         return;
     }
     RefreshLinks();
-    IInfoPanel* info = GameLinks::Get().infoPanel;
+    IInfoPanel* info = Game(*this).links.infoPanel;
     if (buyingWithGems) {
         const int32_t price = Utils::GetObjectPriceGems(tier);
-        if (price > DataManager::GetGems()) return;
+        if (price > Game(*this).dataManager->GetGems()) return;
         if (GetEmptySpot() == -1) {
             if (info) info->ShowInfo("No empty spots");
             return;
         }
-        DataManager::AddGems(-price);
+        Game(*this).dataManager->AddGems(-price);
     } else {
-        const double price = Utils::GetObjectPrice(tier);
+        const double price = Utils::GetObjectPrice(Game(*this).dataManager->data, tier);
         // The balance comes first: a player short of coins on a full board
         // is offered coins rather than told the board is full.
-        if (price > DataManager::GetCoins()) {
+        if (price > Game(*this).dataManager->GetCoins()) {
             double amount = tier <= LAST_TIER_OFFERING_PRICE ? price * OFFER_PRICE_FACTOR
-                                                             : Utils::GetCoinsPerSecond() * OFFER_INCOME_SECONDS;
+                                                             : Utils::GetCoinsPerSecond(Game(*this).dataManager->data) * OFFER_INCOME_SECONDS;
             if (rewardPanel) rewardPanel->SetUpCoinsReward(amount);
             return;
         }
@@ -301,10 +296,10 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
             if (info) info->ShowInfo("No empty spots");
             return;
         }
-        DataManager::AddCoins(-price);
+        Game(*this).dataManager->AddCoins(-price);
     }
     (*d.tiersBought)[static_cast<size_t>(tier)] += 1;
-    DataManager::IncrementLevelMerge(tier);
+    Game(*this).dataManager->IncrementLevelMerge(tier);
     if (!BindRecord()) return;
     const int32_t i = GetEmptySpot();
     if (i == -1) return;  // cannot happen: checked above and nothing filled a spot since
@@ -314,12 +309,12 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
         view->SetUp(TierAt(i), SpecialAt(i));
     }
     if (Animator* a = At(animators, i)) a->Play("Entry");
-    if (ISoundManager* s = Sound()) s->PlayBuySound();
+    if (ISoundManager* s = Sound(*this)) s->PlayBuySound();
 }
 
 void BoardManager::OpenBox(int32_t spot) {
     if (!BindRecord() || !ValidSpot(spot)) return;
-    Data& d = DataManager::instance->data;
+    Data& d = Game(*this).dataManager->data;
     const size_t s = static_cast<size_t>(spot);
     std::vector<int32_t>* source = nullptr;
     BoxOnBoard* view = nullptr;
@@ -342,10 +337,10 @@ void BoardManager::OpenBox(int32_t spot) {
     if (ObjectOnBoard* objectView = At(objectsOnBoard, spot)) {
         PutHome(objectView, spot);
         objectView->SetUp(TierAt(spot), SpecialAt(spot));
-        SetSprite(objectView->GetElement(), ObjectOnBoard::SpriteOf(TierAt(spot)));
+        SetSprite(objectView->GetElement(), objectView->SpriteOf(TierAt(spot)));
     }
     if (Animator* a = At(animators, spot)) a->SetTrigger("Entry");
-    if (ISoundManager* snd = Sound()) snd->PlayBoxSound();
+    if (ISoundManager* snd = Sound(*this)) snd->PlayBoxSound();
 }
 
 void BoardManager::DeleteObject(int32_t spot) {
@@ -362,7 +357,7 @@ void BoardManager::EnableImage(int32_t pos) {
     After(MERGE_REVEAL_SECONDS, [this, pos]() {
         ObjectOnBoard* v = At(objectsOnBoard, pos);
         if (v == nullptr) return;
-        if (ISoundManager* s = Sound()) s->PlayMergeSound();
+        if (ISoundManager* s = Sound(*this)) s->PlayMergeSound();
         v->EnableMergeImages(false);
         if (v->canvas) v->canvas->drawOrder = ObjectOnBoard::DRAW_ORDER_REVEAL;
         if (TierAt(pos) != -1) v->SetUp(TierAt(pos), SpecialAt(pos));

@@ -14,7 +14,7 @@ class ObjectOnBoard;
 class BoxOnBoard;
 class HelpingHand;
 class TutorialManager;
-class IPresentRewardPanel;
+class ICoinOffer;
 class ILevelDisplay;
 class IMainBuyButton;
 class INewObjectScreen;
@@ -26,12 +26,11 @@ struct Data;
 // reaches storage at the next pause or quit.
 class BoardManager : public Component {
 public:
-    static BoardManager* instance;
 
     // Screens of later subsystems. They are attached to GameLinks after the
     // board is built, so each is read from there again right before it is
     // used; a null link means the screen does not exist and nothing happens.
-    IPresentRewardPanel* rewardPanel = nullptr;
+    ICoinOffer* rewardPanel = nullptr;  // the present panel's coin offer
     ILevelDisplay* levelDisplay = nullptr;
     IMainBuyButton* mainBuyBtn = nullptr;
     INewObjectScreen* newObjectScreen = nullptr;
@@ -86,7 +85,7 @@ public:
     // Where an object at rest on the spot sits: its container's position.
     Vec3 HomePosition(int32_t spot) const;
     // The highest tier of the catalogue; two of these swap instead of merging.
-    static int32_t TopTier();
+    int32_t TopTier() const;
 
 private:
     // Binds tiersOnBoard / specialsOnBoard to the record (again, should the

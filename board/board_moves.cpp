@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/board_manager.h"
+#include "state/game_context.h"
 #include "board/helping_hand.h"
 #include "board/object_on_board.h"
 #include "board/tutorial_manager.h"
@@ -48,7 +49,7 @@ bool BoardManager::ChangePosition(int32_t oldPos, int32_t newPos) {
     Scene* scene = GetScene();
 
     if (IsSpotEmpty(newPos)) {
-        if (DataManager::GetTutorialStage() < FREE_MOVES_STAGE) return false;
+        if (Game(*this).dataManager->GetTutorialStage() < FREE_MOVES_STAGE) return false;
         T[n] = T[o];
         T[o] = -1;
         S[n] = S[o];
@@ -107,12 +108,12 @@ void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
     BindRecord();
     if (helpingHand) helpingHand->RefreshBoardObjects();
     if (tutorialManager) tutorialManager->GoToNextStage();
-    DataManager::IncrementTodayMerges();
-    DataManager::IncrementLevelMerge(t + 1);
-    if (ITasksManager* tasks = GameLinks::Get().tasksManager) tasks->RefreshAlert();
+    Game(*this).dataManager->IncrementTodayMerges();
+    Game(*this).dataManager->IncrementLevelMerge(t + 1);
+    if (ITasksManager* tasks = Game(*this).links.tasksManager) tasks->RefreshAlert();
 
-    if (DataManager::instance == nullptr) return;
-    Data& d = DataManager::instance->data;
+    if (Game(*this).dataManager == nullptr) return;
+    Data& d = Game(*this).dataManager->data;
     if (d.highestTier < t + 1) {
         d.highestTier = t + 1;
         ShowNewObject(t + 1);
@@ -130,7 +131,7 @@ void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
     // so the merge that ends the tutorial can already make a special object.
     Random* random = GetPorts().random;
     const float roll = random != nullptr ? random->Range(0.0f, 100.0f) : 100.0f;
-    if (roll < Constants::SPECIAL_PHONE_CHANCE && DataManager::GetTutorialStage() >= FREE_MOVES_STAGE) {
+    if (roll < Constants::SPECIAL_PHONE_CHANCE && Game(*this).dataManager->GetTutorialStage() >= FREE_MOVES_STAGE) {
         if (BindRecord()) (*specialsOnBoard)[n] = true;
         ShowNewSpecial(t + 1, newPos);
     }

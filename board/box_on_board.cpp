@@ -1,4 +1,5 @@
 #include "board/box_on_board.h"
+#include "state/game_context.h"
 
 #include "board/board_manager.h"
 #include "platform/engine/animator.h"
@@ -26,8 +27,8 @@ void BoxOnBoard::OpenBox() {
     startedCountdown = false;
     if (anim != nullptr) anim->Play("OpenShake");
     const int32_t spot = spotIndex;
-    After(SHAKE_SECONDS, [spot]() {
-        if (BoardManager::instance != nullptr) BoardManager::instance->OpenBox(spot);
+    After(SHAKE_SECONDS, [this, spot]() {
+        if (Game(*this).boardManager != nullptr) Game(*this).boardManager->OpenBox(spot);
     });
 }
 

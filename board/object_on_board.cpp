@@ -1,4 +1,5 @@
 #include "board/object_on_board.h"
+#include "state/game_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,9 @@ namespace qb {
 
 const char* const ObjectOnBoard::Speed = "Speed";
 
-std::string ObjectOnBoard::SpriteOf(int32_t tierPar) {
-    if (ObjectsManager::instance == nullptr || tierPar < 0 ||
-        static_cast<size_t>(tierPar) >= ObjectsManager::instance->objects.size()) {
-        return "";
-    }
-    return ObjectsManager::instance->objects[static_cast<size_t>(tierPar)].objectSprite;
+std::string ObjectOnBoard::SpriteOf(int32_t tierPar) const {
+    const ObjectInfo* info = FindTier(*this, tierPar);
+    return info ? info->objectSprite : "";
 }
 
 double ObjectOnBoard::TickAmount(int32_t tierPar, bool special) {
@@ -57,14 +55,14 @@ void ObjectOnBoard::Awake() {
 
 void ObjectOnBoard::Start() {
     // Objects that start together do not tick together.
-    const float interval = Constants::EARNINGS_RATE / static_cast<float>(std::max(1, Utils::GetMultiplier()));
+    const float interval = Constants::EARNINGS_RATE / static_cast<float>(std::max(1, Utils::GetMultiplier(Game(*this).dataManager->data)));
     Random* random = GetPorts().random;
     secondsSinceEarning = random != nullptr ? random->Range(0.0f, interval) : 0.0f;
 }
 
 void ObjectOnBoard::Update(float dt) {
     secondsSinceEarning += dt;
-    const int32_t m = Utils::GetMultiplier();
+    const int32_t m = Utils::GetMultiplier(Game(*this).dataManager->data);
     const float interval = Constants::EARNINGS_RATE / static_cast<float>(m);
     if (!(secondsSinceEarning > interval)) return;
     secondsSinceEarning = 0.0f;  // what ran over the interval is dropped
@@ -72,12 +70,12 @@ void ObjectOnBoard::Update(float dt) {
 }
 
 void ObjectOnBoard::EarningTick(int32_t m) {
-    BoardManager* board = BoardManager::instance;
+    BoardManager* board = Game(*this).boardManager;
     if (board == nullptr) return;
     const int32_t t = board->TierAt(objectPos);
     if (t < 0) return;  // an empty spot earns nothing
     const double amount = TickAmount(t, isSpecial);
-    DataManager::AddCoins(amount);
+    Game(*this).dataManager->AddCoins(amount);
     std::string label = "+";
     label += Utils::FormatedNumber(amount);
     SetText(earningTxt, label);
@@ -86,7 +84,7 @@ void ObjectOnBoard::EarningTick(int32_t m) {
         anim->SetFloat(Speed, SpeedFor(m));
     }
     if (coinParticles != nullptr) coinParticles->Play();
-    if (ISoundManager* sound = GameLinks::Get().soundManager) sound->PlayCoinCollectSound();
+    if (ISoundManager* sound = Game(*this).links.soundManager) sound->PlayCoinCollectSound();
 }
 
 void ObjectOnBoard::SetUp(int32_t tierPar, bool special) {
@@ -151,7 +149,7 @@ void ObjectOnBoard::OnEndDrag(Vec2 screenPoint) {
     canvas->drawOrder = DRAW_ORDER_REST;
     isBeingDragged = false;
     const Vec3 w = cam->ScreenToWorldPoint({screenPoint.x, screenPoint.y, 0.0f});
-    BoardManager* board = BoardManager::instance;
+    BoardManager* board = Game(*this).boardManager;
     bool placed = false;
     if (board != nullptr) {
         const int32_t ownSpot = objectPos;

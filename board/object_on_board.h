@@ -70,7 +70,7 @@ public:
     // The "Speed" the container's animations run at under boost multiplier m.
     static float SpeedFor(int32_t multiplier);
     // Picture id of a tier from the catalogue; "" outside it.
-    static std::string SpriteOf(int32_t tierPar);
+    std::string SpriteOf(int32_t tierPar) const;
 
 private:
     Element* MergeHolder() const { return merge1 != nullptr ? merge1->Parent() : nullptr; }

@@ -1,4 +1,5 @@
 #include "board/tutorial_manager.h"
+#include "state/game_context.h"
 
 #include "board/helping_hand.h"
 #include "platform/engine/element.h"
@@ -25,17 +26,17 @@ void SwitchComponent(C* component, bool on) {
 }  // namespace
 
 void TutorialManager::Start() {
-    if (DataManager::GetTutorialStage() <= 1) {
+    if (Game(*this).dataManager->GetTutorialStage() <= 1) {
         SetActiveScripts(false);
         RefreshStage();
     }
 }
 
 void TutorialManager::GoToNextStage() {
-    if (DataManager::GetTutorialStage() > 2) return;
-    DataManager::GoToNextTutorialStage();
+    if (Game(*this).dataManager->GetTutorialStage() > 2) return;
+    Game(*this).dataManager->GoToNextTutorialStage();
     RefreshStage();
-    const int stage = DataManager::GetTutorialStage();
+    const int stage = Game(*this).dataManager->GetTutorialStage();
     if (stage == 2 && helpingHand != nullptr) helpingHand->SetTutorialHand();
     if (stage == FINAL_STAGE) SetActiveScripts(true);
 }
@@ -43,7 +44,7 @@ void TutorialManager::GoToNextStage() {
 void TutorialManager::RefreshStage() {
     if (buyStage != nullptr) buyStage->SetActive(false);
     if (mergeStage != nullptr) mergeStage->SetActive(false);
-    const int stage = DataManager::GetTutorialStage();
+    const int stage = Game(*this).dataManager->GetTutorialStage();
     if (stage == 0 || stage == 1) {
         if (buyStage != nullptr) buyStage->SetActive(true);
     } else if (stage == 2) {

@@ -1,4 +1,5 @@
 #include "income/currency_display.h"
+#include "state/game_context.h"
 
 #include "income/earnings_manager.h"
 #include "income/income_support.h"
@@ -18,17 +19,17 @@ double CurrencyDisplay::Pending() const {
 }
 
 void CurrencyDisplay::Start() {
-    SetText(numberTxt, Utils::FormatedNumber(DataManager::GetCoins() - Pending()));
+    SetText(numberTxt, Utils::FormatedNumber(Game(*this).dataManager->GetCoins() - Pending()));
 }
 
 void CurrencyDisplay::Update(float /*dt*/) {
-    bool unlimited = DataManager::instance != nullptr && DataManager::instance->data.unlimitedMoney;
+    bool unlimited = Game(*this).dataManager != nullptr && Game(*this).dataManager->data.unlimitedMoney;
     SetText(numberTxt, unlimited ? std::string("UNLIMITED")
-                                         : Utils::FormatedNumber(DataManager::GetCoins() - Pending()));
+                                         : Utils::FormatedNumber(Game(*this).dataManager->GetCoins() - Pending()));
     if (coinsPerSecondsTxt == nullptr) return;
     SetText(coinsPerSecondsTxt,
-                    Utils::FormatedNumber(Utils::GetCoinsPerSecondWithMultiplier()) + "/s");
-    int32_t k = Utils::GetMultiplier();
+                    Utils::FormatedNumber(Utils::GetCoinsPerSecondWithMultiplier(Game(*this).dataManager->data)) + "/s");
+    int32_t k = Utils::GetMultiplier(Game(*this).dataManager->data);
     if (k < 2) {
         SetShown(multiplierTxt, false);
     } else {

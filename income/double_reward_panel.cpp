@@ -1,4 +1,5 @@
 #include "income/double_reward_panel.h"
+#include "state/game_context.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ void DoubleRewardPanel::Start() {
 void DoubleRewardPanel::Update(float /*dt*/) { Refresh(); }
 
 void DoubleRewardPanel::Refresh() {
-    float left = DataManager::GetDoubleDuration();
+    float left = Game(*this).dataManager->GetDoubleDuration();
     if (barFill != nullptr) {
         if (!barFill->image) barFill->image = Image{};
         barFill->image->filled = true;
@@ -28,18 +29,18 @@ void DoubleRewardPanel::Refresh() {
 }
 
 void DoubleRewardPanel::AddDoubleRewardTime() {
-    if (DataManager::GetGems() < Constants::DOUBLE_REWARD_PRICE) {
-        income::ShowInfo(NOT_ENOUGH_GEMS_TEXT);
+    if (Game(*this).dataManager->GetGems() < Constants::DOUBLE_REWARD_PRICE) {
+        ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
         return;
     }
     // The full price also when the cap cuts the added time.
-    DataManager::AddGems(-Constants::DOUBLE_REWARD_PRICE);
-    DataManager::AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
+    Game(*this).dataManager->AddGems(-Constants::DOUBLE_REWARD_PRICE);
+    Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
 }
 
 void DoubleRewardPanel::OnClickAdButton() {
     if (!isAdReady || GetPorts().ads == nullptr) {
-        income::ShowInfo(income::AD_FAILED_TEXT);
+        ShowInfo(*this, income::AD_FAILED_TEXT);
         return;
     }
     showRequested_ = true;
@@ -47,8 +48,8 @@ void DoubleRewardPanel::OnClickAdButton() {
 }
 
 void DoubleRewardPanel::OnClickClose() {
-    if (ScreenManager::instance != nullptr) {
-        ScreenManager::instance->GoToScreen("main");
+    if (Game(*this).screenManager != nullptr) {
+        Game(*this).screenManager->GoToScreen("main");
     } else {
         GetElement()->SetActive(false);
     }
@@ -62,20 +63,20 @@ void DoubleRewardPanel::OnAdShowComplete(const std::string& placement, AdShowCom
     bool asked = showRequested_;
     showRequested_ = false;
     if (!asked || state != AdShowCompletion::Completed) return;
-    DataManager::AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
-    DataManager::IncrementTodayAds();
-    income::RefreshTasksAlert();
+    Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
+    Game(*this).dataManager->IncrementTodayAds();
+    RefreshTasksAlert(*this);
 }
 
 void DoubleRewardPanel::OnAdShowFailure(const std::string& placement,
                                         const std::string& /*message*/) {
     if (placement == placementID) showRequested_ = false;
     income::LogWarn(GetPorts(), income::AD_FAILED_LOG);
-    income::ShowInfo(income::AD_FAILED_TEXT);
+    ShowInfo(*this, income::AD_FAILED_TEXT);
 }
 
 void DoubleRewardBtn::Update(float /*dt*/) {
-    float left = DataManager::GetDoubleDuration();
+    float left = Game(*this).dataManager->GetDoubleDuration();
     bool running = left > 0.0f;
     if (running) SetText(timeLeftTxt, Utils::FormatedTime(left));
     SetShown(timeLeftTxt, running);
@@ -83,7 +84,7 @@ void DoubleRewardBtn::Update(float /*dt*/) {
 }
 
 void DoubleRewardBtn::OnClick() {
-    if (ScreenManager::instance != nullptr) ScreenManager::instance->GoToScreen("doublereward");
+    if (Game(*this).screenManager != nullptr) Game(*this).screenManager->GoToScreen("doublereward");
 }
 
 }  // namespace qb

@@ -1,4 +1,5 @@
 #include "income/earnings_manager.h"
+#include "state/game_context.h"
 
 #include <algorithm>
 
@@ -23,8 +24,8 @@ void EarningsManager::OnApplicationPause(bool pauseStatus) {
         // the income stops, then write and flush.
         awaitingResume_ = true;
         if (GetPorts().clock != nullptr) GetPorts().clock->EndSession();
-        DataManager::SetLastOnline();
-        if (DataManager::instance != nullptr) DataManager::instance->Save();
+        Game(*this).dataManager->SetLastOnline();
+        if (Game(*this).dataManager != nullptr) Game(*this).dataManager->Save();
         return;
     }
 
@@ -37,10 +38,10 @@ void EarningsManager::OnApplicationPause(bool pauseStatus) {
     }
     awaitingResume_ = false;
     if (GetPorts().clock != nullptr) GetPorts().clock->StartSession();
-    if (DataManager::instance == nullptr || GetPorts().clock == nullptr) return;
+    if (Game(*this).dataManager == nullptr || GetPorts().clock == nullptr) return;
 
     DateTime now = GetPorts().clock->Now();
-    double away = now.SecondsSince(DataManager::GetLastOnline());
+    double away = now.SecondsSince(Game(*this).dataManager->GetLastOnline());
     double amount = GetAmountEarned(away);
     income::LogInfo(GetPorts(), "Was away: " + income::LogNumber(away) + " seconds");
     if (amount > 0.0) {
@@ -51,20 +52,20 @@ void EarningsManager::OnApplicationPause(bool pauseStatus) {
             pendingAmount = amount;
             startAmount = amount;
         }
-        DataManager::AddCoins(amount);
+        Game(*this).dataManager->AddCoins(amount);
     }
 }
 
 double EarningsManager::GetAmountEarned(double timeOffline) {
-    if (DataManager::instance == nullptr) return 0.0;
-    Data& data = DataManager::instance->data;
+    if (Game(*this).dataManager == nullptr) return 0.0;
+    Data& data = Game(*this).dataManager->data;
     double remaining = timeOffline > OFFLINE_MAX_SECONDS ? OFFLINE_MAX_SECONDS : timeOffline;
     double sum = 0.0;
     // A negative span (or no number at all) counts no step.
     while (remaining >= 0.0) {
         remaining -= OFFLINE_STEP_SECONDS;
         // The step earns with the boosts as they stood at its start.
-        double perSecond = Utils::GetCoinsPerSecondWithMultiplier();
+        double perSecond = Utils::GetCoinsPerSecondWithMultiplier(Game(*this).dataManager->data);
         if (data.doubleRewardDuration > 0.0f) data.doubleRewardDuration -= 3.0f;
         sum += perSecond * OFFLINE_STEP_SECONDS;
         if (data.quintupleRewardDuration > 0.0f) data.quintupleRewardDuration -= 3.0f;
@@ -74,12 +75,12 @@ double EarningsManager::GetAmountEarned(double timeOffline) {
 
 double EarningsManager::GetAmountEarnedMax() {
     double remaining = OFFLINE_MAX_SECONDS;
-    float d = DataManager::GetDoubleDuration();
-    float q = DataManager::GetQuintupleDuration();
+    float d = Game(*this).dataManager->GetDoubleDuration();
+    float q = Game(*this).dataManager->GetQuintupleDuration();
     double sum = 0.0;
     while (remaining >= 0.0) {
         remaining -= ESTIMATE_STEP_SECONDS;
-        sum += Utils::GetCoinsPerSecondWithMultiplier(d, q) * ESTIMATE_STEP_SECONDS;
+        sum += Utils::GetCoinsPerSecondWithMultiplier(Game(*this).dataManager->data, d, q) * ESTIMATE_STEP_SECONDS;
         if (d > 0.0f) d -= 4.0f;
         if (q > 0.0f) q -= 4.0f;
     }

@@ -1,4 +1,5 @@
 #include "income/gems_display_manager.h"
+#include "state/game_context.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,8 +11,6 @@
 #include "state/data_manager.h"
 
 namespace qb {
-
-GemsDisplayManager* GemsDisplayManager::instance = nullptr;
 
 namespace {
 
@@ -30,19 +29,19 @@ int32_t ClampToInt(int64_t value) {
 }  // namespace
 
 void GemsDisplayManager::Awake() {
-    instance = this;
-    GameLinks::Get().gemsDisplay = this;
+    Game(*this).gemsDisplayManager = this;
+    Game(*this).links.gemsDisplay = this;
 }
 
 GemsDisplayManager::~GemsDisplayManager() {
-    if (instance == this) instance = nullptr;
-    if (GameLinks::Get().gemsDisplay == this) GameLinks::Get().gemsDisplay = nullptr;
+    Detach(Game(*this).gemsDisplayManager, this);
+    Detach(Game(*this).links.gemsDisplay, this);
 }
 
 void GemsDisplayManager::Start() { RefreshAll(); }
 
 void GemsDisplayManager::RefreshAll() {
-    int32_t gems = DataManager::GetGems();
+    int32_t gems = Game(*this).dataManager->GetGems();
     for (GemTextUpdater* display : gemsDisplays) display->Refresh(gems);
 }
 
@@ -62,7 +61,7 @@ void GemsDisplayManager::Update(float /*dt*/) {
     if (f < duration && gemsLerping) {
         float c = std::clamp(f, 0.0f, 1.0f);
         pendingAmount = static_cast<double>(static_cast<float>(startAmount) * (1.0f - c));
-        int32_t shown = ClampToInt(static_cast<int64_t>(DataManager::GetGems()) -
+        int32_t shown = ClampToInt(static_cast<int64_t>(Game(*this).dataManager->GetGems()) -
                                    TruncateToInt(pendingAmount));
         for (GemTextUpdater* display : gemsDisplays) display->Refresh(shown);
     } else {
@@ -83,23 +82,23 @@ void GemsDisplayManager::Unregister(GemTextUpdater* display) {
 }
 
 void GemTextUpdater::OnEnable() {
-    if (GemsDisplayManager::instance != nullptr) GemsDisplayManager::instance->Register(this);
-    if (DataManager::instance != nullptr) Refresh(DataManager::GetGems());
+    if (Game(*this).gemsDisplayManager != nullptr) Game(*this).gemsDisplayManager->Register(this);
+    if (Game(*this).dataManager != nullptr) Refresh(Game(*this).dataManager->GetGems());
 }
 
 void GemTextUpdater::OnDisable() {
-    if (GemsDisplayManager::instance != nullptr) GemsDisplayManager::instance->Unregister(this);
+    if (Game(*this).gemsDisplayManager != nullptr) Game(*this).gemsDisplayManager->Unregister(this);
 }
 
 GemTextUpdater::~GemTextUpdater() {
-    if (GemsDisplayManager::instance != nullptr) GemsDisplayManager::instance->Unregister(this);
+    if (Game(*this).gemsDisplayManager != nullptr) Game(*this).gemsDisplayManager->Unregister(this);
 }
 
 void GemTextUpdater::Refresh(int amount) {
-    bool unlimited = DataManager::instance != nullptr && DataManager::instance->data.unlimitedMoney;
+    bool unlimited = Game(*this).dataManager != nullptr && Game(*this).dataManager->data.unlimitedMoney;
     SetText(gemsTxt, unlimited ? std::string("UNLIMITED") : std::to_string(amount));
 }
 
-void GemTextUpdater::Refresh() { Refresh(DataManager::GetGems()); }
+void GemTextUpdater::Refresh() { Refresh(Game(*this).dataManager->GetGems()); }
 
 }  // namespace qb

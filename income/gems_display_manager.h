@@ -15,7 +15,6 @@ class GemTextUpdater;
 // GameLinks::gemsDisplay, which it attaches in Awake.
 class GemsDisplayManager : public Component, public IGemsDisplay, public IGemsCountUp {
 public:
-    static GemsDisplayManager* instance;
 
     std::vector<GemTextUpdater*> gemsDisplays;  // the visible gem read-outs
     Element* rewardScreen = nullptr;            // not used by the logic

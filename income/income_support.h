@@ -7,18 +7,11 @@
 #include <string>
 
 #include "platform/engine/element_helpers.h"
+#include "state/game_context.h"
 #include "platform/ports.h"
 #include "state/game_links.h"
 
 namespace qb::income {
-
-inline void ShowInfo(const std::string& text) {
-    if (IInfoPanel* panel = GameLinks::Get().infoPanel) panel->ShowInfo(text);
-}
-
-inline void RefreshTasksAlert() {
-    if (ITasksManager* tasks = GameLinks::Get().tasksManager) tasks->RefreshAlert();
-}
 
 inline void LogInfo(Ports& ports, const std::string& line) {
     if (ports.log != nullptr) ports.log->Info(line);

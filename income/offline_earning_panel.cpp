@@ -1,4 +1,5 @@
 #include "income/offline_earning_panel.h"
+#include "state/game_context.h"
 
 #include "income/earnings_manager.h"
 #include "income/income_support.h"
@@ -21,7 +22,7 @@ void OfflineEarningPanel::OnDisable() {
     // However the panel goes away (collect, Escape, a closing screen), the
     // read-outs count up to the new balance, except when a reward
     // confirmation takes over: closing that one starts the count-up.
-    ScreenManager* screens = ScreenManager::instance;
+    ScreenManager* screens = Game(*this).screenManager;
     if (screens != nullptr && screens->currentScreen == "rewardscreen") return;
     if (earningManager != nullptr) earningManager->LerpCoins();
 }
@@ -34,7 +35,7 @@ void OfflineEarningPanel::SetUp(double amount) {
 
 void OfflineEarningPanel::OnClickAdButton() {
     if (!isAdReady || GetPorts().ads == nullptr) {
-        income::ShowInfo(NOT_LOADING_TEXT);
+        ShowInfo(*this, NOT_LOADING_TEXT);
         return;
     }
     showRequested_ = true;
@@ -60,23 +61,23 @@ void OfflineEarningPanel::OnAdShowComplete(const std::string& placement,
 
     double extra = earnedAmount * 3.0;
     if (earningManager != nullptr) earningManager->AddPendingCoins(extra);
-    DataManager::AddCoins(extra);
+    Game(*this).dataManager->AddCoins(extra);
     if (rewardScreen != nullptr) {
-        rewardScreen->SetUpCoinsReward(earnedAmount * 3.0);
+        rewardScreen->SetUp(RewardType::Coins, earnedAmount * 3.0);
     } else {
         // Nothing announces the extra coins: close the panel, which starts
         // the count-up of the read-outs.
         GetElement()->SetActive(false);
     }
-    DataManager::IncrementTodayAds();
-    income::RefreshTasksAlert();
+    Game(*this).dataManager->IncrementTodayAds();
+    RefreshTasksAlert(*this);
 }
 
 void OfflineEarningPanel::OnAdShowFailure(const std::string& placement,
                                           const std::string& /*message*/) {
     if (placement == placementID) showRequested_ = false;
     income::LogWarn(GetPorts(), income::AD_FAILED_LOG);
-    income::ShowInfo(income::AD_FAILED_TEXT);
+    ShowInfo(*this, income::AD_FAILED_TEXT);
 }
 
 }  // namespace qb

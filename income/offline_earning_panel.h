@@ -4,20 +4,12 @@
 
 #include "platform/engine/component.h"
 #include "platform/ports.h"
+#include "state/game_links.h"
 
 namespace qb {
 
 class Element;
 class EarningsManager;
-
-// The shared reward confirmation as the offline panel uses it: announces the
-// coins that the panel's ad paid. The rewards screens implement it; the scene
-// wires it. Null: no confirmation, the panel closes itself instead.
-class ICoinsRewardScreen {
-public:
-    virtual ~ICoinsRewardScreen() = default;
-    virtual void SetUpCoinsReward(double amount) = 0;
-};
 
 // The panel shown after more than a minute away: what the board earned, and
 // a rewarded ad that pays three times as much on top. Element
@@ -25,7 +17,7 @@ public:
 class OfflineEarningPanel : public Component, public AdListener {
 public:
     EarningsManager* earningManager = nullptr;  // set by the scene
-    ICoinsRewardScreen* rewardScreen = nullptr; // set by the scene
+    IRewardScreen* rewardScreen = nullptr;      // set by the scene; null: the panel closes itself
     Element* amountTxt = nullptr;               // "+945"
     Element* watchAdAmountTxt = nullptr;        // "+2,835"
     double earnedAmount = 0.0;

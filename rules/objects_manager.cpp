@@ -1,19 +1,18 @@
 #include "rules/objects_manager.h"
+#include "state/game_context.h"
 
 #include "platform/engine/scene.h"
 
 namespace qb {
 
-ObjectsManager* ObjectsManager::instance = nullptr;
-
 void ObjectsManager::Awake() {
-    instance = this;
+    Game(*this).objectsManager = this;
     // A hint only: every timer of the game runs from the frame's elapsed time.
     if (Scene* scene = GetScene()) scene->targetFrameRate = 60;
 }
 
 ObjectsManager::~ObjectsManager() {
-    if (instance == this) instance = nullptr;
+    Detach(Game(*this).objectsManager, this);
 }
 
 std::vector<ObjectInfo> ObjectsManager::DefaultCatalogue() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,18 @@ struct ObjectInfo {
 // The catalogue of object tiers, supplied by the scene: objects[i] is tier i.
 class ObjectsManager : public Component {
 public:
-    static ObjectsManager* instance;
     std::vector<ObjectInfo> objects;
 
-    void Awake() override;  // instance = this; asks for 60 frames per second
+    void Awake() override;  // publishes itself in the scene; asks for 60 frames per second
     ~ObjectsManager() override;
+
+    // The one lookup of the catalogue: the entry of a tier (nullptr outside
+    // the catalogue), the number of tiers and the index of the top tier.
+    const ObjectInfo* Find(int32_t tier) const {
+        return tier >= 0 && tier < Size() ? &objects[static_cast<size_t>(tier)] : nullptr;
+    }
+    int32_t Size() const { return static_cast<int32_t>(objects.size()); }
+    int32_t TopTier() const { return Size() - 1; }
 
     // The game's own catalogue of phones, from the first brick phone onwards.
     static std::vector<ObjectInfo> DefaultCatalogue();

@@ -7,19 +7,22 @@
 #include <vector>
 
 #include "rules/constants.h"
-#include "state/data_manager.h"
+#include "state/data.h"
 
 namespace qb {
 namespace {
 
-const Data* Record() {
-    return DataManager::instance ? &DataManager::instance->data : nullptr;
-}
+// The board's sum becomes income per second through this factor.
+constexpr double INCOME_FACTOR = 1.5;
+// Past the end of the drop table, a box holds the tier this far below the
+// highest one (a golden box one tier better).
+constexpr int32_t BOX_TIER_BELOW_HIGHEST = 11;
+constexpr int32_t GOLDEN_BOX_TIER_BELOW_HIGHEST = 10;
 
 // Income of the board before the 1.5 factor and the boost multiplier: one
 // 32-bit amount per object, summed in 64 bits.
-double BoardSum() {
-    const Data* data = Record();
+double BoardSum(const Data& record) {
+    const Data* data = &record;
     if (!data || !data->tiersOwned) return 0.0;
     const std::vector<int32_t>& tiers = *data->tiersOwned;
     const std::vector<bool>* specials = data->specialsOwned ? &*data->specialsOwned : nullptr;
@@ -38,8 +41,8 @@ double BoardSum() {
     return sum;
 }
 
-int32_t HighestTier() {
-    const Data* data = Record();
+int32_t HighestTier(const Data& record) {
+    const Data* data = &record;
     if (!data || data->highestTier < 0) return 0;
     return data->highestTier;
 }
@@ -161,11 +164,11 @@ bool RoundsToThousandOrMore(double x) {
 
 }  // namespace
 
-double Utils::GetObjectPrice(int32_t tier) {
+double Utils::GetObjectPrice(const Data& record, int32_t tier) {
     // Not a tier: a price nobody can pay.
     if (tier < 0) return std::numeric_limits<double>::max();
     int32_t bought = 0;
-    if (const Data* data = Record(); data && data->tiersBought &&
+    if (const Data* data = &record; data->tiersBought &&
                                      tier < static_cast<int32_t>(data->tiersBought->size())) {
         bought = (*data->tiersBought)[tier];
     }
@@ -189,18 +192,20 @@ int32_t Utils::GetObjectPriceGems(int32_t tier) {
     return Constants::BASE_GEM_PRICES[tier];
 }
 
-double Utils::GetCoinsPerSecond() { return BoardSum() * 1.5; }
+double Utils::GetCoinsPerSecond(const Data& data) { return BoardSum(data) * INCOME_FACTOR; }
 
-double Utils::GetCoinsPerSecondWithMultiplier() {
-    return BoardSum() * static_cast<double>(GetMultiplier()) * 1.5;
+double Utils::GetCoinsPerSecondWithMultiplier(const Data& data) {
+    return BoardSum(data) * static_cast<double>(GetMultiplier(data)) * INCOME_FACTOR;
 }
 
-double Utils::GetCoinsPerSecondWithMultiplier(float doubleDuration, float quintupleDuration) {
-    return BoardSum() * static_cast<double>(GetMultiplier(doubleDuration, quintupleDuration)) * 1.5;
+double Utils::GetCoinsPerSecondWithMultiplier(const Data& data, float doubleDuration,
+                                              float quintupleDuration) {
+    return BoardSum(data) * static_cast<double>(GetMultiplier(doubleDuration, quintupleDuration)) *
+           INCOME_FACTOR;
 }
 
-int32_t Utils::GetMultiplier() {
-    return GetMultiplier(DataManager::GetDoubleDuration(), DataManager::GetQuintupleDuration());
+int32_t Utils::GetMultiplier(const Data& data) {
+    return GetMultiplier(data.doubleRewardDuration, data.quintupleRewardDuration);
 }
 
 int32_t Utils::GetMultiplier(float doubleDuration, float quintupleDuration) {
@@ -212,21 +217,21 @@ int32_t Utils::GetMultiplier(float doubleDuration, float quintupleDuration) {
     return 1;
 }
 
-int32_t Utils::GetDroppingObjectTier() {
-    const int32_t h = HighestTier();
+int32_t Utils::GetDroppingObjectTier(const Data& data) {
+    const int32_t h = HighestTier(data);
     if (h < static_cast<int32_t>(Constants::BOX_AUTOMATIC_TIERS_DROPPING.size())) {
         return Constants::BOX_AUTOMATIC_TIERS_DROPPING[h] - 1;
     }
-    return h - 11;
+    return h - BOX_TIER_BELOW_HIGHEST;
 }
 
-int32_t Utils::GetDroppingGoldenObjectTier() {
-    const int32_t h = HighestTier();
+int32_t Utils::GetDroppingGoldenObjectTier(const Data& data) {
+    const int32_t h = HighestTier(data);
     if (h == 0) return 0;
     if (h < static_cast<int32_t>(Constants::BOX_AUTOMATIC_TIERS_DROPPING.size())) {
         return Constants::BOX_AUTOMATIC_TIERS_DROPPING[h];
     }
-    return h - 10;
+    return h - GOLDEN_BOX_TIER_BELOW_HIGHEST;
 }
 
 std::string Utils::FormatedNumber(double number) {

@@ -5,19 +5,23 @@
 
 namespace qb {
 
-// The economy formulas and the number and duration texts. They read the
-// record through DataManager and the board's per-spot lists (the record's
-// tiersOwned and specialsOwned); none changes any state.
+struct Data;
+
+// The economy formulas and the number and duration texts. Each formula takes
+// the record it reads (prices from tiersBought, income from the per-spot lists
+// tiersOwned and specialsOwned, boosts, the highest tier); none changes any
+// state.
 struct Utils {
-    static double GetObjectPrice(int32_t tier);
+    static double GetObjectPrice(const Data& data, int32_t tier);
     static int32_t GetObjectPriceGems(int32_t tier);
-    static double GetCoinsPerSecond();
-    static double GetCoinsPerSecondWithMultiplier();
-    static double GetCoinsPerSecondWithMultiplier(float doubleDuration, float quintupleDuration);
-    static int32_t GetMultiplier();
+    static double GetCoinsPerSecond(const Data& data);
+    static double GetCoinsPerSecondWithMultiplier(const Data& data);
+    static double GetCoinsPerSecondWithMultiplier(const Data& data, float doubleDuration,
+                                                  float quintupleDuration);
+    static int32_t GetMultiplier(const Data& data);
     static int32_t GetMultiplier(float doubleDuration, float quintupleDuration);
-    static int32_t GetDroppingObjectTier();
-    static int32_t GetDroppingGoldenObjectTier();
+    static int32_t GetDroppingObjectTier(const Data& data);
+    static int32_t GetDroppingGoldenObjectTier(const Data& data);
     static std::string FormatedNumber(double number);
     static std::string FormatedTime(float duration);
 

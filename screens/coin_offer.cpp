@@ -1,19 +1,20 @@
 #include "screens/coin_offer.h"
+#include "state/game_context.h"
 
 #include "screens/info_panel.h"
 
 namespace qb {
 
 void CoinOfferStandIn::Awake() {
-    GameLinks& links = GameLinks::Get();
-    if (!links.rewardPanel) links.rewardPanel = this;
+    GameLinks& links = Game(*this).links;
+    if (!links.coinOffer) links.coinOffer = this;
 }
 
 CoinOfferStandIn::~CoinOfferStandIn() {
-    GameLinks& links = GameLinks::Get();
-    if (links.rewardPanel == this) links.rewardPanel = nullptr;
+    GameLinks& links = Game(*this).links;
+    Detach(links.coinOffer, this);
 }
 
-void CoinOfferStandIn::SetUpCoinsReward(double /*amount*/) { InfoPanel::ShowInfo(MESSAGE); }
+void CoinOfferStandIn::SetUpCoinsReward(double /*amount*/) { ShowInfo(*this, MESSAGE); }
 
 }  // namespace qb

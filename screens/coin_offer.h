@@ -7,11 +7,11 @@ namespace qb {
 
 // Until the present screen can offer coins, a buy that lacks coins still
 // answers the player instead of doing nothing: the info panel says so.
-class CoinOfferStandIn : public Component, public IPresentRewardPanel {
+class CoinOfferStandIn : public Component, public ICoinOffer {
 public:
     static constexpr const char* MESSAGE = "Not enough coins";
 
-    void Awake() override;  // attaches to GameLinks::rewardPanel unless a real one is there
+    void Awake() override;  // attaches to GameLinks::coinOffer unless a real one is there
     ~CoinOfferStandIn() override;
     void SetUpCoinsReward(double amount) override;
 };

@@ -1,4 +1,5 @@
 #include "screens/info_panel.h"
+#include "state/game_context.h"
 
 #include "platform/engine/animator.h"
 #include "platform/engine/element.h"
@@ -7,31 +8,25 @@
 
 namespace qb {
 
-InfoPanel* InfoPanel::instance = nullptr;
-
 void InfoPanel::Awake() {
-    instance = this;
+    Game(*this).infoPanel = this;
     link_.owner = this;
-    GameLinks::Get().infoPanel = &link_;
+    Game(*this).links.infoPanel = &link_;
 }
 
 InfoPanel::~InfoPanel() {
-    if (instance == this) instance = nullptr;
-    if (GameLinks::Get().infoPanel == &link_) GameLinks::Get().infoPanel = nullptr;
+    Detach(Game(*this).infoPanel, this);
+    Detach(Game(*this).links.infoPanel, &link_);
 }
 
 void InfoPanel::Start() {
     // A save that could not be read was set aside at load; the player hears
     // about it once, as soon as there is a panel to say it.
-    if (DataManager::instance && !DataManager::instance->unreadableSaveNotice.empty()) {
-        Show(DataManager::instance->unreadableSaveNotice);
+    if (Game(*this).dataManager && !Game(*this).dataManager->unreadableSaveNotice.empty()) {
+        Show(Game(*this).dataManager->unreadableSaveNotice);
         // Three lines take longer to read than a refusal: this one stays longer.
         if (anim) anim->SetFloat(SPEED_PARAM, NOTICE_SPEED);
     }
-}
-
-void InfoPanel::ShowInfo(const std::string& info) {
-    if (instance) instance->Show(info);
 }
 
 void InfoPanel::Show(const std::string& info) {

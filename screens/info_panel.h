@@ -14,18 +14,17 @@ class Element;
 // that an action was refused.
 class InfoPanel : public Component {
 public:
-    static InfoPanel* instance;
 
     Animator* anim = nullptr;   // plays "ShowInfo", which shows and hides the message
     Element* infoTxt = nullptr; // the message text
 
-    void Awake() override;   // instance; attaches to GameLinks::infoPanel
+    void Awake() override;   // publishes itself; attaches to GameLinks::infoPanel
     void Start() override;   // shows the notice about an unreadable save, once
     ~InfoPanel() override;
 
     // Puts the text into the single panel and plays "ShowInfo" from its start;
-    // a message in flight is replaced at once. Does nothing without a panel.
-    static void ShowInfo(const std::string& info);
+    // a message in flight is replaced at once. Game code says it through
+    // ShowInfo(component, text) of state/game_context.h.
     void Show(const std::string& info);
 
     static constexpr const char* SHOW_STATE = "ShowInfo";

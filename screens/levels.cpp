@@ -1,4 +1,5 @@
 #include "screens/levels.h"
+#include "state/game_context.h"
 
 #include "platform/engine/element.h"
 #include "rules/constants.h"
@@ -11,31 +12,25 @@ namespace qb {
 
 namespace {
 
-const ObjectInfo* CatalogueEntry(int32_t tier) {
-    if (!ObjectsManager::instance || tier < 0 ||
-        tier >= static_cast<int32_t>(ObjectsManager::instance->objects.size())) {
-        return nullptr;
-    }
-    return &ObjectsManager::instance->objects[static_cast<size_t>(tier)];
-}
+
 
 }  // namespace
 
 // LevelDisplay -----------------------------------------------------------------
 
-void LevelDisplay::Awake() { GameLinks::Get().levelDisplay = this; }
+void LevelDisplay::Awake() { Game(*this).links.levelDisplay = this; }
 
 LevelDisplay::~LevelDisplay() {
-    if (GameLinks::Get().levelDisplay == this) GameLinks::Get().levelDisplay = nullptr;
+    Detach(Game(*this).links.levelDisplay, this);
 }
 
 void LevelDisplay::Start() { Refresh(); }
 
 void LevelDisplay::Refresh() {
-    if (!DataManager::instance) return;
-    int32_t h = DataManager::instance->data.highestTier;
+    if (!Game(*this).dataManager) return;
+    int32_t h = Game(*this).dataManager->data.highestTier;
     SetText(levelNumber, std::to_string(static_cast<int64_t>(h) + 1));
-    const ObjectInfo* info = CatalogueEntry(h);
+    const ObjectInfo* info = FindTier(*this, h);
     SetText(levelText, info ? info->objectName : std::string());
 }
 
@@ -57,16 +52,16 @@ void NewFeatureUnlockedScreen::SetUp(int id) {
 
 // LockedFeatures ---------------------------------------------------------------
 
-void LockedFeatures::Awake() { GameLinks::Get().lockedFeatures = this; }
+void LockedFeatures::Awake() { Game(*this).links.lockedFeatures = this; }
 
 LockedFeatures::~LockedFeatures() {
-    if (GameLinks::Get().lockedFeatures == this) GameLinks::Get().lockedFeatures = nullptr;
+    Detach(Game(*this).links.lockedFeatures, this);
 }
 
 void LockedFeatures::Start() { RefreshAlertVisibility(); }
 
 void LockedFeatures::RefreshAlertVisibility() {
-    int32_t level = DataManager::instance ? DataManager::GetHighestTier() : 1;
+    int32_t level = Game(*this).dataManager ? Game(*this).dataManager->GetHighestTier() : 1;
     const auto& required = Constants::FEATURES_LEVEL_REQUIRED;
     for (size_t i = 0; i < canvasGroups.size() && i < required.size(); ++i) {
         if (canvasGroups[i]) canvasGroups[i]->opacity = level < required[i] ? 0.0f : 1.0f;
@@ -85,7 +80,7 @@ void LockedFeatures::CheckUnlockedScreen() {
     for (size_t id = 0; id < pendingScreens.size(); ++id) {
         if (!pendingScreens[id]) continue;
         pendingScreens[id] = false;
-        ScreenManager* nav = screenManager ? screenManager : ScreenManager::instance;
+        ScreenManager* nav = screenManager ? screenManager : Game(*this).screenManager;
         if (nav) nav->GoToScreen("featureunlock");
         if (featureUnlockedScreen) featureUnlockedScreen->SetUp(static_cast<int>(id));
     }
@@ -95,28 +90,28 @@ void LockedFeatures::CheckUnlockedScreen() {
 
 void NewObjectScreen::Awake() {
     if (screenId == "newspecial") {
-        GameLinks::Get().specialPhoneScreen = this;
+        Game(*this).links.specialPhoneScreen = this;
     } else {
-        GameLinks::Get().newObjectScreen = this;
+        Game(*this).links.newObjectScreen = this;
     }
 }
 
 NewObjectScreen::~NewObjectScreen() {
-    GameLinks& links = GameLinks::Get();
+    GameLinks& links = Game(*this).links;
     if (links.newObjectScreen == this) links.newObjectScreen = nullptr;
     if (links.specialPhoneScreen == this) links.specialPhoneScreen = nullptr;
 }
 
 void NewObjectScreen::SetUp(int tier) {
-    ScreenManager* nav = screenManager ? screenManager : ScreenManager::instance;
+    ScreenManager* nav = screenManager ? screenManager : Game(*this).screenManager;
     if (nav) nav->GoToScreen("newobject");
-    if (const ObjectInfo* info = CatalogueEntry(tier)) SetSprite(objectImage, info->objectSprite);
+    if (const ObjectInfo* info = FindTier(*this, tier)) SetSprite(objectImage, info->objectSprite);
 }
 
 void NewObjectScreen::SetUpSpecial(int tier) {
-    ScreenManager* nav = screenManager ? screenManager : ScreenManager::instance;
+    ScreenManager* nav = screenManager ? screenManager : Game(*this).screenManager;
     if (nav) nav->GoToScreen("newspecial");
-    if (const ObjectInfo* info = CatalogueEntry(tier)) SetSprite(objectImage, info->objectSprite);
+    if (const ObjectInfo* info = FindTier(*this, tier)) SetSprite(objectImage, info->objectSprite);
 }
 
 }  // namespace qb

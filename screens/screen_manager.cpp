@@ -1,4 +1,5 @@
 #include "screens/screen_manager.h"
+#include "state/game_context.h"
 
 #include <algorithm>
 
@@ -10,21 +11,20 @@
 
 namespace qb {
 
-ScreenManager* ScreenManager::instance = nullptr;
-
 namespace {
 
 // The player's level; a scene without game state counts as a new game.
-int32_t PlayerLevel() {
-    return DataManager::instance ? DataManager::GetHighestTier() : 1;
+int32_t PlayerLevel(const Component& self) {
+    const DataManager* data = Game(self).dataManager;
+    return data ? data->GetLevel() : 1;
 }
 
 }  // namespace
 
-void ScreenManager::Awake() { instance = this; }
+void ScreenManager::Awake() { Game(*this).screenManager = this; }
 
 ScreenManager::~ScreenManager() {
-    if (instance == this) instance = nullptr;
+    Detach(Game(*this).screenManager, this);
 }
 
 void ScreenManager::Update(float) {
@@ -96,10 +96,10 @@ void ScreenManager::GoToScreen(const std::string& screen) {
     previousScreen = currentScreen;
     currentScreen = screen;
 
-    auto unlocked = [](int feature) {
+    auto unlocked = [this](int feature) {
         int32_t required = Constants::FEATURES_LEVEL_REQUIRED[feature];
-        if (PlayerLevel() >= required) return true;
-        InfoPanel::ShowInfo("Get Lv." + std::to_string(required) + " Phone to unlock");
+        if (PlayerLevel(*this) >= required) return true;
+        ShowInfo(*this, "Get Lv." + std::to_string(required) + " Phone to unlock");
         return false;
     };
 

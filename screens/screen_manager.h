@@ -5,52 +5,16 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "state/game_links.h"
 
 namespace qb {
 
 class Element;
 
-// What navigation needs from the wheel: whether a spin is running. While it
-// is, no screen may open or close.
-class ISpinScreen {
-public:
-    virtual ~ISpinScreen() = default;
-    virtual bool IsStarted() const = 0;
-};
-
-// The floating present: taken away when its panel is closed.
-class IFloatingPresent {
-public:
-    virtual ~IFloatingPresent() = default;
-    virtual void DisablePresent() = 0;
-};
-
-// The task list: rebuilt when the tasks screen opens.
-class ITaskList {
-public:
-    virtual ~ITaskList() = default;
-    virtual void RefreshTasks() = 0;
-};
-
-// The read-outs' count-ups, started when the player closes a screen that
-// announced a reward: gems first, then coins.
-class IGemsCountUp {
-public:
-    virtual ~IGemsCountUp() = default;
-    virtual void StartLerping() = 0;
-};
-
-class ICoinsCountUp {
-public:
-    virtual ~ICoinsCountUp() = default;
-    virtual void LerpCoins() = 0;
-};
-
 // Opens the panels laid over the board by their identifier, refuses features
 // that are still locked, and closes panels again on the way back.
 class ScreenManager : public Component {
 public:
-    static ScreenManager* instance;
 
     // Identifiers of the screen the player is on and of the one before the
     // last change ("main" is the board).

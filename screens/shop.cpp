@@ -1,4 +1,5 @@
 #include "screens/shop.h"
+#include "state/game_context.h"
 
 #include <algorithm>
 
@@ -14,22 +15,13 @@ namespace qb {
 
 namespace {
 
-int32_t StoredHighestTier() {
-    return DataManager::instance ? DataManager::instance->data.highestTier : 0;
+int32_t StoredHighestTier(const Component& self) {
+    const DataManager* data = Game(self).dataManager;
+    return data ? data->GetHighestTierIndex() : 0;
 }
 
-int32_t CatalogueSize() {
-    return ObjectsManager::instance ? static_cast<int32_t>(ObjectsManager::instance->objects.size())
-                                    : 0;
-}
-
-const ObjectInfo* CatalogueEntry(int32_t tier) {
-    if (!ObjectsManager::instance || tier < 0 || tier >= CatalogueSize()) return nullptr;
-    return &ObjectsManager::instance->objects[static_cast<size_t>(tier)];
-}
-
-std::string CoinPriceText(int32_t tier) {
-    return Utils::FormatedNumber(Utils::GetObjectPrice(tier));
+std::string CoinPriceText(const Component& self, int32_t tier) {
+    return Utils::FormatedNumber(Utils::GetObjectPrice(Game(self).dataManager->data, tier));
 }
 
 }  // namespace
@@ -42,7 +34,7 @@ int32_t CoinTierLimit(int32_t highestTier, int32_t catalogueSize) {
 // ShopItem ---------------------------------------------------------------------
 
 void ShopItem::OnEnable() {
-    if (DataManager::instance) RefreshPrice();
+    if (Game(*this).dataManager) RefreshPrice();
     RefreshLock();
 }
 
@@ -54,23 +46,23 @@ void ShopItem::SetUp(int32_t objectTier) {
         if (!b->button) b->button = Button{};
         b->button->onClick.push_back([this] { BuyObject(); });
     }
-    if (const ObjectInfo* info = CatalogueEntry(tier)) {
+    if (const ObjectInfo* info = FindTier(*this, tier)) {
         SetSprite(objectImage, info->objectSprite);
         SetSprite(objectImageLocked, info->objectSprite);
         SetText(objectNameTxt, info->objectName);
     }
-    if (DataManager::instance) SetText(priceTxt, CoinPriceText(tier));
+    if (Game(*this).dataManager) SetText(priceTxt, CoinPriceText(*this, tier));
     RefreshLock();
 }
 
 void ShopItem::RefreshPrice() {
-    if (DataManager::instance && CatalogueEntry(tier)) SetText(priceTxt, CoinPriceText(tier));
+    if (Game(*this).dataManager && FindTier(*this, tier)) SetText(priceTxt, CoinPriceText(*this, tier));
 }
 
 void ShopItem::RefreshLock() {
     const int32_t t = tier;
-    const int32_t h = StoredHighestTier();
-    const int32_t m = CoinTierLimit(h, CatalogueSize());
+    const int32_t h = StoredHighestTier(*this);
+    const int32_t m = CoinTierLimit(h, CatalogueSize(*this));
 
     // The two tiers above the coin range sell for gems.
     if (m < t && t < h - 1) {
@@ -93,14 +85,14 @@ void ShopItem::RefreshLock() {
         SetShown(objectImageLocked, true);
         SetShown(objectImage, false);
     } else {
-        if (const ObjectInfo* info = CatalogueEntry(t)) SetText(objectNameTxt, info->objectName);
+        if (const ObjectInfo* info = FindTier(*this, t)) SetText(objectNameTxt, info->objectName);
         SetShown(objectImageLocked, false);
         SetShown(objectImage, true);
     }
 }
 
 void ShopItem::BuyObject() {
-    if (BoardManager::instance) BoardManager::instance->BuyNewObject(tier, gemBuyable);
+    if (Game(*this).boardManager) Game(*this).boardManager->BuyNewObject(tier, gemBuyable);
     // Refreshed whether or not the buy went through: a refused buy shows the
     // same price again.
     RefreshPrice();
@@ -118,7 +110,7 @@ void ShopManager::Start() {
     shopItems.clear();
 
     int32_t lastGemRow = 0;
-    const int32_t n = CatalogueSize();
+    const int32_t n = CatalogueSize(*this);
     Element* firstRow = nullptr;
     for (int32_t t = 0; t < n; ++t) {
         if (!shopItemTemplate) break;
@@ -146,24 +138,24 @@ void ShopManager::Start() {
 
 // MainBuyButton ----------------------------------------------------------------
 
-void MainBuyButton::Awake() { GameLinks::Get().mainBuyButton = this; }
+void MainBuyButton::Awake() { Game(*this).links.mainBuyButton = this; }
 
 MainBuyButton::~MainBuyButton() {
-    if (GameLinks::Get().mainBuyButton == this) GameLinks::Get().mainBuyButton = nullptr;
+    Detach(Game(*this).links.mainBuyButton, this);
 }
 
 void MainBuyButton::Start() { RefreshButton(); }
 
 void MainBuyButton::RefreshButton() {
-    maxUnlockedTier = CoinTierLimit(StoredHighestTier(), CatalogueSize());
-    if (DataManager::instance) SetText(price, CoinPriceText(maxUnlockedTier));
-    if (const ObjectInfo* info = CatalogueEntry(maxUnlockedTier)) {
+    maxUnlockedTier = CoinTierLimit(StoredHighestTier(*this), CatalogueSize(*this));
+    if (Game(*this).dataManager) SetText(price, CoinPriceText(*this, maxUnlockedTier));
+    if (const ObjectInfo* info = FindTier(*this, maxUnlockedTier)) {
         SetSprite(objectImage, info->objectSprite);
     }
 }
 
 void MainBuyButton::BuyObject() {
-    if (BoardManager::instance) BoardManager::instance->BuyNewObject(maxUnlockedTier, false);
+    if (Game(*this).boardManager) Game(*this).boardManager->BuyNewObject(maxUnlockedTier, false);
     RefreshButton();
 }
 

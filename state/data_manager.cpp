@@ -7,18 +7,12 @@
 #include "platform/engine/component.h"
 #include "platform/ports.h"
 #include "rules/objects_manager.h"
-#include "state/game_links.h"
+#include "state/game_context.h"
 #include "state/serializer.h"
 
 namespace qb {
 
-DataManager* DataManager::instance = nullptr;
-
 namespace {
-
-// Every class-level operation works on the single instance's record. Before
-// the scene has created it there is nothing to read or change.
-Data* Record() { return DataManager::instance ? &DataManager::instance->data : nullptr; }
 
 // Boost durations live in 0..1800 seconds. A NaN (a damaged save) reads as
 // no boost left rather than sticking forever.
@@ -43,11 +37,11 @@ void ResizeTo(std::optional<std::vector<T>>& list, size_t size, T fill) {
 }  // namespace
 
 DataManager::~DataManager() {
-    if (instance == this) instance = nullptr;
+    Detach(Game(*this).dataManager, this);
 }
 
 void DataManager::Awake() {
-    instance = this;
+    Game(*this).dataManager = this;
     Load();
 }
 
@@ -177,30 +171,30 @@ DateTime DataManager::ReadStamp(const std::optional<std::string>& stamp, DateTim
 
 // Balances ---------------------------------------------------------------------
 
-double DataManager::GetCoins() {
-    const Data* d = Record();
+double DataManager::GetCoins() const {
+    const Data* d = &data;
     if (!d) return 0.0;
     return d->unlimitedMoney ? std::numeric_limits<double>::max() : d->coins;
 }
 
 void DataManager::AddCoins(double amount) {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
     d->coins += amount;
     if (amount > 0) d->earnings += amount;
 }
 
-int32_t DataManager::GetGems() {
-    const Data* d = Record();
+int32_t DataManager::GetGems() const {
+    const Data* d = &data;
     if (!d) return 0;
     return d->unlimitedMoney ? std::numeric_limits<int32_t>::max() : d->gems;
 }
 
 void DataManager::AddGems(int32_t amount) {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
     d->gems = SaturatingAdd(d->gems, amount);
-    if (IGemsDisplay* display = GameLinks::Get().gemsDisplay) {
+    if (IGemsDisplay* display = Game(*this).links.gemsDisplay) {
         if (amount >= 1) {
             display->AddPendingGems(amount);
         } else {
@@ -209,31 +203,31 @@ void DataManager::AddGems(int32_t amount) {
     }
 }
 
-double DataManager::GetEarnings() {
-    const Data* d = Record();
+double DataManager::GetEarnings() const {
+    const Data* d = &data;
     return d ? d->earnings : 0.0;
 }
 
 // Boosts -----------------------------------------------------------------------
 
-float DataManager::GetDoubleDuration() {
-    const Data* d = Record();
+float DataManager::GetDoubleDuration() const {
+    const Data* d = &data;
     return d ? d->doubleRewardDuration : 0.0f;
 }
 
-float DataManager::GetQuintupleDuration() {
-    const Data* d = Record();
+float DataManager::GetQuintupleDuration() const {
+    const Data* d = &data;
     return d ? d->quintupleRewardDuration : 0.0f;
 }
 
 void DataManager::AddDoubleDuration(float duration) {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
     d->doubleRewardDuration = ClampBoost(d->doubleRewardDuration + duration);
 }
 
 void DataManager::AddQuintupleDuration(float duration) {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
     // No clamp here: the next frame's countdown brings it back into range.
     d->quintupleRewardDuration = d->quintupleRewardDuration + duration;
@@ -241,56 +235,52 @@ void DataManager::AddQuintupleDuration(float duration) {
 
 // Progress ---------------------------------------------------------------------
 
-int32_t DataManager::GetHighestTier() {
-    const Data* d = Record();
+int32_t DataManager::GetHighestTier() const {
+    const Data* d = &data;
     return d ? d->highestTier + 1 : 1;
 }
 
 void DataManager::AddGoldenBoxes(int32_t amount) {
-    if (Data* d = Record()) d->pendingGoldenBoxes += amount;
+    if (Data* d = &data) d->pendingGoldenBoxes += amount;
 }
 
-int32_t DataManager::GetTutorialStage() {
-    const Data* d = Record();
+int32_t DataManager::GetTutorialStage() const {
+    const Data* d = &data;
     return d ? d->tutorialStage : 0;
 }
 
 void DataManager::GoToNextTutorialStage() {
-    if (Data* d = Record()) d->tutorialStage += 1;
+    if (Data* d = &data) d->tutorialStage += 1;
 }
 
 // Points in time ---------------------------------------------------------------
 
 void DataManager::SetLastOnline() {
-    if (instance) instance->data.lastOnline = instance->Now().ToStamp();
+    data.lastOnline = Now().ToStamp();
 }
 
-DateTime DataManager::GetLastOnline() {
-    if (!instance) return DateTime::MinValue();
-    const DateTime now = instance->Now();
-    return instance->ReadStamp(instance->data.lastOnline, now, "lastOnline");
+DateTime DataManager::GetLastOnline() const {
+    const DateTime now = Now();
+    return ReadStamp(data.lastOnline, now, "lastOnline");
 }
 
 void DataManager::SetLastDaily() {
-    if (!instance) return;
-    Data& d = instance->data;
+    Data& d = data;
     d.dailyRewardStreak = d.dailyRewardStreak < 6 ? d.dailyRewardStreak + 1 : 0;
-    d.lastDailyRewardRedeemed = instance->Now().ToStamp();
+    d.lastDailyRewardRedeemed = Now().ToStamp();
 }
 
-DateTime DataManager::GetLastDailyReward() {
-    if (!instance) return DateTime::MinValue();
-    return instance->ReadStamp(instance->data.lastDailyRewardRedeemed, DateTime::MinValue(),
+DateTime DataManager::GetLastDailyReward() const {
+    return ReadStamp(data.lastDailyRewardRedeemed, DateTime::MinValue(),
                                "lastDailyRewardRedeemed");
 }
 
 void DataManager::SetLastSpin() {
-    if (instance) instance->data.lastSpinRedeemed = instance->Now().ToStamp();
+    data.lastSpinRedeemed = Now().ToStamp();
 }
 
-DateTime DataManager::GetLastSpin() {
-    if (!instance) return DateTime::MinValue();
-    return instance->ReadStamp(instance->data.lastSpinRedeemed, DateTime::MinValue(),
+DateTime DataManager::GetLastSpin() const {
+    return ReadStamp(data.lastSpinRedeemed, DateTime::MinValue(),
                                "lastSpinRedeemed");
 }
 
@@ -300,45 +290,44 @@ int32_t DataManager::GetTodaySpins() const {
 }
 
 void DataManager::SetLastPremiumRedeemed() {
-    if (instance) instance->data.lastPremiumRedeemed = instance->Now().ToStamp();
+    data.lastPremiumRedeemed = Now().ToStamp();
 }
 
-DateTime DataManager::GetLastPremiumRedeemed() {
-    if (!instance) return DateTime::MinValue();
-    return instance->ReadStamp(instance->data.lastPremiumRedeemed, DateTime::MinValue(),
+DateTime DataManager::GetLastPremiumRedeemed() const {
+    return ReadStamp(data.lastPremiumRedeemed, DateTime::MinValue(),
                                "lastPremiumRedeemed");
 }
 
 // Daily task counters ----------------------------------------------------------
 
 void DataManager::IncrementTodayMerges() {
-    if (Data* d = Record()) d->mergedToday += 1;
+    if (Data* d = &data) d->mergedToday += 1;
 }
 
-int32_t DataManager::GetTodayMerged() {
-    const Data* d = Record();
+int32_t DataManager::GetTodayMerged() const {
+    const Data* d = &data;
     return d ? d->mergedToday : 0;
 }
 
 void DataManager::SetTodayMergesRedeemed() {
-    if (Data* d = Record()) d->mergeTaskRedeemed = true;
+    if (Data* d = &data) d->mergeTaskRedeemed = true;
 }
 
 void DataManager::IncrementTodayAds() {
-    if (Data* d = Record()) d->watchedAdsToday += 1;
+    if (Data* d = &data) d->watchedAdsToday += 1;
 }
 
-int32_t DataManager::GetTodayAdsWatched() {
-    const Data* d = Record();
+int32_t DataManager::GetTodayAdsWatched() const {
+    const Data* d = &data;
     return d ? d->watchedAdsToday : 0;
 }
 
 void DataManager::SetTodayAdsRedeemed() {
-    if (Data* d = Record()) d->adsTaskRedeemed = true;
+    if (Data* d = &data) d->adsTaskRedeemed = true;
 }
 
 void DataManager::OnNewDay() {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
     d->mergedToday = 0;
     d->mergeTaskRedeemed = false;
@@ -352,59 +341,56 @@ namespace {
 
 // A tier outside the per-tier arrays is a caller's mistake: it is reported and
 // changes nothing, rather than writing past the array.
-int32_t* TierCounter(std::optional<std::vector<int32_t>>& list, int32_t level, const char* what) {
+template <class List>
+auto TierCounter(List& list, int32_t level, const char* what, Log* log) -> decltype(&(*list)[0]) {
     if (list && level >= 0 && level < static_cast<int32_t>(list->size())) return &(*list)[level];
-    if (DataManager::instance) {
-        if (Log* log = DataManager::instance->GetPorts().log) {
-            log->Warn(std::string(what) + ": no tier " + std::to_string(level));
-        }
-    }
+    if (log) log->Warn(std::string(what) + ": no tier " + std::to_string(level));
     return nullptr;
 }
 
 }  // namespace
 
 void DataManager::IncrementLevelMerge(int32_t level) {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
-    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge")) *c += 1;
+    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge", GetPorts().log)) *c += 1;
 }
 
-int32_t DataManager::GetTimesReceivedTier(int32_t level) {
-    Data* d = Record();
+int32_t DataManager::GetTimesReceivedTier(int32_t level) const {
+    const Data* d = &data;
     if (!d) return 0;
-    const int32_t* c = TierCounter(d->tierAmountGotCount, level, "GetTimesReceivedTier");
+    const int32_t* c = TierCounter(d->tierAmountGotCount, level, "GetTimesReceivedTier", GetPorts().log);
     return c ? *c : 0;
 }
 
 void DataManager::ResetAchievementProgress(int32_t level) {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
-    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "ResetAchievementProgress")) *c = 0;
+    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "ResetAchievementProgress", GetPorts().log)) *c = 0;
 }
 
-int32_t DataManager::GetTaskTierRedeemed(int32_t level) {
-    Data* d = Record();
+int32_t DataManager::GetTaskTierRedeemed(int32_t level) const {
+    const Data* d = &data;
     if (!d) return 0;
-    const int32_t* c = TierCounter(d->tierTaskRedeemed, level, "GetTaskTierRedeemed");
+    const int32_t* c = TierCounter(d->tierTaskRedeemed, level, "GetTaskTierRedeemed", GetPorts().log);
     return c ? *c : 0;
 }
 
 void DataManager::IncrementAchievementLevel(int32_t level) {
-    Data* d = Record();
+    Data* d = &data;
     if (!d) return;
-    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel")) *c += 1;
+    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel", GetPorts().log)) *c += 1;
 }
 
 // Player name ------------------------------------------------------------------
 
-std::string DataManager::GetUsername() {
-    const Data* d = Record();
+std::string DataManager::GetUsername() const {
+    const Data* d = &data;
     return d && d->username ? *d->username : std::string();
 }
 
 void DataManager::UpdateUsername(const std::string& newUsername) {
-    if (Data* d = Record()) d->username = newUsername;
+    if (Data* d = &data) d->username = newUsername;
 }
 
 }  // namespace qb

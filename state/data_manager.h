@@ -14,16 +14,14 @@ class ObjectsManager;
 
 // Owns the loaded save record for the whole run: loads and repairs it at the
 // creation step, counts the boosts down every frame, writes it on quit, and is
-// the service through which the rest of the game reads and changes it. The
-// class-level operations act on the record of the single instance.
+// the service through which the rest of the game reads and changes it. One per
+// scene, published in the scene's GameContext (state/game_context.h).
 class DataManager : public Component {
 public:
-    static DataManager* instance;
-
     ObjectsManager* objectManager = nullptr;  // set by the scene
     Data data;
 
-    void Awake() override;   // instance = this; Load()
+    void Awake() override;   // publishes itself in the scene; Load()
     void Update(float dt) override;  // boost countdown
     void OnApplicationQuit() override;  // SetLastOnline(); Save()
     ~DataManager() override;
@@ -32,54 +30,59 @@ public:
     void Save();
 
     // Balances
-    static double GetCoins();
-    static void AddCoins(double amount);
-    static int32_t GetGems();
-    static void AddGems(int32_t amount);
-    static double GetEarnings();
+    double GetCoins() const;
+    void AddCoins(double amount);
+    int32_t GetGems() const;
+    void AddGems(int32_t amount);
+    double GetEarnings() const;
 
     // Boosts
-    static float GetDoubleDuration();
-    static float GetQuintupleDuration();
-    static void AddDoubleDuration(float duration);
-    static void AddQuintupleDuration(float duration);
+    float GetDoubleDuration() const;
+    float GetQuintupleDuration() const;
+    void AddDoubleDuration(float duration);
+    void AddQuintupleDuration(float duration);
 
     // Progress
-    static int32_t GetHighestTier();  // the level: highestTier + 1
-    static void AddGoldenBoxes(int32_t amount);
-    static int32_t GetTutorialStage();
-    static void GoToNextTutorialStage();
+    // The level (highest tier reached + 1). The name reads oddly but is the one
+    // the rest of the game knows; GetLevel() says what it is.
+    int32_t GetHighestTier() const;
+    int32_t GetLevel() const { return GetHighestTier(); }
+    // The index of the highest tier reached (0 for the first phone).
+    int32_t GetHighestTierIndex() const { return data.highestTier; }
+    void AddGoldenBoxes(int32_t amount);
+    int32_t GetTutorialStage() const;
+    void GoToNextTutorialStage();
 
     // Points in time
-    static void SetLastOnline();
-    static DateTime GetLastOnline();
-    static void SetLastDaily();
-    static DateTime GetLastDailyReward();
-    static void SetLastSpin();
-    static DateTime GetLastSpin();
+    void SetLastOnline();
+    DateTime GetLastOnline() const;
+    void SetLastDaily();
+    DateTime GetLastDailyReward() const;
+    void SetLastSpin();
+    DateTime GetLastSpin() const;
     int32_t GetTodaySpins() const;
-    static void SetLastPremiumRedeemed();
-    static DateTime GetLastPremiumRedeemed();
+    void SetLastPremiumRedeemed();
+    DateTime GetLastPremiumRedeemed() const;
 
     // Daily task counters
-    static void IncrementTodayMerges();
-    static int32_t GetTodayMerged();
-    static void SetTodayMergesRedeemed();
-    static void IncrementTodayAds();
-    static int32_t GetTodayAdsWatched();
-    static void SetTodayAdsRedeemed();
-    static void OnNewDay();
+    void IncrementTodayMerges();
+    int32_t GetTodayMerged() const;
+    void SetTodayMergesRedeemed();
+    void IncrementTodayAds();
+    int32_t GetTodayAdsWatched() const;
+    void SetTodayAdsRedeemed();
+    void OnNewDay();
 
     // Achievement counters (level = tier index)
-    static void IncrementLevelMerge(int32_t level);
-    static int32_t GetTimesReceivedTier(int32_t level);
-    static void ResetAchievementProgress(int32_t level);
-    static int32_t GetTaskTierRedeemed(int32_t level);
-    static void IncrementAchievementLevel(int32_t level);
+    void IncrementLevelMerge(int32_t level);
+    int32_t GetTimesReceivedTier(int32_t level) const;
+    void ResetAchievementProgress(int32_t level);
+    int32_t GetTaskTierRedeemed(int32_t level) const;
+    void IncrementAchievementLevel(int32_t level);
 
     // Player name
-    static std::string GetUsername();
-    static void UpdateUsername(const std::string& newUsername);
+    std::string GetUsername() const;
+    void UpdateUsername(const std::string& newUsername);
 
     static constexpr const char* SAVE_KEY = "save";
     // Prefix of the keys under which a stored save that could not be read is

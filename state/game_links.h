@@ -1,12 +1,18 @@
 #pragma once
 
-// Calls that a subsystem makes towards subsystems built on top of it. Each
-// later subsystem implements its interface and the scene builder attaches it
-// to GameLinks; until then the pointer is null and the call does nothing.
+// Calls that a subsystem makes towards subsystems built on top of it: every
+// such interface lives here. Each later subsystem implements its interface and
+// attaches itself to its scene's GameLinks (state/game_context.h); until then
+// the pointer is null and the call does nothing, so every subsystem runs and
+// tests on its own.
 
+#include <cstdint>
 #include <string>
 
 namespace qb {
+
+// Kind of reward that the shared confirmation screen announces.
+enum class RewardType : int32_t { Gems = 0, Coins = 1 };
 
 // The info message panel: the one channel for "refused" messages.
 class IInfoPanel {
@@ -23,11 +29,19 @@ public:
     virtual void RefreshAll() = 0;
 };
 
-// The present screen's coin offer, made when a buy lacks coins.
-class IPresentRewardPanel {
+// The coin offer of the present panel, made when a buy lacks coins.
+class ICoinOffer {
 public:
-    virtual ~IPresentRewardPanel() = default;
+    virtual ~ICoinOffer() = default;
     virtual void SetUpCoinsReward(double amount) = 0;
+};
+
+// The shared reward confirmation ("rewardscreen"): announces what a feature
+// has just paid out. It grants nothing itself.
+class IRewardScreen {
+public:
+    virtual ~IRewardScreen() = default;
+    virtual void SetUp(RewardType rewardType, double amount) = 0;
 };
 
 // The screens announcing a new highest tier or a new special object.
@@ -56,6 +70,7 @@ public:
     virtual void CheckNewHighest(int highest) = 0;
 };
 
+// The tasks badge.
 class ITasksManager {
 public:
     virtual ~ITasksManager() = default;
@@ -72,12 +87,49 @@ public:
     virtual void PlayClickSound() = 0;
 };
 
-// The attached implementations of the scene being run. The scene builder fills
-// it; Reset() clears it when a scene is torn down.
+// What navigation needs from the wheel: whether a spin is running. While it
+// is, no screen may open or close.
+class ISpinScreen {
+public:
+    virtual ~ISpinScreen() = default;
+    virtual bool IsStarted() const = 0;
+};
+
+// The floating present: taken away when its panel is closed.
+class IFloatingPresent {
+public:
+    virtual ~IFloatingPresent() = default;
+    virtual void DisablePresent() = 0;
+};
+
+// The task list: rebuilt when the tasks screen opens.
+class ITaskList {
+public:
+    virtual ~ITaskList() = default;
+    virtual void RefreshTasks() = 0;
+};
+
+// The read-outs' count-ups, started when the player closes a screen that
+// announced a reward: gems first, then coins.
+class IGemsCountUp {
+public:
+    virtual ~IGemsCountUp() = default;
+    virtual void StartLerping() = 0;
+};
+
+class ICoinsCountUp {
+public:
+    virtual ~ICoinsCountUp() = default;
+    virtual void LerpCoins() = 0;
+};
+
+// The implementations attached in one scene. Components attach themselves in
+// their creation step (or the scene builder wires them) and detach when they go.
 struct GameLinks {
     IInfoPanel* infoPanel = nullptr;
     IGemsDisplay* gemsDisplay = nullptr;
-    IPresentRewardPanel* rewardPanel = nullptr;
+    ICoinOffer* coinOffer = nullptr;
+    IRewardScreen* rewardScreen = nullptr;
     INewObjectScreen* newObjectScreen = nullptr;
     INewObjectScreen* specialPhoneScreen = nullptr;
     IMainBuyButton* mainBuyButton = nullptr;
@@ -85,12 +137,12 @@ struct GameLinks {
     ILockedFeatures* lockedFeatures = nullptr;
     ITasksManager* tasksManager = nullptr;
     ISoundManager* soundManager = nullptr;
-
-    static GameLinks& Get() {
-        static GameLinks links;
-        return links;
-    }
-    static void Reset() { Get() = GameLinks{}; }
 };
+
+// Detaches `self` from a link slot only if it is still the one attached.
+template <class I, class T>
+void Detach(I*& slot, T* self) {
+    if (slot == static_cast<I*>(self)) slot = nullptr;
+}
 
 }  // namespace qb

@@ -15,6 +15,14 @@
 
 namespace qb {
 
+// What a game keeps per scene (its single instances and the links between
+// its subsystems). The engine only owns it, so two scenes in one process
+// never share game state.
+class SceneContext {
+public:
+    virtual ~SceneContext() = default;
+};
+
 // Builds one row (an element subtree with its components) under `parent`.
 using ElementTemplate = std::function<Element*(Scene& scene, Element* parent)>;
 
@@ -30,6 +38,14 @@ public:
     Ports& GetPorts() { return ports_; }
     Element* Root() { return root_; }
     Camera& MainCamera() { return camera_; }
+
+    // The game's per-scene state, made on first use and destroyed after every
+    // component, so destructors may still detach from it.
+    template <class T>
+    T& Context() {
+        if (!context_) context_ = std::make_unique<T>();
+        return static_cast<T&>(*context_);
+    }
 
     // Building -------------------------------------------------------------------
     Element* CreateElement(const std::string& name, Element* parent = nullptr);  // nullptr: root
@@ -152,6 +168,7 @@ private:
     };
 
     Ports ports_;
+    std::unique_ptr<SceneContext> context_;  // declared first: destroyed last
     Camera camera_;
     std::vector<std::unique_ptr<Element>> elements_;
     std::vector<std::unique_ptr<Component>> components_;

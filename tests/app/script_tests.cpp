@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/headless_driver.h"
+#include "state/game_context.h"
 #include "app/script.h"
 #include "harness/harness.h"
 #include "state/data_manager.h"
@@ -221,8 +222,8 @@ TEST(ScriptOnGame, DumpStatePrintsTheRecordAsOneJsonLine) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1);
     auto json = nlohmann::ordered_json::parse(text);
-    ASSERT_NE(DataManager::instance, nullptr);
-    EXPECT_EQ(json["coins"].get<double>(), DataManager::instance->data.coins);
+    ASSERT_NE((&h.Dm()), nullptr);
+    EXPECT_EQ(json["coins"].get<double>(), h.Dm().data.coins);
     EXPECT_EQ(json.size(), 29u);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_manager.h"
+#include "state/game_context.h"
 #include "board/box_on_board.h"
 #include "board/helping_hand.h"
 #include "board/object_on_board.h"
@@ -25,7 +26,7 @@ namespace qb::test {
 
 // Every call the board makes towards the later screens, in one journal.
 struct LinkRecorder : IInfoPanel,
-                      IPresentRewardPanel,
+                      ICoinOffer,
                       INewObjectScreen,
                       IMainBuyButton,
                       ILevelDisplay,
@@ -65,10 +66,10 @@ struct LinkRecorder : IInfoPanel,
         return n;
     }
 
-    void Attach() {
-        GameLinks& links = GameLinks::Get();
+    void Attach(GameContext& game) {
+        GameLinks& links = game.links;
         links.infoPanel = this;
-        links.rewardPanel = this;
+        links.coinOffer = this;
         links.newObjectScreen = this;
         // Both announcements land here; "newObject" and "newSpecial" tell them apart.
         links.specialPhoneScreen = this;
@@ -152,11 +153,13 @@ protected:
         h.reset();
         links = std::make_unique<LinkRecorder>();
         h = std::make_unique<Harness>(options);
-        links->Attach();
+        links->Attach(h->G());
     }
 
-    BoardManager& Board() { return *BoardManager::instance; }
-    Data& Rec() { return DataManager::instance->data; }
+    GameContext& G() { return h->G(); }
+    DataManager& Dm() { return h->Dm(); }
+    BoardManager& Board() { return *G().boardManager; }
+    Data& Rec() { return Dm().data; }
     ObjectOnBoard& View(int spot) { return *Board().objectsOnBoard[spot]; }
     Animator& SpotAnim(int spot) { return *Board().animators[spot]; }
     int Tier(int spot) { return (*Rec().tiersOwned)[spot]; }

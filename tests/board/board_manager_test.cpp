@@ -1,5 +1,6 @@
 // Buying, boxes, golden boxes, deleting and restarting.
 #include "board_fixture.h"
+#include "state/game_context.h"
 
 #include <set>
 
@@ -35,7 +36,7 @@ TEST_F(BoardTest, BoxesDropEveryTwentySecondsAndOpenTenAndAHalfLater) {
     int spot = -1;
     for (int i = 0; i < 12; ++i)
         if (BoxTier(i) != -1) spot = i;
-    EXPECT_EQ(BoxTier(spot), Utils::GetDroppingObjectTier());
+    EXPECT_EQ(BoxTier(spot), Utils::GetDroppingObjectTier(Dm().data));
     EXPECT_TRUE(h->Shown("Spot" + std::to_string(spot) + "Box"));
     Animator& boxAnim = *h->Find("Spot" + std::to_string(spot) + "Box")->animator;
     EXPECT_EQ(boxAnim.PlayCount("Entry"), 1);
@@ -53,7 +54,7 @@ TEST_F(BoardTest, BoxesDropEveryTwentySecondsAndOpenTenAndAHalfLater) {
     EXPECT_EQ(SpotAnim(spot).LastTrigger(), "Entry");
     EXPECT_EQ(links->Count("boxSound"), 1);
     // A box's object does not count for achievements.
-    EXPECT_EQ(DataManager::GetTimesReceivedTier(0), 0);
+    EXPECT_EQ(Dm().GetTimesReceivedTier(0), 0);
 
     h->Wait(9.5);  // the second drop, 40 seconds after start
     EXPECT_EQ(CountBoxes(), 1);
@@ -110,8 +111,8 @@ TEST_F(BoardTest, ThreeGoldenBoxesOnTwoFreeSpotsLandOnConsecutiveFrames) {
     EXPECT_EQ(CountBoxes(), 1);
     h->Frames(1);
     EXPECT_EQ(Rec().pendingGoldenBoxes, 1);
-    EXPECT_EQ(GoldenTier(4), Utils::GetDroppingGoldenObjectTier());
-    EXPECT_EQ(GoldenTier(10), Utils::GetDroppingGoldenObjectTier());
+    EXPECT_EQ(GoldenTier(4), Utils::GetDroppingGoldenObjectTier(Dm().data));
+    EXPECT_EQ(GoldenTier(10), Utils::GetDroppingGoldenObjectTier(Dm().data));
     EXPECT_EQ(h->Find("Spot4GoldenBox")->animator->PlayCount("Entry"), 1);
     h->Frames(5);
     EXPECT_EQ(Rec().pendingGoldenBoxes, 1);  // waits, nothing lost
@@ -154,7 +155,7 @@ TEST_F(BoardTest, BoughtObjectTakesTheLowestEmptySpot) {
 TEST_F(BoardTest, BuyingWithExactlyThePriceLeavesNothing) {
     Layout layout;
     Start(layout);
-    Rec().coins = Utils::GetObjectPrice(4);
+    Rec().coins = Utils::GetObjectPrice(Dm().data, 4);
     Board().BuyNewObject(4, false);
     EXPECT_EQ(Tier(0), 4);
     EXPECT_EQ(Rec().coins, 0.0);
@@ -170,8 +171,8 @@ TEST_F(BoardTest, ShortOfCoinsOffersCoinsBeforeLookingForASpot) {
         Layout layout = c.full ? FullBoard() : Layout{};
         Start(layout);
         Rec().coins = 1.0;
-        const double income = Utils::GetCoinsPerSecond();
-        const double price = Utils::GetObjectPrice(c.tier);
+        const double income = Utils::GetCoinsPerSecond(Dm().data);
+        const double price = Utils::GetObjectPrice(Dm().data, c.tier);
         Board().BuyNewObject(c.tier, false);
         ASSERT_EQ(links->offers.size(), 1u) << c.tier;
         const double expected = c.tier <= 14 ? price * 1.1 : income * 450.0;
@@ -186,14 +187,14 @@ TEST_F(BoardTest, FullBoardRefusesWithAMessageAndSpendsNothing) {
     Start(FullBoard());
     const double coins = Rec().coins;
     const int gems = Rec().gems;
-    const int got = DataManager::GetTimesReceivedTier(0);
+    const int got = Dm().GetTimesReceivedTier(0);
     Board().BuyNewObject(0, false);
     Board().BuyNewObject(0, true);
     EXPECT_THAT(links->calls, ElementsAre("info No empty spots", "info No empty spots"));
     EXPECT_EQ(Rec().coins, coins);
     EXPECT_EQ(Rec().gems, gems);
     EXPECT_EQ((*Rec().tiersBought)[0], 0);
-    EXPECT_EQ(DataManager::GetTimesReceivedTier(0), got);
+    EXPECT_EQ(Dm().GetTimesReceivedTier(0), got);
 }
 
 TEST_F(BoardTest, BuyingWithGems) {
@@ -210,7 +211,7 @@ TEST_F(BoardTest, BuyingWithGems) {
     EXPECT_EQ(Rec().gems, 0);
     EXPECT_EQ(Rec().coins, coins);
     EXPECT_EQ((*Rec().tiersBought)[20], 1);
-    EXPECT_EQ(DataManager::GetTimesReceivedTier(20), 1);
+    EXPECT_EQ(Dm().GetTimesReceivedTier(20), 1);
     EXPECT_THAT(links->Events(), ElementsAre("buySound"));
 }
 

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "board_fixture.h"
+#include "state/game_context.h"
 
 namespace qb::test {
 namespace {
@@ -73,7 +74,7 @@ TEST_P(DropTable, Decides) {
     h->Frames(1);
     View(newPos).isBeingDragged = c.targetDragged;
     View(newPos).isBeingMerged = c.targetMerging;
-    const int merged = DataManager::GetTodayMerged();
+    const int merged = Dm().GetTodayMerged();
 
     EXPECT_EQ(Board().ChangePosition(oldPos, newPos), c.result);
     if (!c.samePos) {
@@ -87,7 +88,7 @@ TEST_P(DropTable, Decides) {
     EXPECT_EQ(View(newPos).tier, c.afterNew);
     EXPECT_EQ(View(newPos).isSpecial, c.afterNewSpecial);
     const bool isMerge = c.afterNew == c.oldTier + 1;
-    EXPECT_EQ(DataManager::GetTodayMerged(), merged + (isMerge ? 1 : 0));
+    EXPECT_EQ(Dm().GetTodayMerged(), merged + (isMerge ? 1 : 0));
     // Boxes are never replaced.
     EXPECT_EQ(BoxTier(newPos), c.samePos ? -1 : c.newBox);
     EXPECT_EQ(GoldenTier(newPos), c.samePos ? -1 : c.newGolden);
@@ -102,15 +103,15 @@ TEST_F(BoardTest, SwapSnapsTheDroppedObjectInAndFliesTheOtherBack) {
     layout.Tier(0, 3).Tier(1, 5);
     Start(layout);
     h->Frames(1);
-    const int merged = DataManager::GetTodayMerged();
-    const int got3 = DataManager::GetTimesReceivedTier(3);
-    const int got5 = DataManager::GetTimesReceivedTier(5);
+    const int merged = Dm().GetTodayMerged();
+    const int got3 = Dm().GetTimesReceivedTier(3);
+    const int got5 = Dm().GetTimesReceivedTier(5);
     ASSERT_TRUE(h->Drag(0, 1));
     EXPECT_EQ(Tier(0), 5);
     EXPECT_EQ(Tier(1), 3);
-    EXPECT_EQ(DataManager::GetTodayMerged(), merged);
-    EXPECT_EQ(DataManager::GetTimesReceivedTier(3), got3);
-    EXPECT_EQ(DataManager::GetTimesReceivedTier(5), got5);
+    EXPECT_EQ(Dm().GetTodayMerged(), merged);
+    EXPECT_EQ(Dm().GetTimesReceivedTier(3), got3);
+    EXPECT_EQ(Dm().GetTimesReceivedTier(5), got5);
     // The displaced view starts at the target spot and flies home.
     EXPECT_TRUE(h->scene->IsGliding(h->Find("Spot0Object")));
     h->Wait(0.25);

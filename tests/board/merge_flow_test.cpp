@@ -1,5 +1,6 @@
 // A new player's first purchases and merges, played through the real scene.
 #include "board_fixture.h"
+#include "state/game_context.h"
 
 #include "rules/utils.h"
 #include "screens/shop.h"
@@ -16,15 +17,15 @@ TEST_F(BoardTest, NewPlayerBuysTwoAndMergesThem) {
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(Board().IsSpotEmpty(i)) << i;
 
     const double coins = Rec().coins;
-    const double firstPrice = Utils::GetObjectPrice(0);
+    const double firstPrice = Utils::GetObjectPrice(Dm().data, 0);
     Board().BuyNewObject(0, false);
-    const double secondPrice = Utils::GetObjectPrice(0);
+    const double secondPrice = Utils::GetObjectPrice(Dm().data, 0);
     Board().BuyNewObject(0, false);
     EXPECT_EQ(Tier(0), 0);
     EXPECT_EQ(Tier(1), 0);
     EXPECT_DOUBLE_EQ(Rec().coins, coins - firstPrice - secondPrice);
     EXPECT_EQ((*Rec().tiersBought)[0], 2);
-    EXPECT_EQ(DataManager::GetTimesReceivedTier(0), 2);  // bought objects count for the achievement
+    EXPECT_EQ(Dm().GetTimesReceivedTier(0), 2);  // bought objects count for the achievement
     EXPECT_EQ(SpotAnim(0).PlayCount("Entry"), 1);
     EXPECT_EQ(links->Count("buySound"), 2);
     EXPECT_TRUE(h->Shown("Spot0Object"));
@@ -36,10 +37,10 @@ TEST_F(BoardTest, NewPlayerBuysTwoAndMergesThem) {
     EXPECT_EQ(Tier(1), 1);
     EXPECT_FALSE(h->Shown("Spot0Object"));
     EXPECT_EQ(Rec().tutorialStage, 1);
-    EXPECT_EQ(DataManager::GetTodayMerged(), 1);
-    EXPECT_EQ(DataManager::GetTimesReceivedTier(1), 1);
+    EXPECT_EQ(Dm().GetTodayMerged(), 1);
+    EXPECT_EQ(Dm().GetTimesReceivedTier(1), 1);
     EXPECT_EQ(Rec().highestTier, 1);
-    EXPECT_EQ(DataManager::GetHighestTier(), 2);
+    EXPECT_EQ(Dm().GetHighestTier(), 2);
     // The record's lists are the board's: nothing to copy back.
     EXPECT_EQ(Board().tiersOnBoard, &*Rec().tiersOwned);
 
@@ -220,7 +221,7 @@ protected:
         Ticker* ticker = h->scene->AddComponent<Ticker>(h->scene->CreateElement("Ticker"));
         h->scene->FindComponent<TutorialManager>()->scriptsToDisable.push_back(ticker);
         h->Boot();
-        links->Attach();
+        links->Attach(h->G());
         return ticker;
     }
 };

@@ -1,5 +1,6 @@
 // The object view's earning tick and dragging, the hint hand, the scripts.
 #include "board_fixture.h"
+#include "state/game_context.h"
 
 #include <cmath>
 #include <sstream>
@@ -13,10 +14,10 @@ namespace {
 
 // Frames until the coins change; -1 when they do not within `limit`.
 long FramesUntilCoinsChange(Harness& h, long limit) {
-    const double start = DataManager::instance->data.coins;
+    const double start = h.Dm().data.coins;
     for (long i = 1; i <= limit; ++i) {
         h.Frames(1);
-        if (DataManager::instance->data.coins != start) return i;
+        if (h.Dm().data.coins != start) return i;
     }
     return -1;
 }
@@ -79,8 +80,8 @@ TEST_F(BoardTest, BoostsMakeTicksComeSooner) {
         Layout layout;
         layout.Tier(0, 0);
         Start(layout);
-        if (c.x2) DataManager::AddDoubleDuration(180.0f);
-        if (c.x5) DataManager::AddQuintupleDuration(180.0f);
+        if (c.x2) Dm().AddDoubleDuration(180.0f);
+        if (c.x5) Dm().AddQuintupleDuration(180.0f);
         ASSERT_GE(FramesUntilCoinsChange(*h, 200), 1);
         const double before = Rec().coins;
         const long frames = FramesUntilCoinsChange(*h, 200);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "state_scene.h"
+#include "state/game_context.h"
 
 namespace qb::test {
 namespace {
@@ -28,7 +29,7 @@ std::string Fixture(const std::string& name) {
 TEST(LoadRepair, FirstStartGivesANewRecordSizedToTheCatalogue) {
     StateScene s;
     const Data& d = s.data();
-    EXPECT_EQ(DataManager::instance, s.manager);
+    EXPECT_EQ((&(*s.manager)), s.manager);
     EXPECT_EQ(d.coins, 10000);
     EXPECT_EQ(d.gems, 20);
     EXPECT_EQ(d.tiersOwned, std::vector<int32_t>(12, -1));
@@ -44,7 +45,7 @@ TEST(LoadRepair, FirstStartGivesANewRecordSizedToTheCatalogue) {
     EXPECT_EQ(d.tierTaskRedeemed, std::vector<int32_t>(30, 0));
     ASSERT_TRUE(d.username);
     EXPECT_TRUE(std::regex_match(*d.username, std::regex("Player_[1-9][0-9]{5}"))) << *d.username;
-    EXPECT_EQ(DataManager::GetHighestTier(), 1);
+    EXPECT_EQ((*s.manager).GetHighestTier(), 1);
     EXPECT_TRUE(s.manager->unreadableSaveNotice.empty());
     // Loading writes nothing: the record reaches storage at the next pause or quit.
     EXPECT_FALSE(s.ports.prefs.HasKey("save"));
@@ -154,9 +155,9 @@ TEST(LoadRepair, UnreadableStampIsReportedOnceAndReadsAsNever) {
     saved.lastOnline = "2026-03-01 10:00";
     saved.lastSpinRedeemed = "31/02/2026 10:00:00";  // no such day
     StateScene s(SaveTextOf(saved), 30, At(2026, 3, 1));
-    EXPECT_EQ(DataManager::GetLastOnline(), At(2026, 3, 1));
-    EXPECT_EQ(DataManager::GetLastSpin(), DateTime::MinValue());
-    EXPECT_EQ(DataManager::GetLastSpin(), DateTime::MinValue());
+    EXPECT_EQ((*s.manager).GetLastOnline(), At(2026, 3, 1));
+    EXPECT_EQ((*s.manager).GetLastSpin(), DateTime::MinValue());
+    EXPECT_EQ((*s.manager).GetLastSpin(), DateTime::MinValue());
     int warnings = 0;
     for (const auto& line : s.ports.log.lines) warnings += line.warning;
     EXPECT_EQ(warnings, 2) << "one warning per unreadable stamp";

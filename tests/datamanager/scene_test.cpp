@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
+#include "state/game_context.h"
 #include "rules/objects_manager.h"
 #include "state/data_manager.h"
 #include "state/serializer.h"
@@ -13,12 +14,12 @@ TEST(GameStateInScene, StateComesFirstAndTheCatalogueIsTheGames) {
     ASSERT_NE(h.Find("GameManager"), nullptr);
     EXPECT_NE(dynamic_cast<DataManager*>(h.scene->FindComponent<Component>()), nullptr)
         << "DataManager must be the first component created";
-    ASSERT_NE(DataManager::instance, nullptr);
-    ASSERT_NE(ObjectsManager::instance, nullptr);
-    EXPECT_EQ(DataManager::instance->objectManager, ObjectsManager::instance);
-    EXPECT_EQ(ObjectsManager::instance->objects.size(), 30u);
+    ASSERT_NE((&h.Dm()), nullptr);
+    ASSERT_NE(h.G().objectsManager, nullptr);
+    EXPECT_EQ(h.Dm().objectManager, h.G().objectsManager);
+    EXPECT_EQ(h.G().objectsManager->objects.size(), 30u);
     EXPECT_EQ(h.scene->targetFrameRate, 60);
-    EXPECT_EQ(DataManager::instance->data.tiersBought->size(), 30u);
+    EXPECT_EQ(h.Dm().data.tiersBought->size(), 30u);
 }
 
 TEST(GameStateInScene, QuitRightAfterFirstStartWritesTheGeneratedName) {
@@ -26,7 +27,7 @@ TEST(GameStateInScene, QuitRightAfterFirstStartWritesTheGeneratedName) {
     std::string saved;
     {
         Harness h;
-        name = DataManager::GetUsername();
+        name = h.Dm().GetUsername();
         ASSERT_FALSE(name.empty());
         h.Quit();
         ASSERT_TRUE(h.ports.prefs.HasKey("save"));
@@ -43,32 +44,32 @@ TEST(GameStateInScene, QuitRightAfterFirstStartWritesTheGeneratedName) {
     again.seed = 99;
     again.saveText = saved;
     Harness h(again);
-    EXPECT_EQ(DataManager::GetUsername(), name);
+    EXPECT_EQ(h.Dm().GetUsername(), name);
 }
 
 TEST(GameStateInScene, WithoutAQuitTheNameIsNotKept) {
     std::string first;
     {
         Harness h;
-        first = DataManager::GetUsername();
+        first = h.Dm().GetUsername();
     }
     HarnessOptions other;
     other.seed = 7;
     Harness h(other);
     EXPECT_FALSE(h.ports.prefs.HasKey("save"));
-    EXPECT_NE(DataManager::GetUsername(), first);
+    EXPECT_NE(h.Dm().GetUsername(), first);
 }
 
 TEST(GameStateInScene, BoostsCountDownWithTheFrames) {
     Harness h;
-    DataManager::AddQuintupleDuration(2000);
+    h.Dm().AddQuintupleDuration(2000);
     h.Step(1.0f / 60.0f);
-    EXPECT_EQ(DataManager::GetQuintupleDuration(), 1800.0f);
-    DataManager::AddDoubleDuration(1.0f);
+    EXPECT_EQ(h.Dm().GetQuintupleDuration(), 1800.0f);
+    h.Dm().AddDoubleDuration(1.0f);
     h.Wait(2.0);
-    EXPECT_EQ(DataManager::GetDoubleDuration(), 0.0f);
-    EXPECT_GT(DataManager::GetQuintupleDuration(), 1797.0f);
-    EXPECT_LT(DataManager::GetQuintupleDuration(), 1798.1f);
+    EXPECT_EQ(h.Dm().GetDoubleDuration(), 0.0f);
+    EXPECT_GT(h.Dm().GetQuintupleDuration(), 1797.0f);
+    EXPECT_LT(h.Dm().GetQuintupleDuration(), 1798.1f);
 }
 
 TEST(GameStateInScene, UnreadableSaveIsKeptAsideAndANewGameStarts) {
@@ -78,7 +79,7 @@ TEST(GameStateInScene, UnreadableSaveIsKeptAsideAndANewGameStarts) {
     options.start = *DateTime::FromCivil(2026, 3, 5, 14, 7, 9);
     {
         Harness h(options);
-        DataManager* dm = DataManager::instance;
+        DataManager* dm = (&h.Dm());
         ASSERT_NE(dm, nullptr);
         EXPECT_EQ(dm->unreadableSaveKey, "save_unreadable_20260305_140709");
         EXPECT_EQ(h.ports.prefs.GetString("save_unreadable_20260305_140709"), garbage);
@@ -90,7 +91,7 @@ TEST(GameStateInScene, UnreadableSaveIsKeptAsideAndANewGameStarts) {
         // A new record, repaired as any other.
         EXPECT_EQ(dm->data.tiersBought->size(), 30u);
         EXPECT_EQ(dm->data.tiersOwned, std::vector<int32_t>(12, -1));
-        EXPECT_FALSE(DataManager::GetUsername().empty());
+        EXPECT_FALSE(h.Dm().GetUsername().empty());
         // Nothing is written over the old text before the game saves.
         EXPECT_EQ(h.ports.prefs.GetString("save"), garbage);
         h.Quit();
@@ -108,12 +109,12 @@ TEST(GameStateInScene, UnreadableSaveFoundAgainIsNotCopiedTwice) {
     h.ports.prefs.SetString("save_unreadable_20250101_000000", "still not a saved game");
     h.ports.prefs.SetString("save_unreadable_20260305_120000", "another old text");
     h.Boot();
-    EXPECT_EQ(DataManager::instance->unreadableSaveKey, "save_unreadable_20250101_000000");
+    EXPECT_EQ(h.Dm().unreadableSaveKey, "save_unreadable_20250101_000000");
     EXPECT_EQ(h.ports.prefs.GetString("save_unreadable_20260305_120000"), "another old text");
     int kept = 0;
     for (const auto& key : h.ports.prefs.Keys()) kept += key.rfind("save_unreadable_", 0) == 0;
     EXPECT_EQ(kept, 2);
-    EXPECT_FALSE(DataManager::instance->unreadableSaveNotice.empty());
+    EXPECT_FALSE(h.Dm().unreadableSaveNotice.empty());
 }
 
 }  // namespace

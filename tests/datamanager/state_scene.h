@@ -14,7 +14,7 @@
 #include "platform/headless/headless_ports.h"
 #include "rules/objects_manager.h"
 #include "state/data_manager.h"
-#include "state/game_links.h"
+#include "state/game_context.h"
 #include "state/serializer.h"
 
 namespace qb::test {
@@ -26,7 +26,6 @@ inline DateTime At(int y, int mo, int d, int h = 12, int mi = 0, int s = 0, int 
 struct StateScene {
     explicit StateScene(std::optional<std::string> saveText = std::nullopt, size_t tiers = 30,
                         DateTime now = At(2026, 3, 5)) {
-        GameLinks::Reset();
         ports.clock.Set(now);
         if (saveText) ports.prefs.SetString(DataManager::SAVE_KEY, *saveText);
         scene = std::make_unique<Scene>(ports.View());
@@ -37,10 +36,6 @@ struct StateScene {
         catalogue->objects.resize(tiers, ObjectInfo{"Tier", "Phone", "phone_x"});
         manager->objectManager = catalogue;
         scene->Boot();
-    }
-    ~StateScene() {
-        scene.reset();
-        GameLinks::Reset();
     }
     Data& data() { return manager->data; }
 

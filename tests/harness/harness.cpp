@@ -6,7 +6,6 @@ namespace qb::test {
 
 Harness::Harness(HarnessOptions options) {
     // A test that died half-way must not leak its links into this one.
-    ResetGameStatics();
     ports.random.Seed(options.seed);
     ports.clock.Set(options.start);
     if (options.saveText) ports.prefs.SetString(DataManager::SAVE_KEY, *options.saveText);
@@ -18,7 +17,6 @@ Harness::Harness(HarnessOptions options) {
 Harness::~Harness() {
     driver.reset();
     scene.reset();
-    ResetGameStatics();
 }
 
 void Harness::Boot() { scene->Boot(); }

@@ -11,6 +11,8 @@
 #include "app/game_scene.h"
 #include "app/headless_driver.h"
 #include "platform/headless/headless_ports.h"
+#include "state/data_manager.h"
+#include "state/game_context.h"
 
 namespace qb::test {
 
@@ -42,6 +44,10 @@ public:
     void Resume() { driver->Resume(); }
     void Quit() { driver->Quit(); }
     void MoveClock(double seconds) { ports.clock.Advance(seconds); }
+
+    // This scene's game state: its single instances and links.
+    GameContext& G() { return Game(*scene); }
+    DataManager& Dm() { return *G().dataManager; }
 
     Element* Find(const std::string& name) const { return scene->Find(name); }
     // Shown in hierarchy; false when there is no such element.

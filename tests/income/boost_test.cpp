@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "income_fixture.h"
+#include "state/game_context.h"
 #include "income/double_reward_panel.h"
 #include "screens/screen_manager.h"
 
@@ -22,11 +23,11 @@ protected:
 TEST_F(BoostTest, BoostButtonOpensTheScreenWhichAsksForItsPlacementOnce) {
     EXPECT_FALSE(h.Shown("DoubleRewardPanel"));
     Open();
-    EXPECT_EQ(ScreenManager::instance->currentScreen, "doublereward");
+    EXPECT_EQ(G().screenManager->currentScreen, "doublereward");
     EXPECT_EQ(std::count(ads().loads.begin(), ads().loads.end(), "doubleReward"), 1);
     ASSERT_TRUE(h.Click("DoubleRewardCloseButton"));
     EXPECT_FALSE(h.Shown("DoubleRewardPanel"));
-    EXPECT_EQ(ScreenManager::instance->currentScreen, "main");
+    EXPECT_EQ(G().screenManager->currentScreen, "main");
     Open();
     EXPECT_EQ(std::count(ads().loads.begin(), ads().loads.end(), "doubleReward"), 1);
     h.Back();
@@ -53,8 +54,8 @@ TEST_F(BoostTest, GemButtonBuysThreeMinutesForFiveGemsUpToTheCap) {
         Record().doubleRewardDuration = c.before;
         info.messages.clear();
         ASSERT_TRUE(h.Click("DoubleRewardGemsButton"));
-        EXPECT_EQ(DataManager::GetGems(), c.gemsAfter) << c.gems << " " << c.before;
-        EXPECT_EQ(DataManager::GetDoubleDuration(), c.after) << c.gems << " " << c.before;
+        EXPECT_EQ(Dm().GetGems(), c.gemsAfter) << c.gems << " " << c.before;
+        EXPECT_EQ(Dm().GetDoubleDuration(), c.after) << c.gems << " " << c.before;
         EXPECT_EQ(info.messages, c.refused ? std::vector<std::string>{"Not enough gems"}
                                            : std::vector<std::string>{});
     }
@@ -79,7 +80,7 @@ TEST_F(BoostTest, MainButtonShowsTheRocketOrTheTimeLeft) {
     h.Step(1.0f / 60.0f);
     EXPECT_TRUE(h.Shown("BoostRocketImage"));
     EXPECT_FALSE(h.Shown("BoostTimeText"));
-    DataManager::AddDoubleDuration(1.0f);
+    Dm().AddDoubleDuration(1.0f);
     h.Step(0.5f);
     EXPECT_FALSE(h.Shown("BoostRocketImage"));
     EXPECT_TRUE(h.Shown("BoostTimeText"));
@@ -94,29 +95,29 @@ TEST_F(BoostTest, AdThatIsNotLoadedYetIsRefused) {
     ASSERT_TRUE(h.Click("DoubleRewardAdButton"));
     EXPECT_EQ(info.messages, std::vector<std::string>{"Failed to load the ad"});
     EXPECT_TRUE(ads().shows.empty());
-    EXPECT_EQ(DataManager::GetDoubleDuration(), 0.0f);
+    EXPECT_EQ(Dm().GetDoubleDuration(), 0.0f);
 }
 
 TEST_F(BoostTest, CompletedAdAddsThreeMinutesUnderTheCapAndCountsTheAd) {
     Open();
     ads().ReportLoaded("doubleReward");
-    int adsToday = DataManager::GetTodayAdsWatched();
+    int adsToday = Dm().GetTodayAdsWatched();
     Record().doubleRewardDuration = 1700.0f;
     ASSERT_TRUE(h.Click("DoubleRewardAdButton"));
     EXPECT_EQ(ads().shows, std::vector<std::string>{"doubleReward"});
     ads().ReportShown("doubleReward", AdShowCompletion::Completed);
-    EXPECT_EQ(DataManager::GetDoubleDuration(), 1800.0f);
-    EXPECT_EQ(DataManager::GetTodayAdsWatched(), adsToday + 1);
+    EXPECT_EQ(Dm().GetDoubleDuration(), 1800.0f);
+    EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday + 1);
     EXPECT_EQ(tasks.adsSeen, std::vector<int>{adsToday + 1});
     // A repeated report is not a second ad.
     ads().ReportShown("doubleReward", AdShowCompletion::Completed);
-    EXPECT_EQ(DataManager::GetTodayAdsWatched(), adsToday + 1);
+    EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday + 1);
 }
 
 TEST_F(BoostTest, SkippedAndFailedAdsGrantNothing) {
     Open();
     ads().ReportLoaded("doubleReward");
-    int adsToday = DataManager::GetTodayAdsWatched();
+    int adsToday = Dm().GetTodayAdsWatched();
     h.Click("DoubleRewardAdButton");
     ads().ReportShown("doubleReward", AdShowCompletion::Skipped);
     EXPECT_TRUE(info.messages.empty());
@@ -124,8 +125,8 @@ TEST_F(BoostTest, SkippedAndFailedAdsGrantNothing) {
     ads().ReportShowFailed("doubleReward");
     EXPECT_EQ(info.messages, std::vector<std::string>{"Failed to load the ad"});
     EXPECT_TRUE(h.ports.log.Contains("The ad did not finish due to an error."));
-    EXPECT_EQ(DataManager::GetDoubleDuration(), 0.0f);
-    EXPECT_EQ(DataManager::GetTodayAdsWatched(), adsToday);
+    EXPECT_EQ(Dm().GetDoubleDuration(), 0.0f);
+    EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday);
     EXPECT_TRUE(tasks.adsSeen.empty());
     EXPECT_TRUE(Panel().isAdReady);
 }

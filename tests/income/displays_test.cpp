@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "income_fixture.h"
+#include "state/game_context.h"
 #include "income/currency_display.h"
 #include "rules/utils.h"
 
@@ -26,9 +27,9 @@ TEST_F(DisplaysTest, CoinReadOutShowsBalanceIncomeAndMultiplier) {
         Record().doubleRewardDuration = c.x2;
         Record().quintupleRewardDuration = c.x5;
         h.scene->Step(0.0f);
-        EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(DataManager::GetCoins()));
+        EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(Dm().GetCoins()));
         EXPECT_EQ(h.TextOf("IncomeText"),
-                  Utils::FormatedNumber(Utils::GetCoinsPerSecondWithMultiplier()) + "/s");
+                  Utils::FormatedNumber(Utils::GetCoinsPerSecondWithMultiplier(Dm().data)) + "/s");
         EXPECT_EQ(h.Shown("MultiplierText"), c.shown) << c.x2 << " " << c.x5;
         if (c.text) {
             EXPECT_EQ(h.TextOf("MultiplierText"), c.text);
@@ -38,7 +39,7 @@ TEST_F(DisplaysTest, CoinReadOutShowsBalanceIncomeAndMultiplier) {
 
 TEST_F(DisplaysTest, CoinReadOutHoldsThePendingCoinsBack) {
     Earnings().SetPendingCoins(2500.0);
-    DataManager::AddCoins(2500.0);
+    Dm().AddCoins(2500.0);
     h.scene->Step(0.0f);
     EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(10000.0));
 }
@@ -47,7 +48,7 @@ TEST_F(DisplaysTest, UnlimitedMoneyReadsUnlimitedOnBothCurrencies) {
     Record().unlimitedMoney = true;
     h.scene->Step(0.0f);
     EXPECT_EQ(h.TextOf("CoinsText"), "UNLIMITED");
-    DataManager::AddGems(-1);  // spending writes the gem read-outs
+    Dm().AddGems(-1);  // spending writes the gem read-outs
     EXPECT_EQ(h.TextOf("GemsText"), "UNLIMITED");
 }
 
@@ -64,13 +65,13 @@ TEST_F(DisplaysTest, ReadOutWithoutIncomeTextNeverTouchesItsMultiplierText) {
     Record().doubleRewardDuration = 100.0f;
     h.scene->Step(0.0f);
     h.scene->Step(0.0f);
-    EXPECT_EQ(h.TextOf("SecondCoinsText"), Utils::FormatedNumber(DataManager::GetCoins()));
+    EXPECT_EQ(h.TextOf("SecondCoinsText"), Utils::FormatedNumber(Dm().GetCoins()));
     EXPECT_EQ(h.TextOf("SecondMultiplier"), "untouched");
     EXPECT_TRUE(h.Shown("SecondMultiplier"));
 }
 
 TEST_F(DisplaysTest, ManagerAttachesToTheLinksAndRegistersVisibleReadOuts) {
-    EXPECT_EQ(GameLinks::Get().gemsDisplay, static_cast<IGemsDisplay*>(&Gems()));
+    EXPECT_EQ(G().links.gemsDisplay, static_cast<IGemsDisplay*>(&Gems()));
     auto* updater = h.Find("GemsText")->GetComponent<GemTextUpdater>();
     ASSERT_NE(updater, nullptr);
     EXPECT_EQ(std::count(Gems().gemsDisplays.begin(), Gems().gemsDisplays.end(), updater), 1);
@@ -84,8 +85,8 @@ TEST_F(DisplaysTest, ManagerAttachesToTheLinksAndRegistersVisibleReadOuts) {
 TEST_F(DisplaysTest, GemRewardCountsUpLinearlyOverOneAndAHalfSeconds) {
     Record().gems = 100;
     Gems().RefreshAll();
-    DataManager::AddGems(20);
-    EXPECT_EQ(DataManager::GetGems(), 120);
+    Dm().AddGems(20);
+    EXPECT_EQ(Dm().GetGems(), 120);
     h.Step(0.25f);
     EXPECT_EQ(h.TextOf("GemsText"), "100");  // held back until the count-up
     Gems().StartLerping();
@@ -112,7 +113,7 @@ TEST_F(DisplaysTest, GemRewardCountsUpLinearlyOverOneAndAHalfSeconds) {
 
 TEST_F(DisplaysTest, GemCountUpTruncatesThePendingGemsTowardZero) {
     Record().gems = 50;
-    DataManager::AddGems(7);
+    Dm().AddGems(7);
     Gems().StartLerping();
     h.Step(0.75f);  // 3.5 pending
     EXPECT_EQ(h.TextOf("GemsText"), "54");
@@ -120,8 +121,8 @@ TEST_F(DisplaysTest, GemCountUpTruncatesThePendingGemsTowardZero) {
 
 TEST_F(DisplaysTest, SpendingWhileARewardIsPendingShowsTheFullBalanceThenCountsUpAgain) {
     Record().gems = 100;
-    DataManager::AddGems(20);
-    DataManager::AddGems(-5);
+    Dm().AddGems(20);
+    Dm().AddGems(-5);
     EXPECT_EQ(h.TextOf("GemsText"), "115");
     Gems().StartLerping();
     h.Step(1.0f / 1024.0f);
@@ -132,7 +133,7 @@ TEST_F(DisplaysTest, SpendingWhileARewardIsPendingShowsTheFullBalanceThenCountsU
 
 TEST_F(DisplaysTest, ReadOutShownDuringACountUpFirstShowsTheFullBalance) {
     Record().gems = 100;
-    DataManager::AddGems(20);
+    Dm().AddGems(20);
     Gems().StartLerping();
     h.Step(0.375f);
     h.Find("GemsDisplay")->SetActive(false);

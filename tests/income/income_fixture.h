@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
+#include "state/game_context.h"
 #include "income/earnings_manager.h"
 #include "income/gems_display_manager.h"
 #include "state/data_manager.h"
@@ -23,7 +24,8 @@ struct InfoRecorder : IInfoPanel {
 struct TasksRecorder : ITasksManager {
     // Ads watched today as the badge saw them, one entry per refresh.
     std::vector<int> adsSeen;
-    void RefreshAlert() override { adsSeen.push_back(DataManager::GetTodayAdsWatched()); }
+    DataManager* data = nullptr;
+    void RefreshAlert() override { adsSeen.push_back(data ? data->GetTodayAdsWatched() : -1); }
 };
 
 // The real scene, booted on a new record at a whole second, with the info
@@ -31,26 +33,29 @@ struct TasksRecorder : ITasksManager {
 class IncomeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameLinks::Get().infoPanel = &info;
-        GameLinks::Get().tasksManager = &tasks;
+        G().links.infoPanel = &info;
+        G().links.tasksManager = &tasks;
+        tasks.data = &Dm();
     }
 
-    Data& Record() { return DataManager::instance->data; }
+    GameContext& G() { return h.G(); }
+    DataManager& Dm() { return h.Dm(); }
+    Data& Record() { return Dm().data; }
     // An object on the board's record, without a view (so nothing earns live).
     void Place(int spot, int tier) {
         (*Record().tiersOwned)[spot] = tier;
         (*Record().specialsOwned)[spot] = false;
     }
     EarningsManager& Earnings() { return *h.scene->FindComponent<EarningsManager>(); }
-    GemsDisplayManager& Gems() { return *GemsDisplayManager::instance; }
+    GemsDisplayManager& Gems() { return *G().gemsDisplayManager; }
 
     // Pause, `seconds` away, resume; the coins the resume paid.
     double AwayFor(double seconds) {
         h.Pause();
         h.MoveClock(seconds);
-        double before = DataManager::GetCoins();
+        double before = Dm().GetCoins();
         h.Resume();
-        return DataManager::GetCoins() - before;
+        return Dm().GetCoins() - before;
     }
 
     Harness h;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "income_fixture.h"
+#include "state/game_context.h"
 #include "income/offline_earning_panel.h"
 #include "rules/utils.h"
 #include "state/serializer.h"
@@ -12,7 +13,7 @@ namespace {
 using OfflineIncomeTest = IncomeTest;
 
 TEST_F(OfflineIncomeTest, FirstStartPaysNothingAndShowsNoPanel) {
-    EXPECT_EQ(DataManager::GetCoins(), 10000.0);
+    EXPECT_EQ(Dm().GetCoins(), 10000.0);
     EXPECT_FALSE(h.Shown("OfflineEarningPanel"));
     EXPECT_EQ(Earnings().pendingAmount, 0.0);
     EXPECT_TRUE(h.ports.log.Contains("Was away: 0 seconds"));
@@ -38,13 +39,13 @@ TEST(OfflineIncomeTable, AbsencePaysThreeSecondStepsUpToThreeHours) {
     };
     for (const Case& c : cases) {
         Harness fresh;
-        DataManager::instance->data.tiersOwned->at(0) = 0;
+        fresh.Dm().data.tiersOwned->at(0) = 0;
         fresh.Pause();
         fresh.MoveClock(c.away);
-        double before = DataManager::GetCoins();
+        double before = fresh.Dm().GetCoins();
         fresh.Resume();
         auto* earnings = fresh.scene->FindComponent<EarningsManager>();
-        EXPECT_EQ(DataManager::GetCoins() - before, c.paid) << "away " << c.away;
+        EXPECT_EQ(fresh.Dm().GetCoins() - before, c.paid) << "away " << c.away;
         EXPECT_EQ(fresh.Shown("OfflineEarningPanel"), c.panel) << "away " << c.away;
         EXPECT_EQ(earnings->pendingAmount, c.panel ? c.paid : 0.0) << "away " << c.away;
         EXPECT_TRUE(fresh.ports.log.Contains(c.log)) << c.log;
@@ -88,22 +89,22 @@ TEST(OfflineIncomeTable, BoostsEarnPerStepAsTheyStoodAndEndBelowZeroUntilTheNext
     };
     for (const Case& c : cases) {
         Harness fresh;
-        Data& data = DataManager::instance->data;
+        Data& data = fresh.Dm().data;
         data.tiersOwned->at(0) = 0;
         data.doubleRewardDuration = c.x2;
         data.quintupleRewardDuration = c.x5;
         fresh.Pause();
         fresh.MoveClock(10.0);
-        double before = DataManager::GetCoins();
+        double before = fresh.Dm().GetCoins();
         fresh.Resume();
-        EXPECT_EQ(DataManager::GetCoins() - before, c.paid) << c.x2 << " " << c.x5;
+        EXPECT_EQ(fresh.Dm().GetCoins() - before, c.paid) << c.x2 << " " << c.x5;
         EXPECT_EQ(data.doubleRewardDuration, c.x2After);
         EXPECT_EQ(data.quintupleRewardDuration, c.x5After);
         fresh.Step(1.0f / 60.0f);
-        EXPECT_GE(DataManager::GetDoubleDuration(), 0.0f);
-        EXPECT_GE(DataManager::GetQuintupleDuration(), 0.0f);
+        EXPECT_GE(fresh.Dm().GetDoubleDuration(), 0.0f);
+        EXPECT_GE(fresh.Dm().GetQuintupleDuration(), 0.0f);
         if (c.x2After < 0.0f) {
-            EXPECT_EQ(DataManager::GetDoubleDuration(), 0.0f);
+            EXPECT_EQ(fresh.Dm().GetDoubleDuration(), 0.0f);
             EXPECT_FALSE(fresh.Shown("BoostTimeText"));
             EXPECT_TRUE(fresh.Shown("BoostRocketImage"));
         }
@@ -114,9 +115,9 @@ TEST_F(OfflineIncomeTest, ASecondResumeWithoutAPauseDoesNotPayTheSameAbsenceAgai
     Place(0, 0);
     EXPECT_EQ(AwayFor(10.0), 180.0);
     h.MoveClock(10.0);
-    double before = DataManager::GetCoins();
+    double before = Dm().GetCoins();
     h.Resume();
-    EXPECT_EQ(DataManager::GetCoins(), before);
+    EXPECT_EQ(Dm().GetCoins(), before);
     // The next real absence is paid as usual.
     EXPECT_EQ(AwayFor(10.0), 180.0);
 }
@@ -128,7 +129,7 @@ TEST(OfflineIncomeColdStart, TheStartUpResumePaysTheTimeSinceTheGameWasClosed) {
     DateTime closedAt;
     {
         Harness first;
-        DataManager::instance->data.tiersOwned->at(0) = 0;
+        first.Dm().data.tiersOwned->at(0) = 0;
         first.Quit();
         save = first.ports.prefs.GetString(DataManager::SAVE_KEY);
         closedAt = first.ports.clock.Now();
@@ -137,7 +138,7 @@ TEST(OfflineIncomeColdStart, TheStartUpResumePaysTheTimeSinceTheGameWasClosed) {
     later.saveText = save;
     later.start = closedAt.AddSeconds(61.0);
     Harness second(later);
-    EXPECT_EQ(DataManager::GetCoins(), 10000.0 + 945.0);
+    EXPECT_EQ(second.Dm().GetCoins(), 10000.0 + 945.0);
     EXPECT_TRUE(second.Shown("OfflineEarningPanel"));
     EXPECT_EQ(second.TextOf("OfflineAmountText"), "+945");
     EXPECT_EQ(second.scene->FindComponent<EarningsManager>()->pendingAmount, 945.0);
@@ -150,21 +151,23 @@ TEST_F(OfflineIncomeTest, PauseAndResumeSignalTheSessionToTheClockFirst) {
     struct SessionClock : TrustedClock {
         ManualClock* inner = nullptr;
         MemoryPrefs* prefs = nullptr;
+        DataManager* data = nullptr;
         std::vector<std::string> events;
         DateTime Now() const override { return inner->Now(); }
         void EndSession() override {
             events.push_back("end, flushes " + std::to_string(prefs->flushCount));
         }
         void StartSession() override {
-            events.push_back("start, coins " + Utils::FormatedNumber(DataManager::GetCoins()));
+            events.push_back("start, coins " + Utils::FormatedNumber(data->GetCoins()));
         }
     } clock;
     clock.inner = &h.ports.clock;
     clock.prefs = &h.ports.prefs;
+    clock.data = &Dm();
     h.scene->GetPorts().clock = &clock;
     Place(0, 0);
     int flushes = h.ports.prefs.flushCount;
-    std::string coins = Utils::FormatedNumber(DataManager::GetCoins());
+    std::string coins = Utils::FormatedNumber(Dm().GetCoins());
     EXPECT_EQ(AwayFor(10.0), 180.0);
     EXPECT_EQ(clock.events, (std::vector<std::string>{"end, flushes " + std::to_string(flushes),
                                                       "start, coins " + coins}));
@@ -179,11 +182,11 @@ TEST_F(OfflineIncomeTest, ThreeHourEstimateUsesFourSecondStepsAndChangesNothing)
 
     Record().doubleRewardDuration = 5.0f;  // two four-second steps at x2
     Record().quintupleRewardDuration = 1.0f;  // one at x5 (x10 with the x2)
-    double coins = DataManager::GetCoins();
+    double coins = Dm().GetCoins();
     EXPECT_EQ(Earnings().GetAmountEarnedMax(), (2701 * 30.0 + 270.0 + 30.0) * 2.0);
     EXPECT_EQ(Record().doubleRewardDuration, 5.0f);
     EXPECT_EQ(Record().quintupleRewardDuration, 1.0f);
-    EXPECT_EQ(DataManager::GetCoins(), coins);
+    EXPECT_EQ(Dm().GetCoins(), coins);
 }
 
 TEST_F(OfflineIncomeTest, PendingCoinsEaseDownOverTheDurationAndTheFlagOutlivesIt) {
@@ -234,9 +237,9 @@ TEST_F(OfflineIncomeTest, CollectHidesThePanelAndCountsTheReadOutUp) {
     EXPECT_TRUE(Earnings().coinsLerping);
     h.Step(1.0f);
     EXPECT_EQ(Earnings().pendingAmount, 472.5);
-    EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(DataManager::GetCoins() - 472.5));
+    EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(Dm().GetCoins() - 472.5));
     h.Step(1.0f);
-    EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(DataManager::GetCoins()));
+    EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(Dm().GetCoins()));
 }
 
 TEST_F(OfflineIncomeTest, EscapeDismissesThePanelLikeCollect) {
@@ -288,28 +291,28 @@ TEST_F(OfflineAdTest, AdThatIsNotLoadedYetShowsTheWaitMessageOnly) {
 }
 
 TEST_F(OfflineAdTest, CompletedAdPaysThreeTimesOnTopThenCountsTheAdThenTheBadge) {
-    double coins = DataManager::GetCoins();
-    int adsToday = DataManager::GetTodayAdsWatched();
+    double coins = Dm().GetCoins();
+    int adsToday = Dm().GetTodayAdsWatched();
     ASSERT_TRUE(ads().ReportLoaded("offlineEarningsMultiply"));
     ASSERT_TRUE(h.Click("OfflineAdButton"));
     EXPECT_EQ(ads().shows, std::vector<std::string>{"offlineEarningsMultiply"});
     ASSERT_TRUE(ads().ReportShown("offlineEarningsMultiply", AdShowCompletion::Completed));
-    EXPECT_EQ(DataManager::GetCoins() - coins, 2835.0);
+    EXPECT_EQ(Dm().GetCoins() - coins, 2835.0);
     EXPECT_EQ(Earnings().pendingAmount, 945.0 + 2835.0);
-    EXPECT_EQ(DataManager::GetTodayAdsWatched(), adsToday + 1);
+    EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday + 1);
     // The badge refreshes after the ad was counted.
     EXPECT_EQ(tasks.adsSeen, std::vector<int>{adsToday + 1});
     EXPECT_TRUE(info.messages.empty());
 
     // A repeated report pays nothing more.
     ads().ReportShown("offlineEarningsMultiply", AdShowCompletion::Completed);
-    EXPECT_EQ(DataManager::GetCoins() - coins, 2835.0);
-    EXPECT_EQ(DataManager::GetTodayAdsWatched(), adsToday + 1);
+    EXPECT_EQ(Dm().GetCoins() - coins, 2835.0);
+    EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday + 1);
 }
 
 TEST_F(OfflineAdTest, SkippedOrUnaskedAdsPayNothing) {
-    double coins = DataManager::GetCoins();
-    int adsToday = DataManager::GetTodayAdsWatched();
+    double coins = Dm().GetCoins();
+    int adsToday = Dm().GetTodayAdsWatched();
     ads().ReportLoaded("offlineEarningsMultiply");
     // A completion report without the player asking for the ad.
     ads().ReportShown("offlineEarningsMultiply", AdShowCompletion::Completed);
@@ -317,16 +320,16 @@ TEST_F(OfflineAdTest, SkippedOrUnaskedAdsPayNothing) {
     ads().ReportShown("offlineEarningsMultiply", AdShowCompletion::Skipped);
     h.Click("OfflineAdButton");
     ads().ReportShown("offlineEarningsMultiply", AdShowCompletion::Unknown);
-    EXPECT_EQ(DataManager::GetCoins(), coins);
+    EXPECT_EQ(Dm().GetCoins(), coins);
     EXPECT_EQ(Earnings().pendingAmount, 945.0);
-    EXPECT_EQ(DataManager::GetTodayAdsWatched(), adsToday);
+    EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday);
     EXPECT_TRUE(tasks.adsSeen.empty());
     EXPECT_TRUE(info.messages.empty());
     EXPECT_TRUE(h.Shown("OfflineEarningPanel"));
 }
 
 TEST_F(OfflineAdTest, FailureWhileShowingWarnsAndTellsThePlayer) {
-    double coins = DataManager::GetCoins();
+    double coins = Dm().GetCoins();
     ads().ReportLoaded("offlineEarningsMultiply");
     h.Click("OfflineAdButton");
     ASSERT_TRUE(ads().ReportShowFailed("offlineEarningsMultiply"));
@@ -336,7 +339,7 @@ TEST_F(OfflineAdTest, FailureWhileShowingWarnsAndTellsThePlayer) {
         warned |= line.warning && line.text == "The ad did not finish due to an error.";
     }
     EXPECT_TRUE(warned);
-    EXPECT_EQ(DataManager::GetCoins(), coins);
+    EXPECT_EQ(Dm().GetCoins(), coins);
     // The flag stays: the player may try again.
     EXPECT_TRUE(h.scene->FindComponent<OfflineEarningPanel>()->isAdReady);
 }

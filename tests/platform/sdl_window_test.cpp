@@ -58,7 +58,6 @@ TEST(SdlWindow, GameSceneRendersAScreenshotThatIsNotBlank) {
     bool quit = scene->HasQuit();
     long frames = scene->FrameCount();
     scene.reset();
-    ResetGameStatics();
 
     ASSERT_EQ(code, 0);
     EXPECT_TRUE(quit) << "the quit step runs after the last frame";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "record_fixture.h"
+#include "state/game_context.h"
 #include "rules/utils.h"
 
 namespace qb::test {
@@ -28,18 +29,18 @@ TEST_F(EconomyTest, CoinPricesAreComputedInSinglePrecisionThenWidened) {
     };
     for (const Case& c : cases) {
         (*record().tiersBought)[c.tier] = c.bought;
-        EXPECT_EQ(Utils::GetObjectPrice(c.tier), c.price) << "tier " << c.tier << " bought " << c.bought;
+        EXPECT_EQ(Utils::GetObjectPrice(record(), c.tier), c.price) << "tier " << c.tier << " bought " << c.bought;
         (*record().tiersBought)[c.tier] = 0;
     }
 }
 
 TEST_F(EconomyTest, PriceOfATierBeyondTheBoughtCountersStartsFromNoneBought) {
     record().tiersBought = std::vector<int32_t>(3, 9);
-    EXPECT_EQ(Utils::GetObjectPrice(5), 138528.13339233398);
+    EXPECT_EQ(Utils::GetObjectPrice(record(), 5), 138528.13339233398);
     record().tiersBought.reset();
-    EXPECT_EQ(Utils::GetObjectPrice(0), 100.0);
+    EXPECT_EQ(Utils::GetObjectPrice(record(), 0), 100.0);
     // Not a tier at all: never affordable.
-    EXPECT_EQ(Utils::GetObjectPrice(-1), std::numeric_limits<double>::max());
+    EXPECT_EQ(Utils::GetObjectPrice(record(), -1), std::numeric_limits<double>::max());
 }
 
 TEST_F(EconomyTest, GemPricesComeFromTheTableAndDoNotGrowWithPurchases) {
@@ -56,49 +57,49 @@ TEST_F(EconomyTest, GemPricesComeFromTheTableAndDoNotGrowWithPurchases) {
 TEST_F(EconomyTest, EmptyBoardEarnsNothingInEveryIncomeFunction) {
     record().doubleRewardDuration = 100;
     record().quintupleRewardDuration = 100;
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 0.0);
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(), 0.0);
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(5, 5), 0.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 0.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record()), 0.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record(), 5, 5), 0.0);
     record().tiersOwned.reset();
     record().specialsOwned.reset();
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 0.0);
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(), 0.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 0.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record()), 0.0);
     record().tiersOwned = std::vector<int32_t>{};
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(1, 0), 0.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record(), 1, 0), 0.0);
 }
 
 TEST_F(EconomyTest, OneLowestObjectEarnsSevenAndAHalfTimesTheBoost) {
     Place(0, 0);
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 7.5);
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(), 7.5);
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(1, 0), 15.0);
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(0, 1), 37.5);
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(1, 1), 75.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 7.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record()), 7.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record(), 1, 0), 15.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record(), 0, 1), 37.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record(), 1, 1), 75.0);
     // The no-argument form reads the record's boosts; the plain form ignores them.
     record().doubleRewardDuration = 30;
     record().quintupleRewardDuration = 30;
-    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(), 75.0);
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 7.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecondWithMultiplier(record()), 75.0);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 7.5);
 }
 
 TEST_F(EconomyTest, SpecialFlagIsReadAtTheObjectsOwnSpot) {
     Place(5, 0, true);  // five empty spots before it
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 25.0 * 1.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 25.0 * 1.5);
     // A flag on an empty spot earns nothing.
     (*record().specialsOwned)[2] = true;
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 25.0 * 1.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 25.0 * 1.5);
     Place(11, 3);
     Place(7, 3, true);
     // tier 3: 2.1^3 x 5 in float; special: x 5 again, still in float.
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), (25.0 + 46.30499267578125 + 231.52496337890625) * 1.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), (25.0 + 46.30499267578125 + 231.52496337890625) * 1.5);
 }
 
 TEST_F(EconomyTest, ShortFlagListReadsAsNotSpecial) {
     Place(11, 1);
     record().specialsOwned = std::vector<bool>(3, true);
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 10.5 * 1.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 10.5 * 1.5);
     record().specialsOwned.reset();
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 10.5 * 1.5);
+    EXPECT_EQ(Utils::GetCoinsPerSecond(record()), 10.5 * 1.5);
 }
 
 TEST_F(EconomyTest, MultiplierFollowsWhichBoostsHaveTimeLeft) {
@@ -113,7 +114,7 @@ TEST_F(EconomyTest, MultiplierFollowsWhichBoostsHaveTimeLeft) {
         EXPECT_EQ(Utils::GetMultiplier(c.d, c.q), c.multiplier) << c.d << ", " << c.q;
         record().doubleRewardDuration = c.d;
         record().quintupleRewardDuration = c.q;
-        EXPECT_EQ(Utils::GetMultiplier(), c.multiplier) << c.d << ", " << c.q;
+        EXPECT_EQ(Utils::GetMultiplier(record()), c.multiplier) << c.d << ", " << c.q;
     }
 }
 
@@ -129,17 +130,9 @@ TEST_F(EconomyTest, BoxTiersFollowTheHighestTier) {
     };
     for (const Case& c : cases) {
         record().highestTier = c.h;
-        EXPECT_EQ(Utils::GetDroppingObjectTier(), c.normal) << "h " << c.h;
-        EXPECT_EQ(Utils::GetDroppingGoldenObjectTier(), c.golden) << "h " << c.h;
+        EXPECT_EQ(Utils::GetDroppingObjectTier(record()), c.normal) << "h " << c.h;
+        EXPECT_EQ(Utils::GetDroppingGoldenObjectTier(record()), c.golden) << "h " << c.h;
     }
-}
-
-TEST(EconomyWithoutRecord, RulesReadNothingBeforeTheGameStateExists) {
-    ASSERT_EQ(DataManager::instance, nullptr);
-    EXPECT_EQ(Utils::GetCoinsPerSecond(), 0.0);
-    EXPECT_EQ(Utils::GetMultiplier(), 1);
-    EXPECT_EQ(Utils::GetObjectPrice(0), 100.0);
-    EXPECT_EQ(Utils::GetDroppingObjectTier(), 0);
 }
 
 }  // namespace

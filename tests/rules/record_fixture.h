@@ -2,25 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "state/data_manager.h"
+#include "state/data.h"
 
 namespace qb::test {
 
-// The rules read the record through DataManager::instance; these tests give
-// them a record of their own without building a scene.
+// The rules take the record they read; these tests give them one of their own
+// without building a scene.
 class RecordTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        manager.data = Data::New();
-        DataManager::instance = &manager;
-    }
-    Data& record() { return manager.data; }
+    void SetUp() override { data = Data::New(); }
+    Data& record() { return data; }
     void Place(int spot, int tier, bool special = false) {
         (*record().tiersOwned)[spot] = tier;
         (*record().specialsOwned)[spot] = special;
     }
 
-    DataManager manager;  // clears instance when it goes
+    Data data;
 };
 
 }  // namespace qb::test

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "rules/objects_manager.h"
+#include "state/game_context.h"
 #include "screens_fixture.h"
 
 namespace qb::test {
@@ -8,13 +9,13 @@ namespace {
 
 using LevelsTest = ScreensTest;
 
-LockedFeatures& Locked() { return *static_cast<LockedFeatures*>(GameLinks::Get().lockedFeatures); }
+
 
 TEST_F(LevelsTest, LevelReadOutShowsLevelAndHighestObject) {
     for (int tier : {0, 7, 29}) {
         Start(tier);
         EXPECT_EQ(h->TextOf("LevelNumber"), std::to_string(tier + 1));
-        EXPECT_EQ(h->TextOf("LevelText"), ObjectsManager::instance->objects[tier].objectName);
+        EXPECT_EQ(h->TextOf("LevelText"), G().objectsManager->objects[tier].objectName);
     }
 }
 
@@ -44,16 +45,16 @@ TEST_F(LevelsTest, OnlyTheLevelJustReachedIsOwed) {
     };
     for (const Case& c : cases) {
         Start(0);
-        Locked().CheckNewHighest(c.highest);
-        EXPECT_EQ(Locked().pendingScreens, c.pending) << c.highest;
+        (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckNewHighest(c.highest);
+        EXPECT_EQ((*static_cast<LockedFeatures*>(G().links.lockedFeatures)).pendingScreens, c.pending) << c.highest;
     }
 }
 
 TEST_F(LevelsTest, PendingUnlocksAreAnnouncedInOneCallWheelFirst) {
     Start(6);
-    Locked().CheckNewHighest(5);
-    Locked().CheckNewHighest(6);
-    Locked().CheckUnlockedScreen();
+    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckNewHighest(5);
+    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckNewHighest(6);
+    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckUnlockedScreen();
     EXPECT_TRUE(h->Shown("NewFeaturePanel"));
     EXPECT_EQ(h->TextOf("NewFeatureTitle"), "DAILY UNLOCKED");
     EXPECT_FALSE(h->Shown("NewFeatureIconSpin"));
@@ -61,11 +62,11 @@ TEST_F(LevelsTest, PendingUnlocksAreAnnouncedInOneCallWheelFirst) {
     EXPECT_FALSE(h->Shown("NewFeatureIconTasks"));
     EXPECT_EQ(Nav().currentScreen, "featureunlock");
     EXPECT_EQ(Nav().previousScreen, "featureunlock");  // the wheel's announcement came first
-    EXPECT_EQ(Locked().pendingScreens, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ((*static_cast<LockedFeatures*>(G().links.lockedFeatures)).pendingScreens, (std::array<bool, 3>{false, false, false}));
 
     // Nothing owed: nothing happens.
     Go("main");
-    Locked().CheckUnlockedScreen();
+    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckUnlockedScreen();
     EXPECT_FALSE(h->Shown("NewFeaturePanel"));
     EXPECT_EQ(Nav().currentScreen, "main");
 }
@@ -88,14 +89,14 @@ TEST_F(LevelsTest, FeatureScreenTitlesAndIcons) {
 
 TEST_F(LevelsTest, AnnouncementScreensShowTheObject) {
     Start(3);
-    ASSERT_NE(GameLinks::Get().newObjectScreen, nullptr);
-    ASSERT_NE(GameLinks::Get().specialPhoneScreen, nullptr);
-    GameLinks::Get().newObjectScreen->SetUp(4);
+    ASSERT_NE(G().links.newObjectScreen, nullptr);
+    ASSERT_NE(G().links.specialPhoneScreen, nullptr);
+    G().links.newObjectScreen->SetUp(4);
     EXPECT_TRUE(h->Shown("NewObjectPanel"));
     EXPECT_EQ(h->Find("NewObjectImage")->image->sprite, "phone_4");
     EXPECT_EQ(Nav().currentScreen, "newobject");
     h->Back();
-    GameLinks::Get().specialPhoneScreen->SetUpSpecial(2);
+    G().links.specialPhoneScreen->SetUpSpecial(2);
     EXPECT_TRUE(h->Shown("NewSpecialPanel"));
     EXPECT_FALSE(h->Shown("NewObjectPanel"));
     EXPECT_EQ(h->Find("NewSpecialImage")->image->sprite, "phone_2");
@@ -118,9 +119,9 @@ TEST(LevelsRoad, MergeToLevelSixUnlocksTheWheel) {
     EXPECT_EQ(h.Find("SpinMarker")->opacity, 0.0f);
 
     ASSERT_TRUE(h.Drag(0, 1));
-    EXPECT_EQ(DataManager::instance->data.highestTier, 5);
+    EXPECT_EQ(h.Dm().data.highestTier, 5);
     EXPECT_EQ(h.TextOf("LevelNumber"), "6");
-    EXPECT_EQ(h.TextOf("LevelText"), ObjectsManager::instance->objects[5].objectName);
+    EXPECT_EQ(h.TextOf("LevelText"), h.G().objectsManager->objects[5].objectName);
     EXPECT_EQ(h.scene->FindComponent<MainBuyButton>()->maxUnlockedTier, 1);
 
     h.Wait(0.6);
@@ -131,7 +132,7 @@ TEST(LevelsRoad, MergeToLevelSixUnlocksTheWheel) {
     EXPECT_FALSE(h.Shown("NewObjectPanel"));
     h.Frames(1);
     ASSERT_TRUE(h.Shown("NewFeaturePanel"));
-    EXPECT_EQ(ScreenManager::instance->currentScreen, "featureunlock");
+    EXPECT_EQ(h.G().screenManager->currentScreen, "featureunlock");
     EXPECT_EQ(h.TextOf("NewFeatureTitle"), "SPIN UNLOCKED");
     EXPECT_TRUE(h.Shown("NewFeatureIconSpin"));
 
@@ -148,9 +149,9 @@ TEST(LevelsRoad, MergeToLevelSixUnlocksTheWheel) {
 TEST(LevelsRoad, BackKeyOnTheNewPhoneAlsoAnnouncesTheUnlock) {
     Harness h(AtHighestTier(6));
     h.Frames(1);
-    auto* locked = static_cast<LockedFeatures*>(GameLinks::Get().lockedFeatures);
+    auto* locked = static_cast<LockedFeatures*>(h.G().links.lockedFeatures);
     locked->CheckNewHighest(6);
-    GameLinks::Get().newObjectScreen->SetUp(6);
+    h.G().links.newObjectScreen->SetUp(6);
     h.Back();
     h.Frames(1);
     EXPECT_TRUE(h.Shown("NewFeaturePanel"));

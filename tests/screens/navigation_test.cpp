@@ -1,4 +1,5 @@
 #include "income/earnings_manager.h"
+#include "state/game_context.h"
 #include "income/gems_display_manager.h"
 #include "platform/engine/animator.h"
 #include "screens_fixture.h"
@@ -188,19 +189,19 @@ TEST_F(NavigationTest, ClosingARewardStartsTheRealCountUps) {
     Start(0);
     auto* earnings = h->scene->FindComponent<EarningsManager>();
     ASSERT_NE(earnings, nullptr);
-    ASSERT_NE(GemsDisplayManager::instance, nullptr);
+    ASSERT_NE(G().gemsDisplayManager, nullptr);
     earnings->SetPendingCoins(500.0);
-    GemsDisplayManager::instance->pendingAmount = 20.0;
+    G().gemsDisplayManager->pendingAmount = 20.0;
     Go("rewardscreen");
     h->Frames(3);
     EXPECT_EQ(earnings->pendingAmount, 500.0);  // held back while the screen is open
-    EXPECT_EQ(GemsDisplayManager::instance->pendingAmount, 20.0);
+    EXPECT_EQ(G().gemsDisplayManager->pendingAmount, 20.0);
     Go("main");
     EXPECT_TRUE(earnings->coinsLerping);
-    EXPECT_TRUE(GemsDisplayManager::instance->gemsLerping);
+    EXPECT_TRUE(G().gemsDisplayManager->gemsLerping);
     h->Wait(2.5);
     EXPECT_EQ(earnings->pendingAmount, 0.0);
-    EXPECT_EQ(GemsDisplayManager::instance->pendingAmount, 0.0);
+    EXPECT_EQ(G().gemsDisplayManager->pendingAmount, 0.0);
 }
 
 TEST_F(NavigationTest, NothingMovesWhileTheWheelTurns) {
@@ -279,11 +280,11 @@ TEST_F(NavigationTest, MainScreenButtonsOpenAndCloseButtonsAndEscapeClose) {
 
 TEST_F(NavigationTest, InfoPanelReplacesAMessageInFlight) {
     Start(0);
-    Animator* anim = InfoPanel::instance->anim;
+    Animator* anim = G().infoPanel->anim;
     ASSERT_NE(anim, nullptr);
-    InfoPanel::ShowInfo("Not enough gems");
+    G().links.infoPanel->ShowInfo("Not enough gems");
     h->Wait(0.5);
-    InfoPanel::ShowInfo("No empty spots");
+    G().links.infoPanel->ShowInfo("No empty spots");
     EXPECT_EQ(h->TextOf("InfoText"), "No empty spots");
     EXPECT_EQ(anim->CurrentState(), "ShowInfo");
     EXPECT_EQ(anim->PlayCount("ShowInfo"), 2);
@@ -291,8 +292,8 @@ TEST_F(NavigationTest, InfoPanelReplacesAMessageInFlight) {
     h->Wait(5.0);
     EXPECT_EQ(anim->CurrentState(), "Idle");  // the message went away again
     // Lower subsystems reach the same panel through the links.
-    ASSERT_NE(GameLinks::Get().infoPanel, nullptr);
-    GameLinks::Get().infoPanel->ShowInfo("Failed to load the ad");
+    ASSERT_NE(G().links.infoPanel, nullptr);
+    G().links.infoPanel->ShowInfo("Failed to load the ad");
     EXPECT_EQ(h->TextOf("InfoText"), "Failed to load the ad");
 }
 
@@ -301,15 +302,15 @@ TEST(UnreadableSave, NoticeIsShownOnceAtStartUp) {
     options.saveText = "this is not a saved game";
     Harness h(options);
     h.Frames(1);
-    ASSERT_FALSE(DataManager::instance->unreadableSaveNotice.empty());
-    EXPECT_EQ(h.TextOf("InfoText"), DataManager::instance->unreadableSaveNotice);
-    Animator* anim = InfoPanel::instance->anim;
+    ASSERT_FALSE(h.Dm().unreadableSaveNotice.empty());
+    EXPECT_EQ(h.TextOf("InfoText"), h.Dm().unreadableSaveNotice);
+    Animator* anim = h.G().infoPanel->anim;
     EXPECT_EQ(anim->PlayCount("ShowInfo"), 1);
     h.Wait(3.0);  // longer than a refusal stays: three lines take time to read
     EXPECT_EQ(anim->CurrentState(), "ShowInfo");
     h.Wait(3.0);
     EXPECT_EQ(anim->CurrentState(), "Idle");
-    InfoPanel::ShowInfo("No empty spots");  // the next message plays at its usual pace
+    h.G().links.infoPanel->ShowInfo("No empty spots");  // the next message plays at its usual pace
     EXPECT_EQ(anim->GetFloat("Speed"), 1.0f);
     h.Wait(3.0);
     EXPECT_EQ(anim->CurrentState(), "Idle");
@@ -325,7 +326,7 @@ TEST(UnreadableSave, NoticeIsShownOnceAtStartUp) {
 TEST(UnreadableSave, ReadableSaveShowsNothing) {
     Harness h(AtHighestTier(2));
     h.Frames(1);
-    EXPECT_EQ(InfoPanel::instance->anim->PlayCount("ShowInfo"), 0);
+    EXPECT_EQ(h.G().infoPanel->anim->PlayCount("ShowInfo"), 0);
     EXPECT_EQ(h.TextOf("InfoText"), "");
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
+#include "rules/utils.h"
+#include "state/game_context.h"
 #include "screens/info_panel.h"
 #include "screens/levels.h"
 #include "screens/screen_manager.h"
@@ -50,7 +52,10 @@ protected:
         h->Frames(1);
     }
 
-    ScreenManager& Nav() { return *ScreenManager::instance; }
+    GameContext& G() { return h->G(); }
+    DataManager& Dm() { return h->Dm(); }
+    ScreenManager& Nav() { return *G().screenManager; }
+    std::string PriceOf(int tier) { return Utils::FormatedNumber(Utils::GetObjectPrice(Dm().data, tier)); }
     void Go(const std::string& screen) { Nav().GoToScreen(screen); }
 
     // Replaces the count-ups, the present, the task list and the wheel with the trace.

@@ -1,6 +1,7 @@
 #include <sstream>
 
 #include "app/script.h"
+#include "state/game_context.h"
 #include "rules/constants.h"
 #include "screens_fixture.h"
 
@@ -90,7 +91,7 @@ TEST(ScreenScript, BadLinesAreReported) {
         EXPECT_FALSE(r.ok) << line;
         EXPECT_EQ(r.error.rfind("line 1: ", 0), 0u) << r.error;
     }
-    EXPECT_EQ(ScreenManager::instance->currentScreen, "main");
+    EXPECT_EQ(h.G().screenManager->currentScreen, "main");
 }
 
 }  // namespace

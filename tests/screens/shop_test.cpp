@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "rules/constants.h"
+#include "state/game_context.h"
 #include "rules/objects_manager.h"
 #include "rules/utils.h"
 #include "screens_fixture.h"
@@ -10,7 +11,7 @@ namespace {
 
 using ShopTest = ScreensTest;
 
-std::string PriceOf(int tier) { return Utils::FormatedNumber(Utils::GetObjectPrice(tier)); }
+
 
 // Row kinds, one letter per tier: c coin row, g gem row, L locked but named,
 // ? locked and unnamed.
@@ -37,7 +38,7 @@ TEST_F(ShopTest, RowsFollowTheHighestTier) {
     for (const Case& c : cases) {
         Start(c.highestTier);
         OpenShop();
-        const auto& catalogue = ObjectsManager::instance->objects;
+        const auto& catalogue = G().objectsManager->objects;
         ASSERT_EQ(Shop().shopItems.size(), catalogue.size());
         for (size_t t = 0; t < n; ++t) {
             const std::string row = "ShopRow" + std::to_string(t);
@@ -76,21 +77,21 @@ TEST_F(ShopTest, MainBuyButtonBuysTheHighestCoinTier) {
     }
 
     Start(10);
-    DataManager::instance->data.coins = 1e15;
+    Dm().data.coins = 1e15;
     const std::string before = h->TextOf("MainBuyPrice");
     ASSERT_TRUE(h->Click("MainBuyButton"));
-    const auto& board = *DataManager::instance->data.tiersOwned;
+    const auto& board = *Dm().data.tiersOwned;
     EXPECT_EQ(std::count(board.begin(), board.end(), 6), 1);
-    EXPECT_EQ((*DataManager::instance->data.tiersBought)[6], 1);
+    EXPECT_EQ((*Dm().data.tiersBought)[6], 1);
     EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(6));
     EXPECT_NE(h->TextOf("MainBuyPrice"), before);  // the price rose with the buy
 }
 
 TEST_F(ShopTest, NewHighestTierMovesTheMainBuyButton) {
     Start(4);
-    DataManager::instance->data.highestTier = 5;
-    ASSERT_NE(GameLinks::Get().mainBuyButton, nullptr);
-    GameLinks::Get().mainBuyButton->RefreshButton();
+    Dm().data.highestTier = 5;
+    ASSERT_NE(G().links.mainBuyButton, nullptr);
+    G().links.mainBuyButton->RefreshButton();
     EXPECT_EQ(h->scene->FindComponent<MainBuyButton>()->maxUnlockedTier, 1);
     EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(1));
 }
@@ -103,8 +104,8 @@ TEST_F(ShopTest, BuyingFromARowRefreshesOnlyThatRow) {
     const std::string mainPrice = h->TextOf("MainBuyPrice");
 
     ASSERT_TRUE(h->Click("ShopRow0CoinButton"));
-    EXPECT_EQ((*DataManager::instance->data.tiersBought)[0], 1);
-    EXPECT_EQ((*DataManager::instance->data.tiersOwned)[0], 0);
+    EXPECT_EQ((*Dm().data.tiersBought)[0], 1);
+    EXPECT_EQ((*Dm().data.tiersOwned)[0], 0);
     EXPECT_EQ(h->TextOf("ShopRow0Price"), PriceOf(0));
     EXPECT_NE(h->TextOf("ShopRow0Price"), row0);
     EXPECT_EQ(h->TextOf("ShopRow1Price"), row1);
@@ -115,7 +116,7 @@ TEST_F(ShopTest, BuyingFromARowRefreshesOnlyThatRow) {
     const std::string afterRowBuy = h->TextOf("ShopRow0Price");
     ASSERT_TRUE(h->Click("ShopCloseButton"));
     ASSERT_TRUE(h->Click("MainBuyButton"));
-    EXPECT_EQ((*DataManager::instance->data.tiersBought)[0], 2);
+    EXPECT_EQ((*Dm().data.tiersBought)[0], 2);
     EXPECT_EQ(h->TextOf("ShopRow0Price"), afterRowBuy);
     ASSERT_TRUE(h->Click("ShopButton"));
     EXPECT_EQ(h->TextOf("ShopRow0Price"), PriceOf(0));
@@ -125,7 +126,7 @@ TEST_F(ShopTest, BuyingFromARowRefreshesOnlyThatRow) {
 TEST_F(ShopTest, RefusedBuysStillRewriteTheSamePrice) {
     Start(3);
     OpenShop();
-    Data& d = DataManager::instance->data;
+    Data& d = Dm().data;
     d.coins = 0;
     d.gems = 0;
     h->Find("ShopRow0Price")->text->value = "stale";
@@ -144,7 +145,7 @@ TEST_F(ShopTest, RefusedBuysStillRewriteTheSamePrice) {
 TEST_F(ShopTest, GemRowBuysWithGems) {
     Start(3);
     OpenShop();
-    Data& d = DataManager::instance->data;
+    Data& d = Dm().data;
     d.gems = 100;
     const int price = Constants::BASE_GEM_PRICES[1];
     ASSERT_TRUE(h->Click("ShopRow1GemButton"));
@@ -156,17 +157,17 @@ TEST_F(ShopTest, GemRowBuysWithGems) {
 TEST_F(ShopTest, RowsFollowTheHighestTierOnlyWhenShownAgain) {
     Start(3);
     OpenShop();
-    DataManager::instance->data.highestTier = 10;
+    Dm().data.highestTier = 10;
     h->Frames(2);
     EXPECT_EQ(h->TextOf("ShopRow7Name"), "???");
     EXPECT_FALSE(Shop().shopItems[7]->gemBuyable);
     h->Back();
     OpenShop();
-    EXPECT_EQ(h->TextOf("ShopRow7Name"), ObjectsManager::instance->objects[7].objectName);
+    EXPECT_EQ(h->TextOf("ShopRow7Name"), G().objectsManager->objects[7].objectName);
     EXPECT_TRUE(Shop().shopItems[7]->gemBuyable);
     EXPECT_EQ(h->TextOf("ShopRow7GemPrice"), std::to_string(Constants::BASE_GEM_PRICES[7]));
     EXPECT_FALSE(h->Shown("ShopRow1GemButton"));  // tier 1 became a coin row
-    EXPECT_EQ(Shop().shopItems.size(), ObjectsManager::instance->objects.size());  // built once
+    EXPECT_EQ(Shop().shopItems.size(), G().objectsManager->objects.size());  // built once
 }
 
 TEST_F(ShopTest, LockCoverCatchesTapsOnTheBuyButton) {
@@ -208,17 +209,17 @@ TEST_F(ShopTest, DraggingTheListScrollsWithinItsRows) {
     from = camera.WorldToScreenPoint(h->Find("ShopRow2Name")->WorldPosition());
     drag(-10000.0f);  // far up: stops with the last row at the bottom
     EXPECT_NEAR(content->localPosition.y, 30 * 2.0f - 15.2f, 1e-3f);
-    EXPECT_EQ((*DataManager::instance->data.tiersBought)[0], 0);  // a drag buys nothing
+    EXPECT_EQ((*Dm().data.tiersBought)[0], 0);  // a drag buys nothing
 }
 
 TEST_F(ShopTest, BuyWithoutEnoughCoinsTellsThePlayer) {
     Start(0);
-    DataManager::instance->data.coins = 50;
+    Dm().data.coins = 50;
     h->Click("MainBuyButton");
     h->Frames(1);
     EXPECT_EQ(h->TextOf("InfoText"), "Not enough coins");
-    EXPECT_EQ(DataManager::instance->data.coins, 50);
-    EXPECT_EQ((*DataManager::instance->data.tiersOwned)[0], -1);
+    EXPECT_EQ(Dm().data.coins, 50);
+    EXPECT_EQ((*Dm().data.tiersOwned)[0], -1);
 }
 
 }  // namespace

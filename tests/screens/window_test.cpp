@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_layout.h"
+#include "state/game_context.h"
 #include "platform/sdl/sdl_window.h"
 #include "screens_fixture.h"
 
@@ -95,7 +96,7 @@ TEST(Window, EveryScreenOpensByItsButtonAndClosesByItsCloseButtonAndEscape) {
     std::vector<std::string> failures;
     std::deque<std::function<void()>> steps;
     auto expectShown = [&](const Case& c, bool shown, const std::string& after) {
-        std::vector<std::string> now = ScreenManager::instance->ShownPanels();
+        std::vector<std::string> now = h.G().screenManager->ShownPanels();
         bool ok = shown ? now.size() == 1 && h.Shown(c.panel) : now.empty();
         if (!ok) failures.push_back(std::string(c.panel) + (shown ? " not shown" : " not closed") +
                                     " after " + after);
@@ -104,7 +105,7 @@ TEST(Window, EveryScreenOpensByItsButtonAndClosesByItsCloseButtonAndEscape) {
         if (c.byButton) {
             TapAt(scene, *h.Find(c.open));
         } else {
-            ScreenManager::instance->GoToScreen(c.open);
+            h.G().screenManager->GoToScreen(c.open);
         }
     };
     for (const Case& c : cases) {
@@ -145,7 +146,7 @@ TEST(Window, EveryScreenOpensByItsButtonAndClosesByItsCloseButtonAndEscape) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(stepsRun, stepsTotal);
     EXPECT_EQ(failures, std::vector<std::string>{});
-    EXPECT_EQ(ScreenManager::instance->currentScreen, "main");
+    EXPECT_EQ(h.G().screenManager->currentScreen, "main");
 }
 
 }  // namespace

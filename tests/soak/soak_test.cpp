@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_manager.h"
+#include "state/game_context.h"
 #include "board/box_on_board.h"
 #include "board/object_on_board.h"
 #include "harness/harness.h"
@@ -101,7 +102,7 @@ public:
         tiersBought_ = *Rec().tiersBought;
     }
 
-    Data& Rec() { return DataManager::instance->data; }
+    Data& Rec() { return h_->Dm().data; }
     int merges = 0;
 
     // Runs one random action followed by a frame; "" or what went wrong.
@@ -165,7 +166,7 @@ private:
 
     int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     double UniformReal(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-    int Top() { return static_cast<int>(ObjectsManager::instance->objects.size()) - 1; }
+    int Top() { return static_cast<int>(h_->G().objectsManager->objects.size()) - 1; }
 
     std::string Act() {
         const int roll = Uniform(0, 99);
@@ -205,22 +206,22 @@ private:
         if (roll < 80) return Restart();
         if (roll < 86) {
             const std::string& id = SCREEN_IDS[static_cast<size_t>(Uniform(0, static_cast<int>(SCREEN_IDS.size()) - 1))];
-            ScreenManager::instance->GoToScreen(id);
+            h_->G().screenManager->GoToScreen(id);
             return "go to \"" + id + "\"";
         }
         if (roll < 88) {
             int n = Uniform(0, 3) == 0 ? Uniform(1, 10) : 1;
-            DataManager::AddGoldenBoxes(n);
+            h_->Dm().AddGoldenBoxes(n);
             golden_.added += n;
             return "golden boxes +" + std::to_string(n);
         }
         if (roll < 91) {
             float s = static_cast<float>(UniformReal(-300.0, 2000.0));
             if (Uniform(0, 1) == 0) {
-                DataManager::AddDoubleDuration(s);
+                h_->Dm().AddDoubleDuration(s);
                 return "double +" + std::to_string(s);
             }
-            DataManager::AddQuintupleDuration(s);
+            h_->Dm().AddQuintupleDuration(s);
             return "quintuple +" + std::to_string(s);
         }
         return AdReport();
@@ -232,7 +233,7 @@ private:
         // Mostly tiers a player can reach, now and then one out of range.
         int tier = Uniform(0, 9) == 0 ? Uniform(-2, Top() + 2) : Uniform(0, std::min(Top(), Rec().highestTier + 1));
         bool gems = Uniform(0, 3) == 0;
-        BoardManager::instance->BuyNewObject(tier, gems);
+        h_->G().boardManager->BuyNewObject(tier, gems);
         return "buy tier " + std::to_string(tier) + (gems ? " with gems" : " with coins");
     }
 
@@ -470,7 +471,7 @@ private:
             !d.tierTaskRedeemed || d.tierTaskRedeemed->size() != n)
             return "a per-tier array does not have one entry per tier";
 
-        BoardManager& board = *BoardManager::instance;
+        BoardManager& board = *h_->G().boardManager;
         if (board.tiersOnBoard != &*d.tiersOwned || board.specialsOnBoard != &*d.specialsOwned)
             return "the board no longer works on the record's own lists";
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// The game's state of one scene: its single instances and the links between
+// its subsystems. Every component reaches it through its own scene, so two
+// scenes in one process never see each other's record, board or screens.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/scene.h"
+#include "state/game_links.h"
+
+namespace qb {
+
+class DataManager;
+class ObjectsManager;
+class BoardManager;
+class ScreenManager;
+class InfoPanel;
+class GemsDisplayManager;
+struct ObjectInfo;
+
+struct GameContext final : SceneContext {
+    // Single instances, published in their creation steps (null until then).
+    DataManager* dataManager = nullptr;
+    ObjectsManager* objectsManager = nullptr;
+    BoardManager* boardManager = nullptr;
+    ScreenManager* screenManager = nullptr;
+    InfoPanel* infoPanel = nullptr;
+    GemsDisplayManager* gemsDisplayManager = nullptr;
+
+    GameLinks links;
+};
+
+inline GameContext& Game(Scene& scene) { return scene.Context<GameContext>(); }
+inline GameContext& Game(const Component& component) { return Game(*component.GetScene()); }
+
+// The one way to tell the player that something was refused.
+inline void ShowInfo(const Component& component, const std::string& text) {
+    if (IInfoPanel* panel = Game(component).links.infoPanel) panel->ShowInfo(text);
+}
+
+// Re-evaluates the tasks badge, when there is one.
+inline void RefreshTasksAlert(const Component& component) {
+    if (ITasksManager* tasks = Game(component).links.tasksManager) tasks->RefreshAlert();
+}
+
+// The one lookup of the scene's catalogue: a tier's entry (nullptr outside
+// it), the number of tiers and the top tier's index (-1 without a catalogue).
+const ObjectInfo* FindTier(const Component& component, int32_t tier);
+int32_t CatalogueSize(const Component& component);
+int32_t TopTier(const Component& component);
+
+// The sounds, when a sound service is attached.
+inline ISoundManager* Sound(const Component& component) { return Game(component).links.soundManager; }
+
+}  // namespace qb
