@@ -299,6 +299,9 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
         Game(*this).dataManager->AddCoins(-price);
     }
     (*d.tiersBought)[static_cast<size_t>(tier)] += 1;
+    // The main buy button must never show a price it does not charge: a buy
+    // from the shop can raise the price of the tier the button sells.
+    if (mainBuyBtn) mainBuyBtn->RefreshButton();
     Game(*this).dataManager->IncrementLevelMerge(tier);
     if (!BindRecord()) return;
     const int32_t i = GetEmptySpot();

@@ -12,9 +12,12 @@
 
 namespace qb {
 
-void DoubleRewardPanel::Start() {
-    if (GetPorts().ads != nullptr) GetPorts().ads->Load(placementID, this);
-}
+DoubleRewardPanel::DoubleRewardPanel()
+    : ad(*this, placementID, [this] {
+          Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
+      }) {}
+
+void DoubleRewardPanel::Start() { ad.Load(); }
 
 void DoubleRewardPanel::Update(float /*dt*/) { Refresh(); }
 
@@ -38,14 +41,7 @@ void DoubleRewardPanel::AddDoubleRewardTime() {
     Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
 }
 
-void DoubleRewardPanel::OnClickAdButton() {
-    if (!isAdReady || GetPorts().ads == nullptr) {
-        ShowInfo(*this, income::AD_FAILED_TEXT);
-        return;
-    }
-    showRequested_ = true;
-    GetPorts().ads->Show(placementID, this);
-}
+void DoubleRewardPanel::OnClickAdButton() { ad.Show(); }
 
 void DoubleRewardPanel::OnClickClose() {
     if (Game(*this).screenManager != nullptr) {
@@ -53,26 +49,6 @@ void DoubleRewardPanel::OnClickClose() {
     } else {
         GetElement()->SetActive(false);
     }
-}
-
-void DoubleRewardPanel::OnAdLoaded(const std::string& /*placement*/) { isAdReady = true; }
-
-void DoubleRewardPanel::OnAdShowComplete(const std::string& placement, AdShowCompletion state) {
-    if (placement != placementID) return;
-    // One reward per ad the player asked for.
-    bool asked = showRequested_;
-    showRequested_ = false;
-    if (!asked || state != AdShowCompletion::Completed) return;
-    Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
-    Game(*this).dataManager->IncrementTodayAds();
-    RefreshTasksAlert(*this);
-}
-
-void DoubleRewardPanel::OnAdShowFailure(const std::string& placement,
-                                        const std::string& /*message*/) {
-    if (placement == placementID) showRequested_ = false;
-    income::LogWarn(GetPorts(), income::AD_FAILED_LOG);
-    ShowInfo(*this, income::AD_FAILED_TEXT);
 }
 
 void DoubleRewardBtn::Update(float /*dt*/) {

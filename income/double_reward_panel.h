@@ -4,6 +4,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/ports.h"
+#include "state/rewarded_ad.h"
 
 namespace qb {
 
@@ -12,12 +13,13 @@ class Element;
 // The "doublereward" screen: three more minutes of the x2 boost for gems or
 // for a rewarded ad, and a bar of the time left out of the 1800-second cap.
 // Element "DoubleRewardPanel", hidden until navigation opens it.
-class DoubleRewardPanel : public Component, public AdListener {
+class DoubleRewardPanel : public Component {
 public:
+    DoubleRewardPanel();
+
     Element* adButton = nullptr;      // not used by the logic
     Element* barFill = nullptr;       // filled picture: time left / 1800
     Element* timeLeftText = nullptr;  // "03:00"
-    bool isAdReady = false;
 
     static constexpr const char* placementID = "doubleReward";
     static constexpr float BAR_FULL_SECONDS = 1800.0f;
@@ -29,16 +31,11 @@ public:
     void OnClickAdButton();
     void OnClickClose();         // back to the board
 
-    void OnAdLoaded(const std::string& placement) override;
-    void OnAdShowComplete(const std::string& placement, AdShowCompletion state) override;
-    void OnAdShowFailure(const std::string& placement, const std::string& message) override;
-
     void Refresh();
 
     static constexpr const char* NOT_ENOUGH_GEMS_TEXT = "Not enough gems";
 
-private:
-    bool showRequested_ = false;  // an ad of this panel is on screen
+    RewardedAd ad;  // "doubleReward"; ad.isAdReady
 };
 
 // The boost button of the main screen: its picture while no x2 boost runs,

@@ -30,7 +30,5 @@ inline std::string LogNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
-inline constexpr const char* AD_FAILED_LOG = "The ad did not finish due to an error.";
-inline constexpr const char* AD_FAILED_TEXT = "Failed to load the ad";
 
 }  // namespace qb::income

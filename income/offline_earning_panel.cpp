@@ -10,9 +10,10 @@
 
 namespace qb {
 
-void OfflineEarningPanel::Start() {
-    if (GetPorts().ads != nullptr) GetPorts().ads->Load(placementID, this);
-}
+OfflineEarningPanel::OfflineEarningPanel()
+    : ad(*this, placementID, [this] { GrantAdReward(); }, NOT_LOADING_TEXT) {}
+
+void OfflineEarningPanel::Start() { ad.Load(); }
 
 void OfflineEarningPanel::OnEnable() {
     if (earningManager != nullptr) earningManager->ResetPendingAmount();
@@ -33,14 +34,7 @@ void OfflineEarningPanel::SetUp(double amount) {
     earnedAmount = amount;
 }
 
-void OfflineEarningPanel::OnClickAdButton() {
-    if (!isAdReady || GetPorts().ads == nullptr) {
-        ShowInfo(*this, NOT_LOADING_TEXT);
-        return;
-    }
-    showRequested_ = true;
-    GetPorts().ads->Show(placementID, this);
-}
+void OfflineEarningPanel::OnClickAdButton() { ad.Show(); }
 
 void OfflineEarningPanel::OnClickCollect() {
     GetElement()->SetActive(false);
@@ -48,36 +42,21 @@ void OfflineEarningPanel::OnClickCollect() {
     if (earningManager != nullptr) earningManager->LerpCoins();
 }
 
-void OfflineEarningPanel::OnAdLoaded(const std::string& /*placement*/) { isAdReady = true; }
-
-void OfflineEarningPanel::OnAdShowComplete(const std::string& placement,
-                                           AdShowCompletion state) {
-    if (placement != placementID) return;
-    // One reward per ad the player asked for: a repeated or stray report
-    // pays nothing.
-    bool asked = showRequested_;
-    showRequested_ = false;
-    if (!asked || state != AdShowCompletion::Completed) return;
-
+void OfflineEarningPanel::GrantAdReward() {
     double extra = earnedAmount * 3.0;
     if (earningManager != nullptr) earningManager->AddPendingCoins(extra);
     Game(*this).dataManager->AddCoins(extra);
     if (rewardScreen != nullptr) {
         rewardScreen->SetUp(RewardType::Coins, earnedAmount * 3.0);
-    } else {
+    } else if (GetElement()->ActiveInHierarchy()) {
         // Nothing announces the extra coins: close the panel, which starts
         // the count-up of the read-outs.
         GetElement()->SetActive(false);
+    } else if (earningManager != nullptr) {
+        // The panel was closed while the ad played: nothing else would ever
+        // count the read-outs up to the balance.
+        earningManager->LerpCoins();
     }
-    Game(*this).dataManager->IncrementTodayAds();
-    RefreshTasksAlert(*this);
-}
-
-void OfflineEarningPanel::OnAdShowFailure(const std::string& placement,
-                                          const std::string& /*message*/) {
-    if (placement == placementID) showRequested_ = false;
-    income::LogWarn(GetPorts(), income::AD_FAILED_LOG);
-    ShowInfo(*this, income::AD_FAILED_TEXT);
 }
 
 }  // namespace qb

@@ -5,6 +5,7 @@
 #include "platform/engine/component.h"
 #include "platform/ports.h"
 #include "state/game_links.h"
+#include "state/rewarded_ad.h"
 
 namespace qb {
 
@@ -14,14 +15,15 @@ class EarningsManager;
 // The panel shown after more than a minute away: what the board earned, and
 // a rewarded ad that pays three times as much on top. Element
 // "OfflineEarningPanel", hidden until a resume shows it.
-class OfflineEarningPanel : public Component, public AdListener {
+class OfflineEarningPanel : public Component {
 public:
+    OfflineEarningPanel();
+
     EarningsManager* earningManager = nullptr;  // set by the scene
     IRewardScreen* rewardScreen = nullptr;      // set by the scene; null: the panel closes itself
     Element* amountTxt = nullptr;               // "+945"
     Element* watchAdAmountTxt = nullptr;        // "+2,835"
     double earnedAmount = 0.0;
-    bool isAdReady = false;
 
     static constexpr const char* placementID = "offlineEarningsMultiply";
 
@@ -34,14 +36,12 @@ public:
     // The collect button: hides the panel (which starts the count-up).
     void OnClickCollect();
 
-    void OnAdLoaded(const std::string& placement) override;
-    void OnAdShowComplete(const std::string& placement, AdShowCompletion state) override;
-    void OnAdShowFailure(const std::string& placement, const std::string& message) override;
-
     static constexpr const char* NOT_LOADING_TEXT = "Ad is not loading. Wait...";
 
+    RewardedAd ad;  // "offlineEarningsMultiply"; ad.isAdReady
+
 private:
-    bool showRequested_ = false;  // an ad of this panel is on screen
+    void GrantAdReward();
 };
 
 }  // namespace qb

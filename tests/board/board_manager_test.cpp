@@ -212,7 +212,8 @@ TEST_F(BoardTest, BuyingWithGems) {
     EXPECT_EQ(Rec().coins, coins);
     EXPECT_EQ((*Rec().tiersBought)[20], 1);
     EXPECT_EQ(Dm().GetTimesReceivedTier(20), 1);
-    EXPECT_THAT(links->Events(), ElementsAre("buySound"));
+    // A buy changes its tier's price: the main buy button is refreshed.
+    EXPECT_THAT(links->Events(), ElementsAre("buyButton", "buySound"));
 }
 
 TEST_F(BoardTest, BuyingAnUnknownTierChangesNothing) {

@@ -128,7 +128,7 @@ TEST_F(BoostTest, SkippedAndFailedAdsGrantNothing) {
     EXPECT_EQ(Dm().GetDoubleDuration(), 0.0f);
     EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday);
     EXPECT_TRUE(tasks.adsSeen.empty());
-    EXPECT_TRUE(Panel().isAdReady);
+    EXPECT_TRUE(Panel().ad.isAdReady);
 }
 
 }  // namespace

@@ -341,7 +341,28 @@ TEST_F(OfflineAdTest, FailureWhileShowingWarnsAndTellsThePlayer) {
     EXPECT_TRUE(warned);
     EXPECT_EQ(Dm().GetCoins(), coins);
     // The flag stays: the player may try again.
-    EXPECT_TRUE(h.scene->FindComponent<OfflineEarningPanel>()->isAdReady);
+    EXPECT_TRUE(h.scene->FindComponent<OfflineEarningPanel>()->ad.isAdReady);
+}
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// The panel closed while its ad played: the tripled coins still reach the
+// read-out through the count-up, rather than the read-out staying short.
+TEST_F(OfflineAdTest, AdCompletedAfterThePanelClosedStillCountsTheReadOutUp) {
+    ads().ReportLoaded("offlineEarningsMultiply");
+    ASSERT_TRUE(h.Click("OfflineAdButton"));
+    h.Back();
+    h.Frames(1);
+    ASSERT_FALSE(h.Shown("OfflineEarningPanel"));
+    h.Wait(3.0);
+    ASSERT_TRUE(ads().ReportShown("offlineEarningsMultiply", AdShowCompletion::Completed));
+    h.Wait(3.0);
+    EXPECT_EQ(Earnings().pendingAmount, 0.0);
+    EXPECT_EQ(h.TextOf("CoinsText"), Utils::FormatedNumber(Dm().GetCoins()));
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(ShopTest, NewHighestTierMovesTheMainBuyButton) {
     EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(1));
 }
 
-TEST_F(ShopTest, BuyingFromARowRefreshesOnlyThatRow) {
+TEST_F(ShopTest, BuyingFromARowRefreshesThatRowAndTheMainBuyButton) {
     Start(0);
     OpenShop();
     const std::string row0 = h->TextOf("ShopRow0Price");
@@ -109,7 +109,9 @@ TEST_F(ShopTest, BuyingFromARowRefreshesOnlyThatRow) {
     EXPECT_EQ(h->TextOf("ShopRow0Price"), PriceOf(0));
     EXPECT_NE(h->TextOf("ShopRow0Price"), row0);
     EXPECT_EQ(h->TextOf("ShopRow1Price"), row1);
-    EXPECT_EQ(h->TextOf("MainBuyPrice"), mainPrice);  // until it is next refreshed
+    // The main button sells tier 0 too: it shows the new price at once.
+    EXPECT_NE(h->TextOf("MainBuyPrice"), mainPrice);
+    EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(0));
 
     // A buy through the main button raises tier 0 again; the open shop keeps
     // its text until it is shown again.
