@@ -42,7 +42,7 @@ BoxOnBoard* MakeBox(Scene& scene, const std::string& name, const std::string& sp
     return box;
 }
 
-void MakeSpot(Scene& scene, Element* layout, int index) {
+SpotViews MakeSpot(Scene& scene, Element* layout, int index) {
     const std::string id = "Spot" + std::to_string(index);
     const int column = index % COLUMNS;
     const int row = index / COLUMNS;
@@ -109,8 +109,8 @@ void MakeSpot(Scene& scene, Element* layout, int index) {
     mergeHolder->SetActive(false);
 
     // 3 and 4: the normal and the golden box.
-    MakeBox(scene, id + "Box", "box", container);
-    MakeBox(scene, id + "GoldenBox", "golden_box", container);
+    BoxOnBoard* box = MakeBox(scene, id + "Box", "box", container);
+    BoxOnBoard* goldenBox = MakeBox(scene, id + "GoldenBox", "golden_box", container);
 
     view->coinParticles = coinBurst;
     view->mergeParticles = mergeBurst;
@@ -123,17 +123,19 @@ void MakeSpot(Scene& scene, Element* layout, int index) {
     view->roundImage = round;
     view->earningTxt = earning;
     view->tierTxt = tierBadge;
+    return SpotViews{spot, containerAnim, view, box, goldenBox};
 }
 
 }  // namespace
 
-void BuildBoard(Scene& scene, Element* canvas) {
+void BuildBoard(Scene& scene, SceneParts& parts) {
+    Element* canvas = parts.canvas;
     Element* boardElement = MakeElement(scene, "Board", canvas, {0.0f, BOARD_CENTRE_Y, 0.0f},
                                         {COLUMNS * COLUMN_STEP, ROWS * ROW_STEP});
     BoardManager* board = scene.AddComponent<BoardManager>(boardElement);
 
     Element* layout = MakeElement(scene, "BoardLayout", boardElement, {}, boardElement->size);
-    for (int i = 0; i < COLUMNS * ROWS; ++i) MakeSpot(scene, layout, i);
+    for (int i = 0; i < COLUMNS * ROWS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i));
 
     // Bottom left of the board, well away from every spot.
     Element* deleteButton =
@@ -174,6 +176,8 @@ void BuildBoard(Scene& scene, Element* canvas) {
     board->tutorialManager = tutorial;
     board->boardLayout = layout;
     board->deleteBtn = deleteButton;
+    parts.board = board;
+    parts.tutorial = tutorial;
 }
 
 }  // namespace qb

@@ -17,12 +17,12 @@ namespace {
 // The read-outs sit above the board with the other main-screen controls; the
 // boost screen with the other screens; the offline panel above those, since
 // it may come up over whatever screen the game was left on.
-constexpr int HUD_DRAW_ORDER = 30;
-constexpr int SCREEN_DRAW_ORDER = 100;
-constexpr int OFFLINE_DRAW_ORDER = 105;
+constexpr int HUD_DRAW_ORDER = DrawOrder::HUD;
+constexpr int SCREEN_DRAW_ORDER = DrawOrder::PANEL;
+constexpr int OFFLINE_DRAW_ORDER = DrawOrder::OFFLINE;
 
-const Color GOLD{255, 214, 64, 255};
-const Color SHADE{0, 0, 0, 170};
+constexpr Color GOLD = Palette::GOLD;
+constexpr Color SHADE = Palette::SHADE;
 
 // The income screens' buttons carry their label themselves.
 Element* MakeLabelledButton(Scene& scene, const std::string& name, Element* parent, Vec3 position,
@@ -34,7 +34,7 @@ Element* MakeLabelledButton(Scene& scene, const std::string& name, Element* pare
 
 // A panel over the whole layout: a shade that keeps taps off the board, and
 // a card in the middle.
-Element* MakePanel(Scene& scene, const std::string& name, Element* canvas, Element** card,
+Element* MakeCardPanel(Scene& scene, const std::string& name, Element* canvas, Element** card,
                    const std::string& cardName, Vec2 cardSize, int drawOrder) {
     Element* panel = MakeImage(scene, name, canvas, "panel_backdrop", Vec3{}, canvas->size, SHADE);
     panel->drawOrder = drawOrder;
@@ -46,12 +46,14 @@ Element* MakePanel(Scene& scene, const std::string& name, Element* canvas, Eleme
 
 }  // namespace
 
-void BuildIncome(Scene& scene, Element* canvas) {
+void BuildIncome(Scene& scene, SceneParts& parts) {
+    Element* canvas = parts.canvas;
     Element* managers = MakeElement(scene, "EarningsManager", canvas, Vec3{}, Vec2{0.0f, 0.0f});
     auto* earnings = scene.AddComponent<EarningsManager>(managers);
     Element* gemsManagerElement =
         MakeElement(scene, "GemsDisplayManager", canvas, Vec3{}, Vec2{0.0f, 0.0f});
-    scene.AddComponent<GemsDisplayManager>(gemsManagerElement);
+    parts.gems = scene.AddComponent<GemsDisplayManager>(gemsManagerElement);
+    parts.earnings = earnings;
 
     // Read-outs at the top of the main screen ---------------------------------
     Element* hud = MakeElement(scene, "IncomeHud", canvas, Vec3{}, canvas->size);
@@ -98,7 +100,7 @@ void BuildIncome(Scene& scene, Element* canvas) {
     // The offline-income panel, shown by a resume after more than a minute away.
     Element* offlineCard = nullptr;
     Element* offline =
-        MakePanel(scene, "OfflineEarningPanel", canvas, &offlineCard, "OfflineCard", Vec2{8.6f, 7.4f},
+        MakeCardPanel(scene, "OfflineEarningPanel", canvas, &offlineCard, "OfflineCard", Vec2{8.6f, 7.4f},
                   OFFLINE_DRAW_ORDER);
     auto* offlinePanel = scene.AddComponent<OfflineEarningPanel>(offline);
     MakeText(scene, "OfflineTitleText", offlineCard, "Offline Earnings", Vec3{0.0f, 2.9f, 0.0f},
@@ -116,12 +118,14 @@ void BuildIncome(Scene& scene, Element* canvas) {
     offlinePanel->amountTxt = amount;
     offlinePanel->watchAdAmountTxt = adAmount;
     earnings->offlinePanel = offlinePanel;
+    parts.offlinePanel = offline;
+    parts.offline = offlinePanel;
     offline->SetActive(false);
 
     // The "doublereward" screen.
     Element* boostCard = nullptr;
     Element* doubleReward =
-        MakePanel(scene, "DoubleRewardPanel", canvas, &boostCard, "DoubleRewardCard", Vec2{8.6f, 7.0f},
+        MakeCardPanel(scene, "DoubleRewardPanel", canvas, &boostCard, "DoubleRewardCard", Vec2{8.6f, 7.0f},
                   SCREEN_DRAW_ORDER);
     auto* doublePanel = scene.AddComponent<DoubleRewardPanel>(doubleReward);
     MakeText(scene, "DoubleRewardTitleText", boostCard, "x2 Income", Vec3{0.0f, 2.55f, 0.0f},
@@ -148,6 +152,8 @@ void BuildIncome(Scene& scene, Element* canvas) {
     doublePanel->adButton = adButton;
     doublePanel->barFill = barFill;
     doublePanel->timeLeftText = timeLeft;
+    parts.boostPanel = doubleReward;
+    parts.boost = doublePanel;
     doubleReward->SetActive(false);
 }
 

@@ -28,49 +28,17 @@ namespace qb {
 
 namespace {
 
-// Draw orders: the board and its read-outs lie below these.
-constexpr int HUD_ORDER = 30;
-constexpr int PANEL_ORDER = 100;
-constexpr int ANNOUNCEMENT_ORDER = 110;
-constexpr int INFO_ORDER = 200;
+constexpr int HUD_ORDER = DrawOrder::HUD;
+constexpr int PANEL_ORDER = DrawOrder::PANEL;
+constexpr int ANNOUNCEMENT_ORDER = DrawOrder::ANNOUNCEMENT;
+constexpr int INFO_ORDER = DrawOrder::INFO;
 
 // Centre of the top pair of feature buttons; their labels lie 1.0 below.
 constexpr float TOP_FEATURE_ROW_Y = 6.6f;
 
-constexpr float W = Camera::REFERENCE_WIDTH / Camera::PIXELS_PER_UNIT;   // 10.8
-constexpr float H = Camera::REFERENCE_HEIGHT / Camera::PIXELS_PER_UNIT;  // 19.2
+constexpr float W = LAYOUT_WIDTH;
+constexpr float H = LAYOUT_HEIGHT;
 
-// A whole-screen panel with a dimmed backdrop that keeps taps off the board,
-// a frame, a title and a close button back to the board.
-struct PanelParts {
-    Element* panel = nullptr;
-    Element* frame = nullptr;
-    Element* title = nullptr;
-    Element* close = nullptr;
-};
-
-PanelParts MakePanel(Scene& scene, Element* canvas, ScreenManager* nav,
-                     const std::string& name, const std::string& title, int order,
-                     Vec2 frameSize = {9.6f, 12.0f}) {
-    PanelParts p;
-    p.panel = MakeImage(scene, name + "Panel", canvas, "panel_backdrop", {0, 0, 0}, {W, H},
-                        Color{0, 0, 0, 170});
-    p.panel->image->blocksPointer = true;
-    p.panel->drawOrder = order;
-    p.frame = MakeImage(scene, name + "Frame", p.panel, "panel", {0, 0, 0}, frameSize);
-    p.frame->image->blocksPointer = true;
-    float top = frameSize.y / 2.0f;
-    p.title = MakeText(scene, name + "Title", p.frame, title, {0, top - 0.9f, 0},
-                       {frameSize.x - 2.4f, 1.2f}, 72.0f, TextAlign::Center, true);
-    p.close = MakeButton(scene, name + "CloseButton", p.frame, "button",
-                         {frameSize.x / 2.0f - 0.7f, top - 0.7f, 0}, {1.1f, 1.1f},
-                         [nav] { nav->GoToScreen("main"); });
-    MakeText(scene, name + "CloseLabel", p.close, "X", {0, 0, 0}, {1.1f, 1.1f}, 56.0f,
-             TextAlign::Center, true);
-    return p;
-}
-
-// One shop row; '#' in the names becomes the row's tier.
 Element* BuildShopRow(Scene& scene, Element* parent) {
     const Vec2 rowSize{9.4f, 2.0f};
     Element* row = MakeImage(scene, "ShopRow#", parent, "panel", {0, 0, 0}, rowSize);
@@ -162,36 +130,6 @@ void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav) {
     nav->SetPanel("shop", panel);
 }
 
-// Panels of features that other parts of the game fill in: their content
-// goes under "<Name>Frame", and the panel, its title and its close button stay
-// (navigation already holds the panel under its identifier).
-void BuildPlaceholderPanels(Scene& scene, Element* canvas, ScreenManager* nav) {
-    struct Placeholder {
-        const char* id;
-        const char* name;
-        const char* title;
-    };
-    static const Placeholder PLACEHOLDERS[] = {
-        {"settings", "Settings", "SETTINGS"},
-        {"spin", "Spin", "SPIN"},
-        {"dailyreward", "DailyReward", "DAILY REWARD"},
-        {"rewardscreen", "RewardScreen", "REWARD"},
-        {"spinreward", "SpinReward", "SPIN REWARD"},
-        {"presentreward", "PresentReward", "PRESENT"},
-        {"tasks", "Tasks", "TASKS"},
-        {"leaderboard", "Leaderboard", "LEADERBOARD"},
-    };
-    for (const Placeholder& p : PLACEHOLDERS) {
-        // The confirmations lie over the screens that open them.
-        bool overlay = std::string(p.id) == "rewardscreen" || std::string(p.id) == "spinreward" ||
-                       std::string(p.id) == "presentreward";
-        PanelParts parts = MakePanel(scene, canvas, nav, p.name, p.title,
-                                     overlay ? ANNOUNCEMENT_ORDER : PANEL_ORDER);
-        parts.panel->SetActive(false);
-        nav->SetPanel(p.id, parts.panel);
-    }
-}
-
 // A phone announcement: shows `image` of the new phone, and starts hidden
 // under `screenId` in navigation.
 void AddNewObjectScreen(Scene& scene, ScreenManager* nav, Element* panel, Element* image,
@@ -278,14 +216,16 @@ Element* MakeFeatureButton(Scene& scene, Element* hud, ScreenManager* nav,
 
 }  // namespace
 
-void BuildScreens(Scene& scene, Element* canvas) {
+void BuildScreens(Scene& scene, SceneParts& parts) {
+    Element* canvas = parts.canvas;
     Element* navElement = MakeElement(scene, "Navigation", canvas, {0, 0, 0}, {0, 0});
     ScreenManager* nav = scene.AddComponent<ScreenManager>(navElement);
     nav->currentScreen = "main";
     nav->previousScreen = "main";
     // Closing a reward screen starts the read-outs' count-ups.
-    nav->gemsDisplayManager = scene.FindComponent<GemsDisplayManager>();
-    nav->earningManager = scene.FindComponent<EarningsManager>();
+    nav->gemsDisplayManager = parts.gems;
+    nav->earningManager = parts.earnings;
+    parts.nav = nav;
 
     LockedFeatures* locked = scene.AddComponent<LockedFeatures>(navElement);
     locked->screenManager = nav;
@@ -293,6 +233,7 @@ void BuildScreens(Scene& scene, Element* canvas) {
     // Main screen: level read-out, feature buttons, buy buttons.
     Element* hud = MakeElement(scene, "ScreensHud", canvas, {0, 0, 0}, {W, H});
     hud->drawOrder = HUD_ORDER;
+    parts.screensHud = hud;
 
     Element* levelPanel = MakeImage(scene, "LevelPanel", hud, "panel", {0, 7.3f, 0},
                                     {6.0f, 1.3f});
@@ -342,10 +283,9 @@ void BuildScreens(Scene& scene, Element* canvas) {
 
     // Panels, in the order navigation keeps them: the shop first.
     BuildShop(scene, canvas, nav);
-    BuildPlaceholderPanels(scene, canvas, nav);
     // The income screens are built before this point.
-    if (Element* boost = scene.Find("DoubleRewardPanel")) nav->SetPanel("doublereward", boost);
-    if (Element* offline = scene.Find("OfflineEarningPanel")) nav->SetPanel("offline", offline);
+    if (parts.boostPanel) nav->SetPanel("doublereward", parts.boostPanel);
+    if (parts.offlinePanel) nav->SetPanel("offline", parts.offlinePanel);
     BuildAnnouncements(scene, canvas, nav, locked);
 
     // The info message lies above everything and never takes a tap. Tall

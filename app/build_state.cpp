@@ -4,7 +4,7 @@
 
 namespace qb {
 
-void BuildStateAndRules(Scene& scene, Element* /*canvas*/) {
+void BuildStateAndRules(Scene& scene, SceneParts& /*parts*/) {
     // Kept off the canvas: hiding a screen must never stop the boost countdown.
     Element* gameManager = scene.CreateElement("GameManager");
 

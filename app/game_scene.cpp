@@ -1,5 +1,6 @@
 #include "app/game_scene.h"
 
+#include "app/scene_kit.h"
 #include "platform/engine/camera.h"
 
 namespace qb {
@@ -16,17 +17,21 @@ std::unique_ptr<Scene> BuildGameScene(const Ports& ports) {
 
     Element* background = scene->CreateElement("Background", canvas);
     background->size = canvas->size;
-    background->drawOrder = 0;
+    background->drawOrder = DrawOrder::BACKGROUND;
     Image picture;
     picture.sprite = "background";
     background->image = picture;
 
     // Creation order is the order of these calls: the game state first, and
     // the read-outs before the screens that announce rewards through them.
-    BuildStateAndRules(*scene, canvas);
-    BuildBoard(*scene, canvas);
-    BuildIncome(*scene, canvas);
-    BuildScreens(*scene, canvas);
+    SceneParts parts;
+    parts.canvas = canvas;
+    BuildStateAndRules(*scene, parts);
+    BuildBoard(*scene, parts);
+    BuildIncome(*scene, parts);
+    BuildScreens(*scene, parts);
+    BuildRewards(*scene, parts);
+    BuildServices(*scene, parts);
     return scene;
 }
 

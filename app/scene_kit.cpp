@@ -1,5 +1,7 @@
 #include "app/scene_kit.h"
 
+#include "screens/screen_manager.h"
+
 #include <utility>
 
 namespace qb {
@@ -53,6 +55,27 @@ Element* MakeButton(Scene& scene, const std::string& name, Element* parent,
     if (onClick) button.onClick.push_back(std::move(onClick));
     e->button = button;
     return e;
+}
+
+PanelParts MakePanel(Scene& scene, Element* canvas, ScreenManager* nav, const std::string& name,
+                     const std::string& title, int order, Vec2 frameSize,
+                     std::function<void()> onClose) {
+    PanelParts p;
+    p.panel = MakeImage(scene, name + "Panel", canvas, "panel_backdrop", {0, 0, 0},
+                        {LAYOUT_WIDTH, LAYOUT_HEIGHT}, Palette::SHADE);
+    p.panel->image->blocksPointer = true;
+    p.panel->drawOrder = order;
+    p.frame = MakeImage(scene, name + "Frame", p.panel, "panel", {0, 0, 0}, frameSize);
+    p.frame->image->blocksPointer = true;
+    const float top = frameSize.y / 2.0f;
+    p.title = MakeText(scene, name + "Title", p.frame, title, {0, top - 0.9f, 0},
+                       {frameSize.x - 2.4f, 1.2f}, 72.0f, TextAlign::Center, true);
+    if (!onClose) onClose = [nav] { if (nav) nav->GoToScreen("main"); };
+    p.close = MakeButton(scene, name + "CloseButton", p.frame, "button",
+                         {frameSize.x / 2.0f - 0.7f, top - 0.7f, 0}, {1.1f, 1.1f}, std::move(onClose));
+    MakeText(scene, name + "CloseLabel", p.close, "X", {0, 0, 0}, {1.1f, 1.1f}, 56.0f,
+             TextAlign::Center, true);
+    return p;
 }
 
 }  // namespace qb

@@ -12,6 +12,52 @@
 
 namespace qb {
 
+class ScreenManager;
+
+// Draw orders of the whole scene, low to high: every builder takes its
+// layers from here so that nothing ends up under the board by accident.
+namespace DrawOrder {
+inline constexpr int BACKGROUND = 0;
+inline constexpr int BOARD = 1;           // spots, views and pops: 1..9
+inline constexpr int BOARD_OVERLAY = 6;   // hint hand, tutorial lines
+inline constexpr int HUD = 30;            // read-outs and main-screen buttons
+inline constexpr int FLOATING = 40;       // the floating present
+inline constexpr int PANEL = 100;         // whole-screen panels
+inline constexpr int OFFLINE = 105;       // may come up over any panel
+inline constexpr int ANNOUNCEMENT = 110;  // confirmations over the panels that open them
+inline constexpr int INFO = 200;          // the info message, above all
+}  // namespace DrawOrder
+
+// The game's colours.
+namespace Palette {
+inline constexpr Color WHITE{255, 255, 255, 255};
+inline constexpr Color GOLD{255, 214, 64, 255};
+inline constexpr Color SHADE{0, 0, 0, 170};          // behind a whole-screen panel
+inline constexpr Color INFO_BACK{20, 20, 30, 220};
+inline constexpr Color MARKER_RED{255, 70, 70, 255};  // badges
+inline constexpr Color DIM_TEXT{200, 210, 235, 255};
+inline constexpr Color GOOD_GREEN{90, 220, 120, 255};
+}  // namespace Palette
+
+// The reference layout in world units (1080 x 1920 pixels).
+inline constexpr float LAYOUT_WIDTH = 10.8f;
+inline constexpr float LAYOUT_HEIGHT = 19.2f;
+
+// A whole-screen panel: a dimmed backdrop that keeps taps off the board, a
+// framed card, its title and a close button that returns to the board (or
+// runs `onClose` when given). Elements are named "<name>Panel", "<name>Frame",
+// "<name>Title" and "<name>CloseButton". The panel starts shown; navigation
+// hides it once it holds it.
+struct PanelParts {
+    Element* panel = nullptr;
+    Element* frame = nullptr;
+    Element* title = nullptr;
+    Element* close = nullptr;
+};
+PanelParts MakePanel(Scene& scene, Element* canvas, ScreenManager* nav, const std::string& name,
+                     const std::string& title, int order, Vec2 frameSize = {9.6f, 12.0f},
+                     std::function<void()> onClose = nullptr);
+
 // An element at `pos` (local to `parent`) with the given size, nothing drawn.
 Element* MakeElement(Scene& scene, const std::string& name, Element* parent, Vec3 pos,
                      Vec2 size);

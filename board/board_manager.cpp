@@ -76,18 +76,12 @@ void BoardManager::Start() {
     boxObjects.clear();
     goldenBoxObjects.clear();
     parkingSpots.clear();
-    if (boardLayout != nullptr) {
-        for (Element* spot : boardLayout->Children()) {
-            Element* container = spot->Child(0);
-            Element* objectView = container ? container->Child(1) : nullptr;
-            Element* boxView = container ? container->Child(3) : nullptr;
-            Element* goldenView = container ? container->Child(4) : nullptr;
-            objectsOnBoard.push_back(objectView ? objectView->GetComponent<ObjectOnBoard>() : nullptr);
-            animators.push_back(container ? container->animator : nullptr);
-            boxObjects.push_back(boxView ? boxView->GetComponent<BoxOnBoard>() : nullptr);
-            goldenBoxObjects.push_back(goldenView ? goldenView->GetComponent<BoxOnBoard>() : nullptr);
-            parkingSpots.push_back(spot);
-        }
+    for (const SpotViews& views : spotViews) {
+        objectsOnBoard.push_back(views.object);
+        animators.push_back(views.animator);
+        boxObjects.push_back(views.box);
+        goldenBoxObjects.push_back(views.goldenBox);
+        parkingSpots.push_back(views.spot);
     }
     RefreshLinks();
     RefreshBoard();
@@ -98,8 +92,7 @@ bool BoardManager::BindRecord() {
     Data& d = Game(*this).dataManager->data;
     // A record never has fewer entries than the board has spots; an old or
     // damaged one is padded with empty spots rather than read past its end.
-    size_t spots = boardLayout != nullptr ? static_cast<size_t>(boardLayout->ChildCount()) : 0;
-    spots = std::max(spots, objectsOnBoard.size());
+    size_t spots = std::max(spotViews.size(), objectsOnBoard.size());
     auto padInts = [spots](std::optional<std::vector<int32_t>>& list) {
         if (!list) list.emplace();
         if (list->size() < spots) list->resize(spots, -1);

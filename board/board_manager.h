@@ -21,6 +21,15 @@ class INewObjectScreen;
 class ILockedFeatures;
 struct Data;
 
+// What the scene builder hands the board for one spot.
+struct SpotViews {
+    Element* spot = nullptr;        // the spot's own element (drop target, position)
+    Animator* animator = nullptr;   // the spot's container: "Entry", "Merge", "CoinsPop"
+    ObjectOnBoard* object = nullptr;
+    BoxOnBoard* box = nullptr;
+    BoxOnBoard* goldenBox = nullptr;
+};
+
 // The twelve spots and what stands on them. The per-spot state is the save
 // record's own lists: every change here is a change to the record, which
 // reaches storage at the next pause or quit.
@@ -39,6 +48,7 @@ public:
     TutorialManager* tutorialManager = nullptr;
     ILockedFeatures* lockedFeatures = nullptr;
     Element* boardLayout = nullptr;
+    std::vector<SpotViews> spotViews;  // set by the scene, in spot order
     std::vector<Element*> parkingSpots;
     Element* deleteBtn = nullptr;
     std::vector<ObjectOnBoard*> objectsOnBoard;
