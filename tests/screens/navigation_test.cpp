@@ -107,7 +107,7 @@ TEST_F(NavigationTest, WheelClosesTheShopButOtherScreensLeaveItOpen) {
     Go("settings");
     EXPECT_EQ(Shown(), (Ids{"shop", "settings"}));
     Go("spin");
-    EXPECT_EQ(Shown(), (Ids{"spin", "settings"})  // in the order navigation holds them);
+    EXPECT_EQ(Shown(), (Ids{"spin", "settings"}));  // in the order navigation holds them
     EXPECT_EQ(Nav().previousScreen, "settings");
 }
 
