@@ -68,6 +68,11 @@ ScriptRunner::ScriptRunner() {
     RegisterCoreScriptCommands(*this);
     RegisterBoardScriptCommands(*this);
     RegisterScreenScriptCommands(*this);
+    RegisterPresentScriptCommands(*this);
+    RegisterDailyScriptCommands(*this);
+    RegisterWheelScriptCommands(*this);
+    RegisterTaskScriptCommands(*this);
+    RegisterServiceScriptCommands(*this);
 }
 
 void ScriptRunner::Register(const std::string& name, ScriptCommand command) {

@@ -53,5 +53,10 @@ void RegisterCoreScriptCommands(ScriptRunner& runner);    // wait, frames, drag,
                                                           // resume, clock, dump state/elements, quit
 void RegisterBoardScriptCommands(ScriptRunner& runner);   // buy, dump board
 void RegisterScreenScriptCommands(ScriptRunner& runner);  // goto, ad ..., dump screen, dump shop
+void RegisterPresentScriptCommands(ScriptRunner& runner);  // present, dump present
+void RegisterDailyScriptCommands(ScriptRunner& runner);    // claim daily [double], dump daily
+void RegisterWheelScriptCommands(ScriptRunner& runner);    // spin gems|ad, dump wheel
+void RegisterTaskScriptCommands(ScriptRunner& runner);     // claim task N, dump tasks
+void RegisterServiceScriptCommands(ScriptRunner& runner);  // settings, name, await http, dump ...
 
 }  // namespace qb

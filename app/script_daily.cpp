@@ -1,0 +1,7 @@
+#include "app/script.h"
+
+namespace qb {
+
+void RegisterDailyScriptCommands(ScriptRunner& /*runner*/) {}
+
+}  // namespace qb

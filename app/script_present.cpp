@@ -1,0 +1,7 @@
+#include "app/script.h"
+
+namespace qb {
+
+void RegisterPresentScriptCommands(ScriptRunner& /*runner*/) {}
+
+}  // namespace qb

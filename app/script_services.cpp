@@ -1,0 +1,7 @@
+#include "app/script.h"
+
+namespace qb {
+
+void RegisterServiceScriptCommands(ScriptRunner& /*runner*/) {}
+
+}  // namespace qb

@@ -1,0 +1,7 @@
+#include "app/script.h"
+
+namespace qb {
+
+void RegisterTaskScriptCommands(ScriptRunner& /*runner*/) {}
+
+}  // namespace qb

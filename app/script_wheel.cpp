@@ -1,0 +1,7 @@
+#include "app/script.h"
+
+namespace qb {
+
+void RegisterWheelScriptCommands(ScriptRunner& /*runner*/) {}
+
+}  // namespace qb
