@@ -1,5 +1,7 @@
 #include "platform/engine/element.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/engine/scene.h"
@@ -104,6 +106,20 @@ float Element::EffectiveOpacity() const {
     float o = 1.0f;
     for (const Element* e = this; e; e = e->parent_) o *= e->opacity;
     return o;
+}
+
+bool Element::AcceptsInputInHierarchy() const {
+    for (const Element* e = this; e; e = e->parent_) {
+        if (!e->acceptsInput) return false;
+    }
+    return true;
+}
+
+float Element::Rotation() const {
+    float r = std::fmod(rotation, 360.0f);
+    if (r < 0.0f) r += 360.0f;
+    // fmod of a value just below 0 can round back up to a full turn.
+    return r >= 360.0f ? 0.0f : r;
 }
 
 }  // namespace qb

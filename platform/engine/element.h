@@ -42,6 +42,15 @@ struct Button {
     bool interactable = true;
 };
 
+// A one-line text entry. The window types into the focused one; `onChanged`
+// hears every change, with the whole new text.
+struct TextEntry {
+    std::string text;
+    std::function<void(const std::string&)> onChanged;
+    bool focused = false;
+    size_t maxBytes = 256;  // longer input is cut at a whole character
+};
+
 // Pointer drags reach the first element up the tree, from the one pressed,
 // that has a drag handler. Positions are screen points in reference pixels.
 class DragHandler {
@@ -93,10 +102,21 @@ public:
     int EffectiveDrawOrder() const;
     float opacity = 1.0f;  // group opacity: multiplies into the whole subtree
     float EffectiveOpacity() const;
+    // Group input flag: false keeps this element and its whole subtree from
+    // taking pointer input and clicks, while they are still drawn.
+    bool acceptsInput = true;
+    bool AcceptsInputInHierarchy() const;
+
+    // Rotation about the axis normal to the screen, degrees, counter-clockwise;
+    // drawn with the animator's pose rotation added. Rotation() reads it back
+    // as an engine does, within one turn: [0, 360).
+    float rotation = 0.0f;
+    float Rotation() const;
 
     std::optional<Image> image;
     std::optional<Text> text;
     std::optional<Button> button;
+    std::optional<TextEntry> textEntry;
     DragHandler* dragHandler = nullptr;  // not owned; usually a component of this element
 
     Animator* animator = nullptr;        // owned by the scene, made by Scene::AddAnimator

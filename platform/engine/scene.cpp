@@ -25,7 +25,9 @@ Element* NearestButton(Element* e) {
 }
 
 bool TakesPointer(const Element& e) {
+    if (!e.AcceptsInputInHierarchy()) return false;
     if (e.button && e.button->interactable) return true;
+    if (e.textEntry) return true;
     if (e.dragHandler) return true;
     return e.image && e.image->blocksPointer;
 }
@@ -416,6 +418,7 @@ void Scene::CollectDestroyed() {
     }
     doomed = gather();
     std::unordered_set<const Element*> gone(doomed.begin(), doomed.end());
+    if (focused_ && gone.count(focused_)) focused_ = nullptr;
     std::unordered_set<const Component*> goneComponents;
     std::unordered_set<const DragHandler*> goneHandlers;
     for (Element* e : doomed) {
@@ -561,6 +564,9 @@ void Scene::PointerUp(int pointerId, Vec2 screenPoint) {
         if (p.drag) p.drag->OnEndDrag(screenPoint);
         return;
     }
+    // A tap on a text entry focuses it; a tap anywhere else ends the typing.
+    Element* entry = p.pressed && p.pressed->textEntry && HitTest(screenPoint) == p.pressed ? p.pressed : nullptr;
+    Focus(entry);
     Element* down = NearestButton(p.pressed);
     if (!down) return;
     Element* up = NearestButton(HitTest(screenPoint));
@@ -574,8 +580,72 @@ bool Scene::Click(const std::string& elementName) {
     CollectTree(root_, all);
     for (Element* e : all) {
         if (e->name != elementName || !e->button || !e->button->interactable) continue;
-        if (!e->ActiveInHierarchy() || e->destroyed_) continue;
+        if (!e->ActiveInHierarchy() || e->destroyed_ || !e->AcceptsInputInHierarchy()) continue;
         RunClick(e);
+        return true;
+    }
+    return false;
+}
+
+// Text entry ---------------------------------------------------------------------------
+
+namespace {
+
+// Cuts `text` to at most `maxBytes` without splitting a UTF-8 sequence.
+std::string CutUtf8(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+void SetEntryText(Element* e, const std::string& text) {
+    TextEntry& entry = *e->textEntry;
+    std::string cut = CutUtf8(text, entry.maxBytes);
+    if (cut == entry.text) return;
+    entry.text = cut;
+    // Copied: the handler may replace itself.
+    auto changed = entry.onChanged;
+    if (changed) changed(cut);
+}
+
+}  // namespace
+
+void Scene::Focus(Element* entry) {
+    if (focused_ == entry) return;
+    if (focused_ && focused_->textEntry) focused_->textEntry->focused = false;
+    focused_ = entry && entry->textEntry ? entry : nullptr;
+    if (focused_) focused_->textEntry->focused = true;
+}
+
+Element* Scene::FocusedEntry() const {
+    if (!focused_ || focused_->destroyed_ || !focused_->ActiveInHierarchy() || !focused_->textEntry) {
+        return nullptr;
+    }
+    return focused_;
+}
+
+void Scene::TypeIntoFocused(const std::string& utf8) {
+    if (Element* e = FocusedEntry()) SetEntryText(e, e->textEntry->text + utf8);
+}
+
+void Scene::BackspaceFocused() {
+    Element* e = FocusedEntry();
+    if (!e || e->textEntry->text.empty()) return;
+    std::string text = e->textEntry->text;
+    size_t end = text.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.erase(end);
+    SetEntryText(e, text);
+}
+
+bool Scene::TypeText(const std::string& elementName, const std::string& text) {
+    std::vector<Element*> all;
+    CollectTree(root_, all);
+    for (Element* e : all) {
+        if (e->name != elementName || !e->textEntry || e->destroyed_) continue;
+        if (!e->ActiveInHierarchy() || !e->AcceptsInputInHierarchy()) continue;
+        SetEntryText(e, text);
         return true;
     }
     return false;

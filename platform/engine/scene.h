@@ -121,6 +121,15 @@ public:
     // when there is no such shown, interactable button).
     bool Click(const std::string& elementName);
 
+    // Text entry: a tap focuses an entry, a tap elsewhere ends the typing.
+    // The window types into the focused entry; TypeText replaces the text of
+    // a shown entry by name, as typing it would (false when there is none).
+    void Focus(Element* entry);  // nullptr: no entry has focus
+    Element* FocusedEntry() const;
+    void TypeIntoFocused(const std::string& utf8);
+    void BackspaceFocused();
+    bool TypeText(const std::string& elementName, const std::string& text);
+
     // The back key is a level: pressed during the frame it was reported in.
     void PressBack() { backPending_ = true; }
     bool BackPressedThisFrame() const { return backThisFrame_; }
@@ -181,6 +190,7 @@ private:
     std::map<const Element*, GlideState> glides_;
     std::map<int, Pointer> pointers_;
     std::vector<Element*> pendingDestroy_;
+    Element* focused_ = nullptr;
     bool booted_ = false;
     bool quit_ = false;
     bool backPending_ = false;

@@ -181,3 +181,83 @@ TEST_F(InputTest, AClickHandlerMayReplaceTheHandlerList) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb {
+namespace {
+
+TEST(GroupInputFlag, APanelThatTakesNoInputPassesTapsAndRefusesClicks) {
+    Scene scene(Ports{});
+    Element* below = scene.CreateElement("Below");
+    below->size = {4, 4};
+    below->button = Button{};
+    int belowClicks = 0;
+    below->button->onClick.push_back([&] { ++belowClicks; });
+    Element* panel = scene.CreateElement("Panel");
+    panel->size = {4, 4};
+    panel->drawOrder = 10;
+    panel->image = Image{};
+    panel->image->blocksPointer = true;
+    Element* inner = scene.CreateElement("Inner", panel);
+    inner->size = {2, 2};
+    inner->button = Button{};
+    int innerClicks = 0;
+    inner->button->onClick.push_back([&] { ++innerClicks; });
+    scene.Boot();
+    const Vec2 centre = scene.MainCamera().WorldToScreenPoint({0, 0, 0});
+
+    EXPECT_EQ(scene.HitTest(centre), inner);
+    panel->acceptsInput = false;
+    EXPECT_EQ(scene.HitTest(centre), below);
+    EXPECT_FALSE(scene.Click("Inner"));
+    scene.PointerDown(0, centre);
+    scene.PointerUp(0, centre);
+    EXPECT_EQ(innerClicks, 0);
+    EXPECT_EQ(belowClicks, 1);
+    panel->acceptsInput = true;
+    EXPECT_TRUE(scene.Click("Inner"));
+    EXPECT_EQ(innerClicks, 1);
+}
+
+TEST(ElementRotation, ReadsBackWithinOneTurn) {
+    Scene scene(Ports{});
+    Element* e = scene.CreateElement("Wheel");
+    const struct {
+        float set, read;
+    } cases[] = {{0, 0}, {90, 90}, {360, 0}, {-90, 270}, {1470, 30}, {-720, 0}, {359.5f, 359.5f}};
+    for (const auto& c : cases) {
+        e->rotation = c.set;
+        EXPECT_FLOAT_EQ(e->Rotation(), c.read) << c.set;
+    }
+}
+
+TEST(TextEntry, TapFocusesTypingReportsEveryChangeAndBackspaceTakesWholeCharacters) {
+    Scene scene(Ports{});
+    Element* field = scene.CreateElement("NameInput");
+    field->size = {4, 1};
+    field->textEntry = TextEntry{};
+    std::vector<std::string> changes;
+    field->textEntry->onChanged = [&](const std::string& t) { changes.push_back(t); };
+    scene.Boot();
+    const Vec2 at = scene.MainCamera().WorldToScreenPoint({0, 0, 0});
+    scene.TypeIntoFocused("x");  // nothing has focus yet
+    EXPECT_TRUE(changes.empty());
+    scene.PointerDown(0, at);
+    scene.PointerUp(0, at);
+    ASSERT_EQ(scene.FocusedEntry(), field);
+    scene.TypeIntoFocused("Zo");
+    scene.TypeIntoFocused("\xC3\xAB");  // e with diaeresis, two bytes
+    scene.BackspaceFocused();
+    EXPECT_EQ(changes, (std::vector<std::string>{"Zo", "Zo\xC3\xAB", "Zo"}));
+    EXPECT_TRUE(scene.TypeText("NameInput", ""));
+    EXPECT_EQ(field->textEntry->text, "");
+    EXPECT_FALSE(scene.TypeText("NoSuchEntry", "a"));
+    // A tap elsewhere ends the typing.
+    const Vec2 away = scene.MainCamera().WorldToScreenPoint({4, 6, 0});
+    scene.PointerDown(0, away);
+    scene.PointerUp(0, away);
+    EXPECT_EQ(scene.FocusedEntry(), nullptr);
+    EXPECT_FALSE(field->textEntry->focused);
+}
+
+}  // namespace
+}  // namespace qb
