@@ -1050,9 +1050,10 @@ void ContactLensPhone(cairo_t* cr) {
     cairo_curve_to(cr, 190, 190, 66, 190, 24, 168);
     cairo_close_path(cr);
     cairo_pattern_t* p = cairo_pattern_create_radial(110, 100, 10, 128, 128, 120);
-    cairo_pattern_add_color_stop_rgba(p, 0, 0.90, 0.98, 1.0, 0.95);
-    cairo_pattern_add_color_stop_rgba(p, 1, 0.30, 0.60, 0.95, 0.85);
-    Set(cr, Rgb{0.15, 0.35, 0.70});
+    cairo_pattern_add_color_stop_rgba(p, 0, 0.80, 0.95, 1.0, 0.95);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, 0.35, 0.65, 1.0, 0.92);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0.12, 0.35, 0.85, 0.92);
+    Set(cr, Rgb{0.06, 0.16, 0.45});
     cairo_set_line_width(cr, 7);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke_preserve(cr);
@@ -1090,7 +1091,7 @@ void MindLink(cairo_t* cr) {
     for (int i = 0; i < 3; ++i) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, 128, 110, 28 + i * 22, PI * 1.22, PI * 1.78);
-        Stroke(cr, 7, Rgb{1.0, 0.45, 0.70}, 0.95 - i * 0.2);
+        Stroke(cr, 8, Rgb{1.0, 0.25, 0.60}, 1.0 - i * 0.2);
     }
     // The headband arch with pads at its ends.
     cairo_new_sub_path(cr);
@@ -1103,7 +1104,7 @@ void MindLink(cairo_t* cr) {
     cairo_arc(cr, 128, 196, 92, PI * 1.05, PI * 1.95);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 100, 0, 200);
     cairo_pattern_add_color_stop_rgb(p, 0, 1.0, 1.0, 1.0);
-    cairo_pattern_add_color_stop_rgb(p, 1, 0.68, 0.70, 0.82);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.55, 0.55, 0.75);
     cairo_set_source(cr, p);
     cairo_set_line_width(cr, 26);
     cairo_stroke(cr);

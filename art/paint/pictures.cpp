@@ -123,27 +123,47 @@ void PaintRound(cairo_t* cr, int w, int h, bool gold) {
 }
 
 void PaintGlare(cairo_t* cr, int w, int h) {
+    // Drawn over a special object: the shine lives in a ring round the edge
+    // and leaves the middle clear, so the device under it still reads.
     double cx = w / 2.0, cy = h / 2.0;
-    // Rays.
     for (int i = 0; i < 12; ++i) {
-        double a = i * PI / 6;
-        cairo_move_to(cr, cx, cy);
-        cairo_line_to(cr, cx + std::cos(a - 0.09) * w * 0.5, cy + std::sin(a - 0.09) * h * 0.5);
-        cairo_line_to(cr, cx + std::cos(a + 0.09) * w * 0.5, cy + std::sin(a + 0.09) * h * 0.5);
+        double a = i * PI / 6 + PI / 12;
+        double inner = w * 0.30, outer = w * 0.5;
+        cairo_move_to(cr, cx + std::cos(a) * inner, cy + std::sin(a) * inner);
+        cairo_line_to(cr, cx + std::cos(a - 0.10) * outer, cy + std::sin(a - 0.10) * outer);
+        cairo_line_to(cr, cx + std::cos(a + 0.10) * outer, cy + std::sin(a + 0.10) * outer);
         cairo_close_path(cr);
     }
-    cairo_pattern_t* rays = cairo_pattern_create_radial(cx, cy, 0, cx, cy, w * 0.5);
-    cairo_pattern_add_color_stop_rgba(rays, 0, 1, 1, 0.85, 0.7);
+    cairo_pattern_t* rays = cairo_pattern_create_radial(cx, cy, w * 0.28, cx, cy, w * 0.5);
+    cairo_pattern_add_color_stop_rgba(rays, 0, 1, 1, 0.85, 0.0);
+    cairo_pattern_add_color_stop_rgba(rays, 0.35, 1, 1, 0.85, 0.75);
     cairo_pattern_add_color_stop_rgba(rays, 1, 1, 0.9, 0.5, 0);
     cairo_set_source(cr, rays);
     cairo_fill(cr);
     cairo_pattern_destroy(rays);
-    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 0, cx, cy, w * 0.35);
-    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 0.9, 0.9);
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, w * 0.20, cx, cy, w * 0.48);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.6, 0.0);
+    cairo_pattern_add_color_stop_rgba(glow, 0.6, 1, 0.95, 0.6, 0.35);
     cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.95, 0.6, 0);
     cairo_set_source(cr, glow);
     cairo_paint(cr);
     cairo_pattern_destroy(glow);
+    // Twinkles on the ring.
+    const double twinkles[4][3] = {{0.20, 0.26, 0.07}, {0.80, 0.70, 0.06}, {0.24, 0.80, 0.05}, {0.70, 0.16, 0.04}};
+    for (const auto& t : twinkles) {
+        double x = w * t[0], y = h * t[1], s = w * t[2];
+        cairo_move_to(cr, x, y - s);
+        cairo_line_to(cr, x + s * 0.22, y - s * 0.22);
+        cairo_line_to(cr, x + s, y);
+        cairo_line_to(cr, x + s * 0.22, y + s * 0.22);
+        cairo_line_to(cr, x, y + s);
+        cairo_line_to(cr, x - s * 0.22, y + s * 0.22);
+        cairo_line_to(cr, x - s, y);
+        cairo_line_to(cr, x - s * 0.22, y - s * 0.22);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 1, 0.9, 0.95);
+        cairo_fill(cr);
+    }
 }
 
 void PaintButton(cairo_t* cr, int w, int h) {

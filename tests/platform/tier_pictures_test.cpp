@@ -175,7 +175,10 @@ void DrawSpot(cairo_t* cr, int tier, bool special, double cx, double cy, double 
 
 void WriteSheet(const std::string& path, const std::vector<int>& tiers, bool special, int columns) {
     const std::vector<ObjectInfo> catalogue = ObjectsManager::DefaultCatalogue();
-    const double unit = 72, cellW = 180, cellH = 196;
+    // QB_TIER_SHEET_UNIT picks the board unit in pixels (the window shows about 50).
+    const char* unitText = std::getenv("QB_TIER_SHEET_UNIT");
+    const double unit = unitText ? std::clamp(std::atof(unitText), 20.0, 200.0) : 72.0;
+    const double cellW = unit * 2.5, cellH = unit * 2.72;
     int rows = (static_cast<int>(tiers.size()) + columns - 1) / columns;
     int width = static_cast<int>(cellW * columns), height = static_cast<int>(cellH * rows);
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -191,12 +194,12 @@ void WriteSheet(const std::string& path, const std::vector<int>& tiers, bool spe
     for (size_t i = 0; i < tiers.size(); ++i) {
         double cx = cellW * (static_cast<double>(i % columns) + 0.5);
         double top = cellH * static_cast<double>(i / columns);
-        DrawSpot(cr, tiers[i], special, cx, top + 86, unit);
+        DrawSpot(cr, tiers[i], special, cx, top + unit * 1.2, unit);
         const std::string& name = catalogue[static_cast<size_t>(tiers[i])].objectName;
-        cairo_set_font_size(cr, 15);
+        cairo_set_font_size(cr, unit * 0.21);
         cairo_text_extents_t ext;
         cairo_text_extents(cr, name.c_str(), &ext);
-        cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, top + 182);
+        cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, top + unit * 2.53);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_show_text(cr, name.c_str());
     }
