@@ -1352,6 +1352,23 @@ void ChronoPhone(cairo_t* cr) {
 
 void SingularityPhone(cairo_t* cr) {
     Aura(cr, Rgb{0.65, 0.20, 1.0}, 29);
+    // A star of light behind it all: the last reward shines most.
+    for (int i = 0; i < 4; ++i) {
+        double a = i * PI / 4 + PI / 8, length = i % 2 ? 96 : 124, half = i % 2 ? 5 : 8;
+        double ux = std::cos(a), uy = std::sin(a);
+        cairo_move_to(cr, 128 + ux * length, 128 + uy * length);
+        cairo_line_to(cr, 128 - uy * half, 128 + ux * half);
+        cairo_line_to(cr, 128 - ux * length, 128 - uy * length);
+        cairo_line_to(cr, 128 + uy * half, 128 - ux * half);
+        cairo_close_path(cr);
+        cairo_pattern_t* p = cairo_pattern_create_radial(128, 128, 0, 128, 128, length);
+        cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.90, 1.0, 1.0);
+        cairo_pattern_add_color_stop_rgba(p, 0.5, 0.75, 0.30, 1.0, 0.80);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0.60, 0.15, 1.0, 0);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    }
     // Light bent round the far side.
     cairo_save(cr);
     cairo_translate(cr, 128, 128);
@@ -1395,13 +1412,6 @@ void SingularityPhone(cairo_t* cr) {
     cairo_fill(cr);
     cairo_pattern_destroy(core);
     disk(0, PI, 1.0);
-    // Rays and stars: the last reward shines most.
-    for (int i = 0; i < 4; ++i) {
-        double a = i * PI / 2 + PI / 4;
-        cairo_move_to(cr, 128 + 58 * std::cos(a), 128 + 58 * std::sin(a));
-        cairo_line_to(cr, 128 + 118 * std::cos(a), 128 + 118 * std::sin(a));
-        Stroke(cr, 4, Rgb{1.0, 0.95, 1.0}, 0.7);
-    }
     Sparkle(cr, 40, 40, 16);
     Sparkle(cr, 214, 214, 14);
     Sparkle(cr, 44, 206, 9);
