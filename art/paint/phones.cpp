@@ -1208,16 +1208,22 @@ void PhotonPhone(cairo_t* cr) {
     static const Rgb beams[] = {{1.0, 0.35, 0.35}, {1.0, 0.65, 0.25}, {1.0, 0.95, 0.30},
                                 {0.40, 0.90, 0.45}, {0.35, 0.65, 1.0}, {0.65, 0.45, 1.0}};
     for (int i = 0; i < 6; ++i) {
-        double a0 = PI * (0.18 + i * 0.11), a1 = a0 + PI * 0.08;
+        double a0 = PI * (0.04 + i * 0.15), a1 = a0 + PI * 0.12;
         cairo_move_to(cr, 128, 170);
         cairo_line_to(cr, 128 + 140 * std::cos(a0), 170 + 140 * std::sin(a0));
         cairo_line_to(cr, 128 + 140 * std::cos(a1), 170 + 140 * std::sin(a1));
         cairo_close_path(cr);
-        Set(cr, beams[i], 0.85);
+        // Fading out before the picture's edge, so no beam ends in a cut.
+        cairo_pattern_t* fade = cairo_pattern_create_radial(128, 170, 0, 128, 170, 96);
+        cairo_pattern_add_color_stop_rgba(fade, 0, beams[i].r, beams[i].g, beams[i].b, 0.95);
+        cairo_pattern_add_color_stop_rgba(fade, 0.8, beams[i].r, beams[i].g, beams[i].b, 0.85);
+        cairo_pattern_add_color_stop_rgba(fade, 1, beams[i].r, beams[i].g, beams[i].b, 0);
+        cairo_set_source(cr, fade);
         cairo_fill(cr);
+        cairo_pattern_destroy(fade);
     }
     // A cut crystal.
-    const double top = 18, shoulder = 90, bottom = 236, half = 64, topHalf = 30;
+    const double top = 18, shoulder = 90, bottom = 236, half = 76, topHalf = 28;
     cairo_move_to(cr, 128 - topHalf, top);
     cairo_line_to(cr, 128 + topHalf, top);
     cairo_line_to(cr, 128 + half, shoulder);
