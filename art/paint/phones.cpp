@@ -1262,54 +1262,58 @@ void PhotonPhone(cairo_t* cr) {
 
 void GravityPhone(cairo_t* cr) {
     Aura(cr, Rgb{1.0, 0.50, 0.10}, 27);
-    auto ring = [cr](double from, double to) {
+    // The well it floats over: glowing rings sinking towards the middle.
+    for (int i = 0; i < 4; ++i) {
+        double rx = 112 - i * 24, ry = 26 - i * 5, y = 206 + i * 3;
         cairo_save(cr);
-        cairo_translate(cr, 128, 132);
-        cairo_rotate(cr, -0.30);
-        cairo_scale(cr, 1.0, 0.30);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, 0, 116, from, to);
+        cairo_translate(cr, 128, y);
+        cairo_scale(cr, rx, ry);
+        Circle(cr, 0, 0, 1);
         cairo_restore(cr);
-        Set(cr, INK, 0.9);
-        cairo_set_line_width(cr, 22);
-        cairo_stroke_preserve(cr);
-        cairo_pattern_t* p = cairo_pattern_create_linear(20, 0, 236, 0);
-        cairo_pattern_add_color_stop_rgb(p, 0, 1.0, 0.55, 0.20);
-        cairo_pattern_add_color_stop_rgb(p, 0.5, 1.0, 0.90, 0.55);
-        cairo_pattern_add_color_stop_rgb(p, 1, 1.0, 0.50, 0.25);
-        cairo_set_source(cr, p);
-        cairo_set_line_width(cr, 14);
-        cairo_stroke(cr);
-        cairo_pattern_destroy(p);
-    };
-    ring(PI, 2 * PI);  // behind the orb
-    // The orb, its screen wrapped around it as a grid.
-    Circle(cr, 128, 128, 66);
-    Shell(cr, Rgb{0.40, 0.35, 0.85}, Rgb{0.10, 0.08, 0.35}, 7, 0.35);
-    cairo_save(cr);
-    Circle(cr, 128, 128, 62);
-    cairo_clip(cr);
-    for (int i = -2; i <= 2; ++i) {
-        cairo_save(cr);
-        cairo_translate(cr, 128, 128);
-        cairo_scale(cr, std::cos(i * 0.6), 1.0);
-        Circle(cr, 0, 0, 62);
-        cairo_restore(cr);
-        cairo_move_to(cr, 60, 128 + i * 24);
-        cairo_line_to(cr, 196, 128 + i * 24);
+        if (i == 0) {
+            cairo_pattern_t* p = cairo_pattern_create_radial(128, 212, 10, 128, 206, 112);
+            cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.95, 0.70, 1.0);
+            cairo_pattern_add_color_stop_rgba(p, 1, 0.95, 0.45, 0.15, 0.95);
+            Set(cr, INK, 0.9);
+            cairo_set_line_width(cr, 6);
+            cairo_stroke_preserve(cr);
+            cairo_set_source(cr, p);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+        } else {
+            Stroke(cr, 4, Rgb{0.75, 0.30, 0.05}, 0.8);
+        }
     }
-    Set(cr, Rgb{0.55, 0.80, 1.0}, 0.55);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    // Lift lines between the well and the phone.
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_move_to(cr, 128 + side * 30, 190);
+        cairo_curve_to(cr, 128 + side * 40, 176, 128 + side * 30, 166, 128 + side * 40, 152);
+        Stroke(cr, 5, WHITE, 0.85);
+    }
+    // The phone, hanging in the air at a slant.
+    cairo_save(cr);
+    cairo_translate(cr, 128, 96);
+    cairo_rotate(cr, -0.38);
+    ShellRect(cr, -40, -74, 80, 148, 18, Rgb{0.40, 0.35, 0.85}, Rgb{0.10, 0.08, 0.35});
+    Screen(cr, -32, -64, 64, 128, 12, Rgb{0.15, 0.10, 0.40}, Rgb{0.02, 0.02, 0.12}, [cr] {
+        // Field lines bending round a dot.
+        for (int i = 0; i < 4; ++i) {
+            cairo_save(cr);
+            cairo_scale(cr, 1.0, 1.6);
+            Circle(cr, 0, 0, 8 + i * 9);
+            cairo_restore(cr);
+            Stroke(cr, 3, Rgb{1.0, 0.65, 0.30}, 0.9 - i * 0.18);
+        }
+        Dot(cr, 0, 0, 7, Rgb{1.0, 0.90, 0.60});
+    });
     cairo_restore(cr);
-    ring(0, PI);  // in front of it
-    // Pebbles held in orbit.
-    const double rocks[3][3] = {{36, 56, 10}, {218, 200, 12}, {60, 210, 7}};
+    // Pebbles lifted with it.
+    const double rocks[3][3] = {{40, 70, 11}, {214, 150, 12}, {58, 160, 8}};
     for (const auto& r : rocks) {
         Circle(cr, r[0], r[1], r[2]);
-        Shell(cr, Rgb{0.75, 0.70, 0.80}, Rgb{0.40, 0.35, 0.48}, 4, 0);
+        Shell(cr, Rgb{0.80, 0.72, 0.70}, Rgb{0.45, 0.36, 0.40}, 4, 0);
     }
-    Sparkle(cr, 100, 96, 12);
+    Sparkle(cr, 196, 60, 10);
 }
 
 void ChronoPhone(cairo_t* cr) {
