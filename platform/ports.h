@@ -106,9 +106,9 @@ public:
 // inside Send().
 struct HttpRequest {
     std::string method = "GET";
-    std::string url;
-    std::vector<std::pair<std::string, std::string>> headers;  // name, value
-    std::string body;
+    std::string url = {};
+    std::vector<std::pair<std::string, std::string>> headers = {};  // name, value
+    std::string body = {};
     // A dead or stalled server costs seconds, not minutes; an oversized answer
     // is cut off and reported as a failure.
     long connectTimeoutMs = 3000;
@@ -119,8 +119,8 @@ struct HttpRequest {
 struct HttpResponse {
     bool ok = false;    // a 2xx answer arrived whole
     long status = 0;    // the HTTP status, 0 when no answer came
-    std::string body;   // also for a non-2xx answer
-    std::string error;  // why it failed; empty when ok
+    std::string body = {};   // also for a non-2xx answer
+    std::string error = {};  // why it failed; empty when ok
 };
 
 using HttpAnswer = std::function<void(const HttpResponse&)>;
@@ -140,9 +140,9 @@ public:
 // Local notifications delivered by the system at their time, also while the
 // game is not running.
 struct NotificationChannel {
-    std::string id;
-    std::string name;
-    std::string description;
+    std::string id = {};
+    std::string name = {};
+    std::string description = {};
     bool showBadge = true;
     bool vibrate = true;
     bool lights = false;
@@ -151,12 +151,12 @@ struct NotificationChannel {
 };
 
 struct ScheduledNotification {
-    std::string channelId;
-    std::string title;
-    std::string body;
-    DateTime fireTime;  // local date and time of the device clock
-    std::string smallIcon;
-    std::string largeIcon;
+    std::string channelId = {};
+    std::string title = {};
+    std::string body = {};
+    DateTime fireTime = {};  // local date and time of the device clock
+    std::string smallIcon = {};
+    std::string largeIcon = {};
 };
 
 class Notifications {

@@ -245,6 +245,11 @@ int DeliverDueNotifications(const fs::path& dataDir, DateTime now, const Notific
     const fs::path file = dataDir / FileNotifications::FILE_NAME;
     NotificationSchedule schedule;
     std::string why;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        out << "No reminder is due.\n";
+        return NOTIFY_EXIT_OK;
+    }
     {
         ScheduleLock lock(dataDir);
         if (!ReadNotificationSchedule(file, schedule, why)) {
