@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -213,6 +216,63 @@ TEST(CurlHttpClient, RequestsRunSideBySideAndACallbackMaySendTheNext) {
     EXPECT_NE(std::find(answers.begin(), answers.end(), "500"), answers.end());
     EXPECT_NE(std::find(answers.begin(), answers.end(), "PUT||application/octet-stream|first"), answers.end());
     EXPECT_EQ(answers.back(), "PUT||application/octet-stream|second");
+}
+
+// A certificate for 127.0.0.1 that no authority signed.
+bool MakeSelfSigned(const fs::path& certFile, const fs::path& keyFile) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    bool ok = key != nullptr && cert != nullptr;
+    if (ok) {
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert, name);
+        ok = X509_sign(cert, key, EVP_sha256()) > 0;
+    }
+    if (ok) {
+        FILE* c = std::fopen(certFile.c_str(), "w");
+        FILE* k = std::fopen(keyFile.c_str(), "w");
+        ok = c && k && PEM_write_X509(c, cert) == 1 &&
+             PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        if (c) std::fclose(c);
+        if (k) std::fclose(k);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+TEST(CurlHttpClient, HttpsRefusesACertificateNoAuthoritySigned) {
+    TempDir dir;
+    ASSERT_TRUE(MakeSelfSigned(dir.path / "cert.pem", dir.path / "key.pem"));
+    httplib::SSLServer server((dir.path / "cert.pem").c_str(), (dir.path / "key.pem").c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.set_keep_alive_max_count(1);
+    bool reached = false;
+    server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+        reached = true;
+        res.set_content("secret", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    {
+        RecordingLog log;
+        CurlHttpClient client(&log);
+        Outcome o = SendAndPoll(client, {.url = "https://127.0.0.1:" + std::to_string(port) + "/"});
+        EXPECT_EQ(o.calls, 1);
+        EXPECT_FALSE(o.response.ok);
+        EXPECT_TRUE(o.response.body.empty());
+        EXPECT_NE(o.response.error.find("certificate"), std::string::npos) << o.response.error;
+        EXPECT_TRUE(log.lines.empty()) << "https is not reported as unencrypted";
+    }
+    server.stop();
+    thread.join();
+    EXPECT_FALSE(reached);
 }
 
 TEST(CurlHttpClient, MalformedRequestsFailAtTheNextPollAndSendNothing) {
