@@ -575,6 +575,16 @@ void Scene::PointerUp(int pointerId, Vec2 screenPoint) {
     RunClick(down);
 }
 
+bool Scene::Scroll(Vec2 screenPoint, float notches) {
+    if (!std::isfinite(notches) || notches == 0.0f) return false;
+    for (Element* e = HitTest(screenPoint); e; e = e->Parent()) {
+        if (!e->scrollHandler) continue;
+        e->scrollHandler->OnScroll(screenPoint, notches);
+        return true;
+    }
+    return false;
+}
+
 bool Scene::Click(const std::string& elementName) {
     std::vector<Element*> all;
     CollectTree(root_, all);
