@@ -43,6 +43,7 @@ struct SceneParts {
     // Screens
     ScreenManager* nav = nullptr;
     Element* screensHud = nullptr;  // the main screen's buttons and badges
+    Element* tasksButton = nullptr;  // the main screen's TASKS button, for the tasks badge
 };
 
 // Per-subsystem parts of the builder, called by BuildGameScene in this order.
