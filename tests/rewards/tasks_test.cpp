@@ -52,6 +52,7 @@ protected:
         for (auto [tier, n] : s.received) (*d.tierAmountGotCount)[tier] = n;
         for (auto [tier, n] : s.redeemed) (*d.tierTaskRedeemed)[tier] = n;
         d.tiersOwned = s.tiers;
+        d.lastPremiumRedeemed = "05/03/2026 08:00:00";  // today's bonus already paid
         d.lastOnline = s.lastOnline.empty() ? start.ToStamp() : s.lastOnline;
         HarnessOptions options;
         options.saveText = EncodeSaveText(d);

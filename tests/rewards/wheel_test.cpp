@@ -56,6 +56,7 @@ protected:
         d.doubleRewardDuration = save.doubleDuration;
         d.quintupleRewardDuration = save.quintupleDuration;
         d.tiersOwned = {3, 5, 7, 9, -1, -1, -1, -1, -1, -1, -1, -1};
+        d.lastPremiumRedeemed = "05/03/2026 08:00:00";  // today's bonus already paid
         HarnessOptions options;
         options.saveText = EncodeSaveText(d);
         h = std::make_unique<Harness>(options);
@@ -346,6 +347,7 @@ TEST_F(WheelTest, OnTheFirstOfAMonthANeverStampedCountReadsAsToday) {
     d.highestTier = 9;
     d.tutorialStage = 3;
     d.spinsToday = 2;
+    d.lastPremiumRedeemed = "01/04/2026 08:00:00";
     HarnessOptions options;
     options.saveText = EncodeSaveText(d);
     options.start = *DateTime::FromCivil(2026, 4, 1, 12, 0, 0);
