@@ -277,6 +277,12 @@ TEST_F(WheelTest, TheGemSpinNeedsFiveGems) {
     h->Click("SpinGemsButton");
     EXPECT_FALSE(Wheel().isStarted);
     EXPECT_EQ(Rec().gems, 4);
+
+    // Unlimited money reads as enough gems; the stored balance still pays.
+    Rec().unlimitedMoney = true;
+    h->Click("SpinGemsButton");
+    EXPECT_TRUE(Wheel().isStarted);
+    EXPECT_EQ(Rec().gems, -1);
 }
 
 TEST_F(WheelTest, ThreeAdSpinsADayThenTheButtonIsDimmedAndDoesNothing) {
@@ -287,6 +293,7 @@ TEST_F(WheelTest, ThreeAdSpinsADayThenTheButtonIsDimmedAndDoesNothing) {
     h->Click("SpinAdButton");
     EXPECT_TRUE(h->ports.ads.shows.empty());
     EXPECT_FALSE(Wheel().isStarted);
+    EXPECT_EQ(h->TextOf("InfoText"), "Failed to load the ad");
     ASSERT_TRUE(h->ports.ads.ReportLoaded("spinPlacement"));
 
     const int32_t gems = Rec().gems;
