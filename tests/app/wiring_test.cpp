@@ -34,10 +34,12 @@ TEST(Wiring, EverySingleInstanceLinkAndPanelIsAttached) {
     EXPECT_NE(l.mainBuyButton, nullptr);
     EXPECT_NE(l.levelDisplay, nullptr);
     EXPECT_NE(l.lockedFeatures, nullptr);
+    EXPECT_NE(l.rewardScreen, nullptr);
 
     const ScreenManager& nav = *g.screenManager;
     EXPECT_NE(nav.gemsDisplayManager, nullptr);
     EXPECT_NE(nav.earningManager, nullptr);
+    EXPECT_NE(nav.presentManager, nullptr);
 
     const BoardManager& board = *g.boardManager;
     ASSERT_EQ(board.spotViews.size(), 12u);

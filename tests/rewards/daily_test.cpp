@@ -198,5 +198,44 @@ TEST(DailyRewards, LockedBelowLevelSeven) {
     EXPECT_EQ(h.Find("DailyRewardMarker")->opacity, 0.0f);  // the badge does not show through the lock
 }
 
+TEST(DailyScript, ClaimPlainAndDoubleAndDump) {
+    Harness h(Daily(Day(2026, 3, 12), 2, "11/03/2026 10:00:00"));
+    ScriptRun r = RunScript(h,
+                            "dump daily\n"
+                            "claim daily\n"
+                            "dump daily\n"
+                            "claim daily\n"  // already collected: nothing more
+                            "dump state\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    std::istringstream lines(r.out);
+    std::string before, after;
+    std::getline(lines, before);
+    std::getline(lines, after);
+    EXPECT_EQ(before,
+              "daily streak=2 collected=no tiles=locked,locked,locked,locked,locked,locked,locked "
+              "double=usable badge=shown panel=closed");
+    EXPECT_EQ(after,
+              "daily streak=3 collected=yes tiles=collected,collected,collected,locked,locked,locked,locked "
+              "double=dimmed badge=hidden panel=closed");
+    EXPECT_EQ(h.Dm().GetGems(), 30);
+
+    // The next day, doubled by the ad.
+    Harness next(Daily(Day(2026, 3, 13), 3, "12/03/2026 10:00:00"));
+    ScriptRun d = RunScript(next,
+                            "claim daily double\n"  // nothing loaded yet: refused
+                            "ad loaded dailyRewardDouble\n"
+                            "claim daily double\n"
+                            "ad complete dailyRewardDouble\n"
+                            "dump daily\n");
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.out,
+              "daily streak=4 collected=yes tiles=collected,collected,collected,collected,locked,locked,locked "
+              "double=dimmed badge=hidden panel=closed\n");
+    EXPECT_EQ(next.Dm().GetGems(), 40);
+
+    EXPECT_FALSE(RunScript(next, "claim daily triple\n").ok);
+    EXPECT_FALSE(RunScript(next, "dump daily now\n").ok);
+}
+
 }  // namespace
 }  // namespace qb::test

@@ -248,5 +248,40 @@ TEST(DailyBonus, PaysOnceOnAnotherDayOfTheMonth) {
     }
 }
 
+TEST(PresentScript, TapAndDump) {
+    Harness h(GameAt(2, Day(2026, 3, 1), [](Data& d) { (*d.tiersOwned)[0] = 0; }));
+    ScriptRun r = RunScript(h,
+                            "dump present\n"
+                            "present\n"  // not shown yet: nothing happens
+                            "dump screen\n"
+                            "wait 120.5\n"
+                            "present\n"
+                            "dump screen\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "present shown=no next=120.00 panel=closed offer=coins coins=0 text=\"\"");
+    EXPECT_NE(r.out.find("screen current=main previous=main shown=-\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("shown=presentreward\n"), std::string::npos) << r.out;
+
+    ScriptRun dump = RunScript(h, "dump present\n");
+    ASSERT_TRUE(dump.ok) << dump.error;
+    // Boxes dropped in the meantime and earn too: the offer is what the panel shows.
+    const char* kinds[] = {"coins", "goldenboxes", "multiplier5"};
+    const std::string offer =
+        std::string(" offer=") + kinds[static_cast<int>(Panel(h).currentReward)] + " coins=";
+    const std::string text = " text=\"" + h.TextOf("PresentRewardAmountText") + "\"";
+    EXPECT_EQ(dump.out.rfind("present shown=yes next=", 0), 0u) << dump.out;
+    EXPECT_NE(dump.out.find(" panel=open "), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find(offer), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find(text + "\n"), std::string::npos) << dump.out;
+
+    EXPECT_FALSE(RunScript(h, "present now\n").ok);
+    EXPECT_FALSE(RunScript(h, "dump present x\n").ok);
+
+    Harness tutorial;  // the tutorial holds the present off
+    ScriptRun off = RunScript(tutorial, "dump present\n");
+    EXPECT_EQ(off.out.rfind("present shown=no next=off ", 0), 0u) << off.out;
+}
+
 }  // namespace
 }  // namespace qb::test

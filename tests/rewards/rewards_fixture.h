@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "app/script.h"
 #include "harness/harness.h"
 #include "state/data.h"
 #include "state/serializer.h"
@@ -29,6 +31,22 @@ HarnessOptions GameAt(int highestTier, DateTime start, Edit edit) {
 
 inline HarnessOptions GameAt(int highestTier, DateTime start) {
     return GameAt(highestTier, start, [](Data&) {});
+}
+
+struct ScriptRun {
+    bool ok;
+    std::string out;
+    std::string error;
+};
+
+inline ScriptRun RunScript(Harness& h, const std::string& script) {
+    ScriptRunner runner;
+    std::ostringstream out;
+    ScriptContext ctx{*h.driver, out};
+    std::istringstream in(script);
+    std::string error;
+    bool ok = runner.Run(in, ctx, error);
+    return {ok, out.str(), error};
 }
 
 }  // namespace qb::test
