@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_manager.h"
+#include "board/tutorial_manager.h"
 #include "income/earnings_manager.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/element.h"
@@ -74,6 +75,15 @@ TEST(FloatingPresent, StaysAwayWhileTheTutorialRuns) {
     EXPECT_FALSE(h.Shown("FloatingPresent"));
     Present(h).StartFloating();
     EXPECT_FALSE(h.Shown("FloatingPresent"));
+
+    // Once the tutorial is over the present comes, a whole interval later.
+    TutorialManager& tutorial = *h.G().boardManager->tutorialManager;
+    while (h.Dm().GetTutorialStage() < TutorialManager::FINAL_STAGE) tutorial.GoToNextStage();
+    EXPECT_TRUE(Present(h).enabled);
+    h.Wait(119.5);
+    EXPECT_FALSE(h.Shown("FloatingPresent"));
+    h.Wait(1.0);
+    EXPECT_TRUE(h.Shown("FloatingPresent"));
 }
 
 TEST(PresentPanel, CoinOfferIsThreeHundredFiftySecondsOfUnboostedIncome) {
