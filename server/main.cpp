@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<qb::lbsvc::LeaderboardStore> opened;
     try {
-        opened = qb::lbsvc::OpenStore(settings.store);
+        opened = qb::lbsvc::OpenStore(settings.store, settings.limits.topCacheMs);
     } catch (const qb::lbsvc::StoreError& e) {
         spdlog::critical("{}", e.what());
         return 1;

@@ -121,7 +121,8 @@ const std::unordered_map<std::string, std::vector<std::string>>& KnownKeys() {
         {"leaderboard", {"key", "suffix"}},
         {"server", {"listen", "store", "cert", "keyfile", "threads"}},
         {"limits",
-         {"top", "max_earned", "max_rise_per_minute", "name_length", "requests_per_second", "burst"}},
+         {"top", "max_earned", "max_rise_per_minute", "name_length", "requests_per_second", "burst",
+          "top_cache_ms"}},
     };
     return KEYS;
 }
@@ -168,6 +169,7 @@ std::string LoadSettings(const std::string& path, Settings& settings) {
         read.Whole("limits", "name_length", limits.nameLength, 1, 1000);
         read.Number("limits", "requests_per_second", limits.requestsPerSecond, 0.0);
         read.Number("limits", "burst", limits.burst, 1.0);
+        read.Whole("limits", "top_cache_ms", limits.topCacheMs, 0, 60000);
         if (!read.error.empty()) {
             return read.error;
         }
@@ -310,6 +312,7 @@ thread_local std::chrono::steady_clock::time_point requestStart;
 void LeaderboardService::Install(httplib::Server& server) {
     server.set_payload_max_length(16 * 1024);
     server.set_keep_alive_max_count(1000);
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(10);
     server.set_write_timeout(10);
     server.Put(R"(/leaderboard/1/([^/]+)/)", [this](const httplib::Request& req, httplib::Response& res) {

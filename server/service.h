@@ -32,6 +32,8 @@ struct Limits {
     // Token bucket per client address; a rate of 0 turns the limit off.
     double requestsPerSecond = 1.0;
     double burst = 20.0;
+    // How long a process sharing Redis may reuse the best list it read.
+    int topCacheMs = 250;
 };
 
 struct Settings {
