@@ -3,7 +3,10 @@
 // the latency percentiles. Connections are spread over the given targets.
 //
 //   leaderboard_load --target 127.0.0.1:8080 [--target ...] --connections 64
-//                    --players 100000 --seconds 10
+//                    --players 100000 --seconds 10 [--rate R]
+// With --rate each connection sends on a fixed schedule and a latency counts
+// from the moment the request was due, so a stall is not hidden by sending
+// less during it.
 // Key and suffix come from QUOBBEL_LEADERBOARD_KEY / QUOBBEL_LEADERBOARD_SUFFIX.
 
 #include <algorithm>
@@ -29,6 +32,7 @@ struct Options {
     int connections = 64;
     int players = 100000;
     double seconds = 10.0;
+    double rate = 0.0;  // requests per second over all connections; 0: as fast as answered
     std::string key;
     std::string suffix;
 };
@@ -44,13 +48,22 @@ std::string DeviceId(int player) {
     return id;
 }
 
+std::atomic<long> retries{0};
+
 bool Send(httplib::Client& client, const Options& options, int player, double earned) {
     std::string device = DeviceId(player);
     std::string name = "Player " + std::to_string(player);
     double sent = lb::RoundEarned(earned);
     std::string key = lb::GenerateKey(device, name, lb::EarnedText(sent), options.key, options.suffix);
-    auto result = client.Put(("/leaderboard/1/" + device + "/").c_str(), lb::ToJson(lb::PlayerRequest{name, sent, key}),
-                             "application/json");
+    std::string path = "/leaderboard/1/" + device + "/";
+    std::string body = lb::ToJson(lb::PlayerRequest{name, sent, key});
+    auto result = client.Put(path.c_str(), body, "application/json");
+    if (!result) {
+        // A kept-alive connection the service has just closed: send again
+        // on a new one, as any HTTP client does.
+        ++retries;
+        result = client.Put(path.c_str(), body, "application/json");
+    }
     if (result && result->status == 200) {
         return true;
     }
@@ -88,6 +101,8 @@ int main(int argc, char** argv) {
             options.connections = std::max(1, std::atoi(value.c_str()));
         } else if (flag == "--players") {
             options.players = std::max(1, std::atoi(value.c_str()));
+        } else if (flag == "--rate") {
+            options.rate = std::atof(value.c_str());
         } else if (flag == "--seconds") {
             options.seconds = std::atof(value.c_str());
         } else {
@@ -153,10 +168,22 @@ int main(int argc, char** argv) {
                 // reported twice within the same moment.
                 const int own = (options.players - 1 - t) / n + 1;
                 long round = 0;
+                const auto interval = options.rate > 0
+                                          ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(n / options.rate))
+                                          : std::chrono::steady_clock::duration::zero();
+                auto due = std::chrono::steady_clock::now() + interval * t / n;
                 while (!stop.load(std::memory_order_relaxed)) {
                     int p = t + static_cast<int>(round % own) * n;
                     double earned = static_cast<double>(p % 977) * 10.0 + static_cast<double>(++round) * 0.5;
                     auto before = std::chrono::steady_clock::now();
+                    if (options.rate > 0) {
+                        if (before < due) {
+                            std::this_thread::sleep_until(due);
+                        }
+                        before = due;
+                        due += interval;
+                    }
                     bool ok = Send(*client, options, p, earned);
                     auto after = std::chrono::steady_clock::now();
                     worker.latenciesMs.push_back(std::chrono::duration<double, std::milli>(after - before).count());
@@ -181,7 +208,7 @@ int main(int argc, char** argv) {
     }
     double p50 = Percentile(all, 0.50);
     double p99 = Percentile(all, 0.99);
-    std::printf("updates: %zu in %.1f s = %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %ld failures\n", all.size(),
-                elapsed, static_cast<double>(all.size()) / elapsed, p50, p99, failures);
+    std::printf("updates: %zu in %.1f s = %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %ld failures, %ld resent\n",
+                all.size(), elapsed, static_cast<double>(all.size()) / elapsed, p50, p99, failures, retries.load());
     return failures == 0 && registerFailures == 0 ? 0 : 1;
 }

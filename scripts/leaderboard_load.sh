@@ -44,9 +44,15 @@ stop_services() {
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
+load() {
+  "$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
+    || echo "(load generator saw failures)"
+}
 echo "== sqlite, 1 process"
 start_services 1 "sqlite:$WORK/board.db"
-"$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" || echo "(load generator saw failures)"
+load
+echo "== sqlite, 1 process, paced at 5000/s"
+load --rate 5000
 stop_services
 
 redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly no --dir "$WORK" >/dev/null &
@@ -56,7 +62,11 @@ sleep 0.3
 for n in 1 2 4; do
   echo "== redis, $n process(es)"
   start_services "$n" "redis://127.0.0.1:$REDIS_PORT/load$n"
-  "$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" || echo "(load generator saw failures)"
+  load
+  if [ "$n" = 4 ]; then
+    echo "== redis, 4 processes, paced at 20000/s"
+    load --rate 20000
+  fi
   for p in "${pids[@]}"; do [ "$p" = "$REDIS_PID" ] || kill "$p"; done
   for p in "${pids[@]}"; do [ "$p" = "$REDIS_PID" ] || wait "$p" 2>/dev/null || true; done
   pids=("$REDIS_PID")

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -307,15 +308,29 @@ Answer LeaderboardService::HandlePut(const std::string& deviceId, std::string_vi
     if (standing.status == SubmitStatus::RISE_TOO_FAST) {
         return Error(409, "earned rose faster than allowed since the last report");
     }
-    lb::Leaderboard board;
-    board.leaderboard.reserve(standing.top.size());
-    for (const RankedPlayer& entry : standing.top) {
-        board.leaderboard.push_back(lb::LeaderboardPlayer{entry.name, lb::EarnedText(entry.earned)});
+    lb::Player player{report.name, static_cast<int32_t>(std::min<int64_t>(standing.rank, INT32_MAX)),
+                      lb::EarnedText(report.earned)};
+    return Answer{200, lb::LeaderboardJson(TopJson(standing.top), player)};
+}
+
+std::string LeaderboardService::TopJson(const std::vector<RankedPlayer>& top) {
+    auto same = [](const RankedPlayer& a, const RankedPlayer& b) { return a.earned == b.earned && a.name == b.name; };
+    {
+        std::lock_guard lock(topMutex_);
+        if (std::equal(top.begin(), top.end(), lastTop_.begin(), lastTop_.end(), same)) {
+            return lastTopJson_;
+        }
     }
-    board.player.name = report.name;
-    board.player.ranking = static_cast<int32_t>(std::min<int64_t>(standing.rank, INT32_MAX));
-    board.player.earned = lb::EarnedText(report.earned);
-    return Answer{200, lb::ToJson(board)};
+    std::vector<lb::LeaderboardPlayer> list;
+    list.reserve(top.size());
+    for (const RankedPlayer& entry : top) {
+        list.push_back(lb::LeaderboardPlayer{entry.name, lb::EarnedText(entry.earned)});
+    }
+    std::string json = lb::ToJson(list);
+    std::lock_guard lock(topMutex_);
+    lastTop_ = top;
+    lastTopJson_ = json;
+    return json;
 }
 
 namespace {
@@ -338,7 +353,7 @@ std::string ClientAddress(const httplib::Request& req, bool trustForwardedFor) {
 
 void LeaderboardService::Install(httplib::Server& server) {
     server.set_payload_max_length(16 * 1024);
-    server.set_keep_alive_max_count(1000);
+    server.set_keep_alive_max_count(100000);
     server.set_tcp_nodelay(true);
     server.set_read_timeout(10);
     server.set_write_timeout(10);

@@ -100,10 +100,16 @@ public:
     const Settings& settings() const { return settings_; }
 
 private:
+    // The best list's JSON, rebuilt only when the list changes.
+    std::string TopJson(const std::vector<RankedPlayer>& top);
+
     Settings settings_;
     std::unique_ptr<LeaderboardStore> store_;
     Clock clock_;
     RateLimiter limiter_;
+    std::mutex topMutex_;
+    std::vector<RankedPlayer> lastTop_;
+    std::string lastTopJson_ = "[]";
 };
 
 }  // namespace qb::lbsvc
