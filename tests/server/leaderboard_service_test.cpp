@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 #include <httplib.h>
 
 #include "server/service.h"
@@ -347,6 +348,22 @@ TEST(LeaderboardStore, SqliteKeepsTheBoardAcrossRestartsAndAllowsOneProcess) {
     for (const char* extra : {"", "-wal", "-shm"}) {
         std::filesystem::remove(path.string() + extra);
     }
+}
+
+TEST(LeaderboardStore, RedisStoreCarriesOnWhenRedisHasForgottenItsScripts) {
+    if (!RedisServer::Get().running()) {
+        GTEST_SKIP() << "redis-server is not installed";
+    }
+    auto store = OpenRedisStore("127.0.0.1", RedisServer::Get().port(), "flush-" + std::to_string(getpid()));
+    EXPECT_EQ(store->Submit(Report{"dev-a", "Ann", 5.0, 1000}, 1e9, 10).rank, 1);
+    redisContext* admin = redisConnect("127.0.0.1", RedisServer::Get().port());
+    ASSERT_TRUE(admin && !admin->err);
+    freeReplyObject(redisCommand(admin, "SCRIPT FLUSH"));
+    redisFree(admin);
+    Standing standing = store->Submit(Report{"dev-b", "Bob", 9.0, 2000}, 1e9, 10);
+    EXPECT_EQ(standing.rank, 1);
+    ASSERT_EQ(standing.top.size(), 2u);
+    EXPECT_EQ(standing.top[1].name, "Ann");
 }
 
 TEST(LeaderboardStore, BadStoreSpecsAreClearErrors) {
