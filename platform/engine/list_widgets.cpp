@@ -1,4 +1,4 @@
-#include "screens/ui.h"
+#include "platform/engine/list_widgets.h"
 
 #include <algorithm>
 
@@ -75,6 +75,10 @@ void ScrollView::OnEndDrag(Vec2 screenPoint) { OnDrag(screenPoint); }
 void ScrollView::OnScroll(Vec2, float notches) {
     // A turn away from the user brings the rows above into view.
     ScrollBy(-notches * WHEEL_STEP_PX / PixelsPerUnit());
+}
+
+void ScrollView::ScrollToTop() {
+    if (content) content->localPosition.y = topY;
 }
 
 }  // namespace qb
