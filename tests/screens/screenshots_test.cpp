@@ -113,7 +113,7 @@ TEST_F(Screenshots, ShopAtTheTopTier) {
 
 TEST_F(Screenshots, OfflinePanel) {
     Data d = ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2});
-    d.lastOnline = "05/03/2026 10:35:20";  // 1 h 24 min 40 s before the harness's clock
+    d.lastOnline = "01/03/2026 10:35:20";  // 1 h 24 min 40 s before the harness's clock
     Shoot("offline_panel.png", With(d), nullptr);
 }
 
@@ -124,6 +124,20 @@ TEST_F(Screenshots, NewPhoneScreen) {
 }
 
 TEST_F(Screenshots, TutorialFirstStage) { Shoot("tutorial_buy.png", HarnessOptions{}, nullptr, 50); }
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// The screens the main screen's buttons open, at a level that opens them all.
+TEST_F(Screenshots, FeatureScreens) {
+    for (const char* screen : {"spin", "dailyreward", "tasks", "settings", "leaderboard", "doublereward"}) {
+        Shoot(std::string("screen_") + screen + ".png", With(ShotRecord(10, {5, 5, 3})),
+              [screen](Harness& h) { h.G().screenManager->GoToScreen(screen); });
+    }
+}
 
 }  // namespace
 }  // namespace qb::test
