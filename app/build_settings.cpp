@@ -19,8 +19,8 @@ namespace qb {
 namespace {
 
 constexpr Vec2 FRAME_SIZE{9.6f, 13.6f};
-constexpr float LABEL_X = -1.4f;       // centre of the row labels
-constexpr float LABEL_WIDTH = 5.6f;
+constexpr float LABEL_X = -1.15f;      // centre of the row labels, clear of the row's rounded edge
+constexpr float LABEL_WIDTH = 5.1f;
 constexpr float SWITCH_X = 2.9f;
 constexpr Vec2 SWITCH_SIZE{2.0f, 1.0f};
 constexpr float FIRST_ROW_Y = 4.1f;
@@ -46,7 +46,7 @@ Switch* MakeSwitchRow(Scene& scene, Element* frame, const std::string& name, con
 Element* MakeLabelledButton(Scene& scene, Element* frame, const std::string& name, const std::string& label,
                             Vec3 pos, Vec2 size, std::function<void()> onClick) {
     Element* button = MakeButton(scene, name, frame, "button", pos, size, std::move(onClick));
-    MakeText(scene, name + "Label", button, label, {0, 0.05f, 0}, {size.x - 0.3f, size.y}, 40.0f,
+    MakeText(scene, name + "Label", button, label, {0, 0.05f, 0}, {size.x - 0.2f, size.y}, 36.0f,
              TextAlign::Center, true);
     return button;
 }
@@ -76,7 +76,7 @@ void BuildSettingsAndSound(Scene& scene, SceneParts& parts) {
                       [settings] { settings->SwitchUnlimitedMoney(); });
 
     const float nameY = FIRST_ROW_Y - 3 * ROW_STEP - 0.5f;
-    MakeText(scene, "SettingsNameLabel", p.frame, "Your name", {0, nameY + 0.45f, 0}, {8.4f, 0.7f}, 38.0f,
+    MakeText(scene, "SettingsNameLabel", p.frame, "Your name", {0.25f, nameY + 0.45f, 0}, {7.9f, 0.7f}, 38.0f,
              TextAlign::Left, false, Palette::DIM_TEXT);
     Element* nameField = MakeImage(scene, "SettingsNameInput", p.frame, "bar_back", {0, nameY - 0.45f, 0},
                                    {8.4f, 1.1f});
@@ -96,10 +96,10 @@ void BuildSettingsAndSound(Scene& scene, SceneParts& parts) {
                        {8.3f, 1.2f}, [settings] { settings->SendEmailFeedback(); });
 
     const float footY = -FRAME_SIZE.y / 2.0f + 0.7f;
-    MakeText(scene, "SettingsVersionLabel", p.frame, "Version", {-0.6f, footY, 0}, {2.0f, 0.6f}, 34.0f,
+    MakeText(scene, "SettingsVersionLabel", p.frame, "Version", {-0.95f, footY, 0}, {1.8f, 0.6f}, 34.0f,
              TextAlign::Right, false, Palette::DIM_TEXT);
-    settings->versionText = MakeText(scene, "SettingsVersionText", p.frame, "", {0.9f, footY, 0},
-                                     {2.6f, 0.6f}, 34.0f, TextAlign::Left, false, Palette::DIM_TEXT);
+    settings->versionText = MakeText(scene, "SettingsVersionText", p.frame, "", {1.25f, footY, 0},
+                                     {2.4f, 0.6f}, 34.0f, TextAlign::Left, false, Palette::DIM_TEXT);
 
     p.panel->SetActive(false);
     parts.nav->SetPanel("settings", p.panel);
