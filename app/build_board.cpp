@@ -6,6 +6,7 @@
 #include "app/game_scene.h"
 #include "app/scene_kit.h"
 #include "art/board_clips.h"
+#include "board/view_helpers.h"
 #include "board/board_manager.h"
 #include "board/box_on_board.h"
 #include "board/helping_hand.h"

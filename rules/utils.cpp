@@ -194,14 +194,19 @@ int32_t Utils::GetObjectPriceGems(int32_t tier) {
 
 double Utils::GetCoinsPerSecond(const Data& data) { return BoardSum(data) * INCOME_FACTOR; }
 
+double Utils::BoardIncome(const Data& data) { return BoardSum(data); }
+
+double Utils::IncomeWithMultiplier(double boardIncome, int32_t multiplier) {
+    return boardIncome * static_cast<double>(multiplier) * INCOME_FACTOR;
+}
+
 double Utils::GetCoinsPerSecondWithMultiplier(const Data& data) {
-    return BoardSum(data) * static_cast<double>(GetMultiplier(data)) * INCOME_FACTOR;
+    return IncomeWithMultiplier(BoardSum(data), GetMultiplier(data));
 }
 
 double Utils::GetCoinsPerSecondWithMultiplier(const Data& data, float doubleDuration,
                                               float quintupleDuration) {
-    return BoardSum(data) * static_cast<double>(GetMultiplier(doubleDuration, quintupleDuration)) *
-           INCOME_FACTOR;
+    return IncomeWithMultiplier(BoardSum(data), GetMultiplier(doubleDuration, quintupleDuration));
 }
 
 int32_t Utils::GetMultiplier(const Data& data) {

@@ -18,6 +18,13 @@ struct Utils {
     static double GetCoinsPerSecondWithMultiplier(const Data& data);
     static double GetCoinsPerSecondWithMultiplier(const Data& data, float doubleDuration,
                                                   float quintupleDuration);
+    // The two halves of the income per second, for callers that evaluate it
+    // many times on a board that cannot change: the board's sum (one 32-bit
+    // amount per object, summed in 64 bits) and that sum with a multiplier.
+    // GetCoinsPerSecondWithMultiplier is exactly IncomeWithMultiplier(
+    // BoardIncome(data), multiplier).
+    static double BoardIncome(const Data& data);
+    static double IncomeWithMultiplier(double boardIncome, int32_t multiplier);
     static int32_t GetMultiplier(const Data& data);
     static int32_t GetMultiplier(float doubleDuration, float quintupleDuration);
     static int32_t GetDroppingObjectTier(const Data& data);

@@ -1,6 +1,6 @@
 #include "art/paint/pictures.h"
 
-#include <cairo.h>
+#include "art/paint/paint_kit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,97 +11,6 @@
 namespace qb::paint {
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
-constexpr const char* FONT = "DejaVu Sans";
-
-struct Rgb {
-    double r, g, b;
-};
-
-Rgb Hsv(double h, double s, double v) {
-    h = std::fmod(h, 360.0);
-    if (h < 0) h += 360.0;
-    double c = v * s;
-    double x = c * (1 - std::fabs(std::fmod(h / 60.0, 2.0) - 1));
-    double m = v - c;
-    double r = 0, g = 0, b = 0;
-    if (h < 60) {
-        r = c, g = x;
-    } else if (h < 120) {
-        r = x, g = c;
-    } else if (h < 180) {
-        g = c, b = x;
-    } else if (h < 240) {
-        g = x, b = c;
-    } else if (h < 300) {
-        r = x, b = c;
-    } else {
-        r = c, b = x;
-    }
-    return {r + m, g + m, b + m};
-}
-
-Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-
-void Set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
-
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, PI / 2, PI);
-    cairo_arc(cr, x + r, y + r, r, PI, 3 * PI / 2);
-    cairo_close_path(cr);
-}
-
-void Circle(cairo_t* cr, double cx, double cy, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy, r, 0, 2 * PI);
-}
-
-void VerticalGradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double alpha = 1.0) {
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, alpha);
-    cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, alpha);
-    cairo_set_source(cr, p);
-    cairo_pattern_destroy(p);
-}
-
-void CentredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Rgb color,
-                 double outline = 0.0) {
-    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    double x = cx - ext.width / 2 - ext.x_bearing;
-    double y = cy - ext.height / 2 - ext.y_bearing;
-    cairo_move_to(cr, x, y);
-    cairo_text_path(cr, text.c_str());
-    if (outline > 0) {
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-        cairo_set_line_width(cr, outline);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke_preserve(cr);
-    }
-    Set(cr, color);
-    cairo_fill(cr);
-}
-
-void SoftShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double alpha) {
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
-    cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, alpha);
-    cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
-    cairo_set_source(cr, p);
-    Circle(cr, 0, 0, 1);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-    cairo_restore(cr);
-}
 
 // Pictures ------------------------------------------------------------------------------
 
@@ -124,82 +33,6 @@ void PaintBackground(cairo_t* cr, int w, int h) {
     }
 }
 
-void PaintPhone(cairo_t* cr, int w, int h, int tier) {
-    // Each tier gets its own hue (golden-angle steps) and a little more gear.
-    double hue = std::fmod(210.0 + tier * 137.508, 360.0);
-    Rgb body = Hsv(hue, 0.55, 0.88);
-    Rgb bodyDark = Hsv(hue, 0.70, 0.55);
-    double pw = w * 0.52, ph = h * 0.86;
-    double x = (w - pw) / 2, y = (h - ph) / 2;
-    double radius = pw * (tier % 4 == 3 ? 0.12 : 0.20);
-
-    SoftShadow(cr, w / 2.0 + 6, y + ph - 4, pw * 0.62, 16, 0.28);
-    RoundedRect(cr, x, y, pw, ph, radius);
-    VerticalGradient(cr, y, y + ph, body, bodyDark);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-
-    // The screen: a dark glass with a diagonal gloss; later tiers have thinner bezels.
-    double bezel = std::max(5.0, 14.0 - tier * 0.5);
-    double sx = x + bezel, sy = y + bezel * 1.6, sw = pw - 2 * bezel, sh = ph - bezel * 3.6;
-    RoundedRect(cr, sx, sy, sw, sh, radius * 0.6);
-    VerticalGradient(cr, sy, sy + sh, Hsv(hue + 30, 0.45, 0.35), Hsv(hue - 20, 0.6, 0.18));
-    cairo_fill(cr);
-    cairo_save(cr);
-    RoundedRect(cr, sx, sy, sw, sh, radius * 0.6);
-    cairo_clip(cr);
-    cairo_move_to(cr, sx, sy + sh * 0.55);
-    cairo_line_to(cr, sx + sw, sy + sh * 0.15);
-    cairo_line_to(cr, sx + sw, sy);
-    cairo_line_to(cr, sx, sy);
-    cairo_close_path(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
-    cairo_fill(cr);
-    // A few app tiles on the screen, more of them for higher tiers.
-    int tiles = std::min(12, 2 + tier / 2);
-    double tile = sw / 4.2;
-    for (int i = 0; i < tiles; ++i) {
-        int col = i % 3, row = i / 3;
-        double tx = sx + tile * 0.35 + col * tile * 1.3;
-        double ty = sy + sh * 0.50 + row * tile * 1.2;
-        if (ty + tile > sy + sh - 4) break;
-        RoundedRect(cr, tx, ty, tile * 0.9, tile * 0.9, tile * 0.25);
-        Set(cr, Hsv(hue + 60 * (i + 1), 0.55, 0.95), 0.9);
-        cairo_fill(cr);
-    }
-    cairo_restore(cr);
-
-    // Earpiece or notch style cycles with the tier.
-    switch (tier % 3) {
-        case 0:
-            RoundedRect(cr, w / 2.0 - pw * 0.15, y + bezel * 0.5, pw * 0.30, bezel * 0.6, 3);
-            cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
-            cairo_fill(cr);
-            break;
-        case 1:
-            RoundedRect(cr, w / 2.0 - pw * 0.22, sy - 2, pw * 0.44, bezel * 1.2, bezel * 0.6);
-            cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 1);
-            cairo_fill(cr);
-            break;
-        default:
-            Circle(cr, w / 2.0, sy + 9, 5);
-            cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 1);
-            cairo_fill(cr);
-            break;
-    }
-    // Home button on the early tiers only.
-    if (tier < 6) {
-        Circle(cr, w / 2.0, y + ph - bezel * 1.0, bezel * 0.55);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
-        cairo_set_line_width(cr, 2);
-        cairo_stroke(cr);
-    }
-    // The number players know the tier by.
-    CentredText(cr, std::to_string(tier + 1), w / 2.0, sy + sh * 0.28, tier + 1 >= 10 ? 50 : 60,
-                Rgb{1, 1, 1}, 6);
-}
 
 void PaintBox(cairo_t* cr, int w, int h, bool golden) {
     Rgb top = golden ? Rgb{1.00, 0.86, 0.35} : Rgb{0.85, 0.62, 0.38};
@@ -290,27 +123,47 @@ void PaintRound(cairo_t* cr, int w, int h, bool gold) {
 }
 
 void PaintGlare(cairo_t* cr, int w, int h) {
+    // Drawn over a special object: the shine lives in a ring round the edge
+    // and leaves the middle clear, so the device under it still reads.
     double cx = w / 2.0, cy = h / 2.0;
-    // Rays.
     for (int i = 0; i < 12; ++i) {
-        double a = i * PI / 6;
-        cairo_move_to(cr, cx, cy);
-        cairo_line_to(cr, cx + std::cos(a - 0.09) * w * 0.5, cy + std::sin(a - 0.09) * h * 0.5);
-        cairo_line_to(cr, cx + std::cos(a + 0.09) * w * 0.5, cy + std::sin(a + 0.09) * h * 0.5);
+        double a = i * PI / 6 + PI / 12;
+        double inner = w * 0.30, outer = w * 0.5;
+        cairo_move_to(cr, cx + std::cos(a) * inner, cy + std::sin(a) * inner);
+        cairo_line_to(cr, cx + std::cos(a - 0.10) * outer, cy + std::sin(a - 0.10) * outer);
+        cairo_line_to(cr, cx + std::cos(a + 0.10) * outer, cy + std::sin(a + 0.10) * outer);
         cairo_close_path(cr);
     }
-    cairo_pattern_t* rays = cairo_pattern_create_radial(cx, cy, 0, cx, cy, w * 0.5);
-    cairo_pattern_add_color_stop_rgba(rays, 0, 1, 1, 0.85, 0.7);
+    cairo_pattern_t* rays = cairo_pattern_create_radial(cx, cy, w * 0.28, cx, cy, w * 0.5);
+    cairo_pattern_add_color_stop_rgba(rays, 0, 1, 1, 0.85, 0.0);
+    cairo_pattern_add_color_stop_rgba(rays, 0.35, 1, 1, 0.85, 0.75);
     cairo_pattern_add_color_stop_rgba(rays, 1, 1, 0.9, 0.5, 0);
     cairo_set_source(cr, rays);
     cairo_fill(cr);
     cairo_pattern_destroy(rays);
-    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 0, cx, cy, w * 0.35);
-    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 0.9, 0.9);
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, w * 0.20, cx, cy, w * 0.48);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.6, 0.0);
+    cairo_pattern_add_color_stop_rgba(glow, 0.6, 1, 0.95, 0.6, 0.35);
     cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.95, 0.6, 0);
     cairo_set_source(cr, glow);
     cairo_paint(cr);
     cairo_pattern_destroy(glow);
+    // Twinkles on the ring.
+    const double twinkles[4][3] = {{0.20, 0.26, 0.07}, {0.80, 0.70, 0.06}, {0.24, 0.80, 0.05}, {0.70, 0.16, 0.04}};
+    for (const auto& t : twinkles) {
+        double x = w * t[0], y = h * t[1], s = w * t[2];
+        cairo_move_to(cr, x, y - s);
+        cairo_line_to(cr, x + s * 0.22, y - s * 0.22);
+        cairo_line_to(cr, x + s, y);
+        cairo_line_to(cr, x + s * 0.22, y + s * 0.22);
+        cairo_line_to(cr, x, y + s);
+        cairo_line_to(cr, x - s * 0.22, y + s * 0.22);
+        cairo_line_to(cr, x - s, y);
+        cairo_line_to(cr, x - s * 0.22, y - s * 0.22);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 1, 0.9, 0.95);
+        cairo_fill(cr);
+    }
 }
 
 void PaintButton(cairo_t* cr, int w, int h) {
@@ -727,12 +580,16 @@ void PaintDelete(cairo_t* cr, int w, int h) {
 }
 
 void PaintBadge(cairo_t* cr, int w, int h) {
-    double cx = w / 2.0, cy = h / 2.0, r = w * 0.42;
+    double cx = w / 2.0, cy = h / 2.0, r = w * 0.40;
+    // A dark outer rim keeps the badge apart from a gold frame or glare under it.
+    Circle(cr, cx, cy, w * 0.455);
+    cairo_set_source_rgba(cr, 0.28, 0.04, 0.10, 1);
+    cairo_fill(cr);
     Circle(cr, cx, cy, r);
-    VerticalGradient(cr, cy - r, cy + r, Rgb{1.0, 0.35, 0.30}, Rgb{0.85, 0.08, 0.12});
+    VerticalGradient(cr, cy - r, cy + r, Rgb{0.95, 0.25, 0.25}, Rgb{0.72, 0.04, 0.10});
     cairo_fill_preserve(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_set_line_width(cr, w * 0.07);
+    cairo_set_line_width(cr, w * 0.06);
     cairo_stroke(cr);
     // No mark of its own: the scene writes a number or nothing on it.
     Circle(cr, cx - r * 0.25, cy - r * 0.35, r * 0.35);
@@ -862,7 +719,7 @@ Picture PaintPicture(const std::string& id) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
     if (phone) {
-        PaintPhone(cr, w, h, tier);
+        PaintDevice(cr, w, h, tier);
     } else if (known != painters.end()) {
         known->second.paint(cr, w, h);
     } else {

@@ -103,6 +103,22 @@ TEST(DeliverDueNotifications, ShowsEveryOverdueOneOnceOldestFirstAndKeepsTheRest
     EXPECT_EQ(DeliverDueNotifications(dir.path, At(2030, 1, 6), send, out, err), NOTIFY_EXIT_OK);
     EXPECT_EQ(shown.size(), 3u);
 
+    // The service goes away half-way: the shown one is dropped, the rest kept.
+    n.Schedule(Reminder("first", At(2031, 1, 2)));
+    n.Schedule(Reminder("second", At(2031, 1, 3)));
+    int allowed = 1;
+    auto flaky = [&](const ScheduledNotification& item, std::string& why) {
+        if (allowed-- <= 0) {
+            why = "service gone";
+            return false;
+        }
+        shown.push_back(item.title);
+        return true;
+    };
+    EXPECT_EQ(DeliverDueNotifications(dir.path, At(2031, 6, 1), flaky, out, err), NOTIFY_EXIT_NO_SERVICE);
+    EXPECT_EQ(shown.back(), "future");
+    EXPECT_EQ(Titles(Read(dir.path)), (std::vector<std::string>{"first", "second"}));
+
     // A damaged schedule is left as it is.
     WriteAll(dir.path / FileNotifications::FILE_NAME, "[1, 2");
     std::ostringstream err2;

@@ -1,0 +1,59 @@
+// The full scene, built as the game builds it, has every link and panel
+// attached: a missing one is silent by design (the call does nothing), so
+// only a test can tell.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board/board_manager.h"
+#include "harness/harness.h"
+#include "screens/screen_manager.h"
+
+namespace qb::test {
+namespace {
+
+TEST(Wiring, EverySingleInstanceLinkAndPanelIsAttached) {
+    Harness h;
+    h.Frames(1);
+    GameContext& g = h.G();
+    EXPECT_NE(g.dataManager, nullptr);
+    EXPECT_NE(g.objectsManager, nullptr);
+    EXPECT_NE(g.boardManager, nullptr);
+    EXPECT_NE(g.screenManager, nullptr);
+    EXPECT_NE(g.infoPanel, nullptr);
+    EXPECT_NE(g.gemsDisplayManager, nullptr);
+
+    const GameLinks& l = g.links;
+    EXPECT_NE(l.infoPanel, nullptr);
+    EXPECT_NE(l.gemsDisplay, nullptr);
+    EXPECT_NE(l.coinOffer, nullptr);
+    EXPECT_NE(l.newObjectScreen, nullptr);
+    EXPECT_NE(l.specialPhoneScreen, nullptr);
+    EXPECT_NE(l.mainBuyButton, nullptr);
+    EXPECT_NE(l.levelDisplay, nullptr);
+    EXPECT_NE(l.lockedFeatures, nullptr);
+
+    const ScreenManager& nav = *g.screenManager;
+    EXPECT_NE(nav.gemsDisplayManager, nullptr);
+    EXPECT_NE(nav.earningManager, nullptr);
+
+    const BoardManager& board = *g.boardManager;
+    ASSERT_EQ(board.spotViews.size(), 12u);
+    for (const SpotViews& v : board.spotViews) {
+        EXPECT_TRUE(v.spot && v.animator && v.object && v.box && v.goldenBox) << v.spot->name;
+    }
+    EXPECT_NE(board.helpingHand, nullptr);
+    EXPECT_NE(board.tutorialManager, nullptr);
+    EXPECT_NE(board.deleteBtn, nullptr);
+
+    for (const std::string id : {"shop", "settings", "spin", "spinreward", "dailyreward", "rewardscreen",
+                                 "presentreward", "tasks", "leaderboard", "doublereward", "offline",
+                                 "newobject", "newspecial", "newfeature"}) {
+        EXPECT_NE(nav.Panel(id), nullptr) << id;
+    }
+}
+
+}  // namespace
+}  // namespace qb::test
