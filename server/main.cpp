@@ -39,6 +39,15 @@ bool IsLoopback(const std::string& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Signals go to one waiting thread: blocked before any thread starts
+    // (the store starts one), so no other thread ever takes them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     CLI::App app{"The Quobbel leaderboard service"};
     std::string settingsPath;
     std::string listen;
@@ -91,20 +100,12 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<qb::lbsvc::LeaderboardStore> opened;
     try {
-        opened = qb::lbsvc::OpenStore(settings.store);
+        opened = qb::lbsvc::OpenStore(settings.store, settings.limits.topCacheMs);
     } catch (const qb::lbsvc::StoreError& e) {
         spdlog::critical("{}", e.what());
         return 1;
     }
     std::string described = opened->Describe();
-
-    // Signals go to one waiting thread, so the workers never see them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<httplib::Server> server;
     const bool https = !settings.cert.empty();

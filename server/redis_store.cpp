@@ -4,6 +4,7 @@
 // of reports. The keys share one hash tag, so they live in one Cluster slot.
 
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -35,9 +36,13 @@ end
 redis.call('ZADD', KEYS[1], earned, dev)
 redis.call('HSET', KEYS[2], dev, name)
 redis.call('HSET', KEYS[3], dev, earned .. ':' .. ARGV[4])
-local rank = redis.call('ZREVRANK', KEYS[1], dev)
-local top = redis.call('ZREVRANGE', KEYS[1], 0, topN - 1, 'WITHSCORES')
-local out = {1, rank}
+return {1, redis.call('ZREVRANK', KEYS[1], dev)}
+)lua";
+
+// The best topN with their names, read in one step.
+constexpr const char* TOP_SCRIPT = R"lua(
+local top = redis.call('ZREVRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES')
+local out = {}
 local ids = {}
 for i = 1, #top, 2 do ids[#ids + 1] = top[i] end
 if #ids > 0 then
@@ -69,8 +74,8 @@ using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 class RedisStore final : public LeaderboardStore {
 public:
-    RedisStore(std::string host, int port, const std::string& prefix)
-        : host_(std::move(host)), port_(port) {
+    RedisStore(std::string host, int port, const std::string& prefix, int topCacheMs)
+        : host_(std::move(host)), port_(port), topCacheMs_(topCacheMs) {
         std::string tag = "{" + prefix + "}:";
         keys_ = {tag + "scores", tag + "names", tag + "last"};
         // Fail at start, not at the first report, when Redis is not there.
@@ -86,15 +91,23 @@ public:
 
     Standing Submit(const Report& report, double maxRisePerMinute, size_t topCount) override {
         redisContext* context = Acquire();
-        Reply reply;
+        Standing standing;
         try {
-            reply = Run(context, report, maxRisePerMinute, topCount);
+            std::string earned = DoubleText(report.earned);
+            std::string now = std::to_string(report.nowMs);
+            std::string maxRise = DoubleText(maxRisePerMinute);
+            Reply reply = RunScript(context, SUBMIT, {keys_[0], keys_[1], keys_[2]},
+                                    {report.deviceId, report.name, earned, now, maxRise});
+            standing = ReadStanding(reply.get());
+            if (standing.status == SubmitStatus::ACCEPTED) {
+                standing.top = Top(context, topCount);
+            }
         } catch (...) {
             redisFree(context);
             throw;
         }
         Release(context);
-        return ReadStanding(reply.get());
+        return standing;
     }
 
     std::string Describe() const override { return "redis://" + host_ + ":" + std::to_string(port_); }
@@ -110,14 +123,17 @@ private:
         }
         redisSetTimeout(context, timeout);
         std::lock_guard lock(mutex_);
-        if (sha_.empty()) {
-            Reply loaded(static_cast<redisReply*>(redisCommand(context, "SCRIPT LOAD %s", SUBMIT_SCRIPT)));
+        for (int which : {SUBMIT, TOP}) {
+            if (!sha_[which].empty()) {
+                continue;
+            }
+            Reply loaded(static_cast<redisReply*>(redisCommand(context, "SCRIPT LOAD %s", SCRIPTS[which])));
             if (!loaded || loaded->type != REDIS_REPLY_STRING) {
                 std::string message = loaded && loaded->type == REDIS_REPLY_ERROR ? loaded->str : context->errstr;
                 redisFree(context);
                 throw StoreError("Redis refused the leaderboard script: " + message);
             }
-            sha_.assign(loaded->str, loaded->len);
+            sha_[which].assign(loaded->str, loaded->len);
         }
         return context;
     }
@@ -139,28 +155,28 @@ private:
         idle_.push_back(context);
     }
 
-    Reply Run(redisContext* context, const Report& report, double maxRisePerMinute, size_t topCount) {
-        std::string earned = DoubleText(report.earned);
-        std::string now = std::to_string(report.nowMs);
-        std::string maxRise = DoubleText(maxRisePerMinute);
-        std::string top = std::to_string(topCount);
+    Reply RunScript(redisContext* context, int which, const std::vector<std::string>& keys,
+                    const std::vector<std::string>& args) {
         std::string sha;
         {
             std::lock_guard lock(mutex_);
-            sha = sha_;
+            sha = sha_[which];
         }
+        const std::string code = SCRIPTS[which];
+        const std::string keyCount = std::to_string(keys.size());
         for (int attempt = 0; attempt < 2; ++attempt) {
             const bool bySha = attempt == 0;
-            const std::string& code = bySha ? sha : std::string(SUBMIT_SCRIPT);
-            const char* argv[] = {bySha ? "EVALSHA" : "EVAL", code.c_str(), "3",
-                                  keys_[0].c_str(), keys_[1].c_str(), keys_[2].c_str(),
-                                  report.deviceId.c_str(), report.name.c_str(), earned.c_str(),
-                                  now.c_str(), maxRise.c_str(), top.c_str()};
-            size_t lengths[] = {bySha ? 7u : 4u, code.size(), 1,
-                                keys_[0].size(), keys_[1].size(), keys_[2].size(),
-                                report.deviceId.size(), report.name.size(), earned.size(),
-                                now.size(), maxRise.size(), top.size()};
-            Reply reply(static_cast<redisReply*>(redisCommandArgv(context, 12, argv, lengths)));
+            std::vector<const char*> argv{bySha ? "EVALSHA" : "EVAL", bySha ? sha.c_str() : code.c_str(),
+                                          keyCount.c_str()};
+            std::vector<size_t> lengths{bySha ? 7u : 4u, bySha ? sha.size() : code.size(), keyCount.size()};
+            for (const auto* list : {&keys, &args}) {
+                for (const std::string& item : *list) {
+                    argv.push_back(item.c_str());
+                    lengths.push_back(item.size());
+                }
+            }
+            Reply reply(static_cast<redisReply*>(
+                redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data())));
             if (!reply) {
                 throw StoreError(std::string("Redis: ") + context->errstr);
             }
@@ -176,10 +192,40 @@ private:
         throw StoreError("Redis: the leaderboard script could not run");
     }
 
+    // The best list is the same for every caller: several processes share
+    // Redis, so each keeps it for topCacheMs instead of reading it per report.
+    std::vector<RankedPlayer> Top(redisContext* context, size_t topCount) {
+        if (topCount == 0) {
+            return {};
+        }
+        auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(mutex_);
+            if (topCacheMs_ > 0 && topCount == cachedCount_ && now < cachedUntil_) {
+                return cachedTop_;
+            }
+        }
+        Reply reply = RunScript(context, TOP, {keys_[0], keys_[1]}, {std::to_string(topCount)});
+        if (reply->type != REDIS_REPLY_ARRAY) {
+            throw StoreError("Redis: unexpected answer from the leaderboard script");
+        }
+        std::vector<RankedPlayer> top;
+        top.reserve(reply->elements / 2);
+        for (size_t i = 0; i + 1 < reply->elements; i += 2) {
+            top.push_back(RankedPlayer{Text(reply->element[i]), ParseDouble(Text(reply->element[i + 1]))});
+        }
+        std::lock_guard lock(mutex_);
+        cachedTop_ = top;
+        cachedCount_ = topCount;
+        cachedUntil_ = now + std::chrono::milliseconds(topCacheMs_);
+        return top;
+    }
+
+    static std::string Text(const redisReply* r) {
+        return r->type == REDIS_REPLY_STRING ? std::string(r->str, r->len) : std::string();
+    }
+
     static Standing ReadStanding(const redisReply* reply) {
-        auto text = [](const redisReply* r) {
-            return r->type == REDIS_REPLY_STRING ? std::string(r->str, r->len) : std::string();
-        };
         if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 2 ||
             reply->element[0]->type != REDIS_REPLY_INTEGER) {
             throw StoreError("Redis: unexpected answer from the leaderboard script");
@@ -187,31 +233,37 @@ private:
         Standing standing;
         if (reply->element[0]->integer == 0) {
             standing.status = SubmitStatus::RISE_TOO_FAST;
-            standing.lastEarned = ParseDouble(text(reply->element[1]));
+            standing.lastEarned = ParseDouble(Text(reply->element[1]));
             return standing;
         }
         standing.rank = reply->element[1]->integer + 1;
-        for (size_t i = 2; i + 1 < reply->elements; i += 2) {
-            standing.top.push_back(RankedPlayer{text(reply->element[i]), ParseDouble(text(reply->element[i + 1]))});
-        }
         return standing;
     }
+
+    static constexpr int SUBMIT = 0;
+    static constexpr int TOP = 1;
+    static constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, TOP_SCRIPT};
 
     std::string host_;
     int port_;
     std::vector<std::string> keys_;
     std::mutex mutex_;
-    std::string sha_;
+    std::string sha_[2];
     std::vector<redisContext*> idle_;
+    int topCacheMs_;
+    std::vector<RankedPlayer> cachedTop_;
+    size_t cachedCount_ = 0;
+    std::chrono::steady_clock::time_point cachedUntil_;
 };
 
 }  // namespace
 
-std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port, const std::string& prefix) {
-    return std::make_unique<RedisStore>(host, port, prefix);
+std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port, const std::string& prefix,
+                                                 int topCacheMs) {
+    return std::make_unique<RedisStore>(host, port, prefix, topCacheMs);
 }
 
-std::unique_ptr<LeaderboardStore> OpenStore(const std::string& spec) {
+std::unique_ptr<LeaderboardStore> OpenStore(const std::string& spec, int topCacheMs) {
     if (spec.rfind("sqlite:", 0) == 0) {
         std::string path = spec.substr(7);
         if (path.empty()) {
@@ -244,7 +296,7 @@ std::unique_ptr<LeaderboardStore> OpenStore(const std::string& spec) {
         if (prefix.find_first_of("{}") != std::string::npos) {
             throw StoreError("the Redis key prefix may not contain braces");
         }
-        return OpenRedisStore(host, port, prefix);
+        return OpenRedisStore(host, port, prefix, topCacheMs);
     }
     throw StoreError("unknown store \"" + spec + "\": use sqlite:PATH or redis://HOST:PORT");
 }

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,6 +71,18 @@ struct SettingsReader {
         }
     }
 
+    void Flag(const char* table, const char* key, bool& out) {
+        const toml::node* node = Find(table, key);
+        if (!node || !error.empty()) {
+            return;
+        }
+        if (!node->is_boolean()) {
+            Fail(table, key, "must be true or false");
+            return;
+        }
+        out = *node->value<bool>();
+    }
+
     void Number(const char* table, const char* key, double& out, double minimum) {
         const toml::node* node = Find(table, key);
         if (!node || !error.empty()) {
@@ -119,9 +132,10 @@ struct SettingsReader {
 const std::unordered_map<std::string, std::vector<std::string>>& KnownKeys() {
     static const std::unordered_map<std::string, std::vector<std::string>> KEYS = {
         {"leaderboard", {"key", "suffix"}},
-        {"server", {"listen", "store", "cert", "keyfile", "threads"}},
+        {"server", {"listen", "store", "cert", "keyfile", "threads", "trust_forwarded_for"}},
         {"limits",
-         {"top", "max_earned", "max_rise_per_minute", "name_length", "requests_per_second", "burst"}},
+         {"top", "max_earned", "max_rise_per_minute", "name_length", "requests_per_second", "burst",
+          "top_cache_ms"}},
     };
     return KEYS;
 }
@@ -161,6 +175,7 @@ std::string LoadSettings(const std::string& path, Settings& settings) {
         read.Text("server", "cert", settings.cert);
         read.Text("server", "keyfile", settings.keyFile);
         read.Whole("server", "threads", settings.threads, 1, 1024);
+        read.Flag("server", "trust_forwarded_for", settings.trustForwardedFor);
         Limits& limits = settings.limits;
         read.Whole("limits", "top", limits.topCount, 0, 1000);
         read.Number("limits", "max_earned", limits.maxEarned, 0.0);
@@ -168,6 +183,7 @@ std::string LoadSettings(const std::string& path, Settings& settings) {
         read.Whole("limits", "name_length", limits.nameLength, 1, 1000);
         read.Number("limits", "requests_per_second", limits.requestsPerSecond, 0.0);
         read.Number("limits", "burst", limits.burst, 1.0);
+        read.Whole("limits", "top_cache_ms", limits.topCacheMs, 0, 60000);
         if (!read.error.empty()) {
             return read.error;
         }
@@ -292,28 +308,57 @@ Answer LeaderboardService::HandlePut(const std::string& deviceId, std::string_vi
     if (standing.status == SubmitStatus::RISE_TOO_FAST) {
         return Error(409, "earned rose faster than allowed since the last report");
     }
-    lb::Leaderboard board;
-    board.leaderboard.reserve(standing.top.size());
-    for (const RankedPlayer& entry : standing.top) {
-        board.leaderboard.push_back(lb::LeaderboardPlayer{entry.name, lb::EarnedText(entry.earned)});
+    lb::Player player{report.name, static_cast<int32_t>(std::min<int64_t>(standing.rank, INT32_MAX)),
+                      lb::EarnedText(report.earned)};
+    return Answer{200, lb::LeaderboardJson(TopJson(standing.top), player)};
+}
+
+std::string LeaderboardService::TopJson(const std::vector<RankedPlayer>& top) {
+    auto same = [](const RankedPlayer& a, const RankedPlayer& b) { return a.earned == b.earned && a.name == b.name; };
+    {
+        std::lock_guard lock(topMutex_);
+        if (std::equal(top.begin(), top.end(), lastTop_.begin(), lastTop_.end(), same)) {
+            return lastTopJson_;
+        }
     }
-    board.player.name = report.name;
-    board.player.ranking = static_cast<int32_t>(std::min<int64_t>(standing.rank, INT32_MAX));
-    board.player.earned = lb::EarnedText(report.earned);
-    return Answer{200, lb::ToJson(board)};
+    std::vector<lb::LeaderboardPlayer> list;
+    list.reserve(top.size());
+    for (const RankedPlayer& entry : top) {
+        list.push_back(lb::LeaderboardPlayer{entry.name, lb::EarnedText(entry.earned)});
+    }
+    std::string json = lb::ToJson(list);
+    std::lock_guard lock(topMutex_);
+    lastTop_ = top;
+    lastTopJson_ = json;
+    return json;
 }
 
 namespace {
 thread_local std::chrono::steady_clock::time_point requestStart;
+
+std::string ClientAddress(const httplib::Request& req, bool trustForwardedFor) {
+    if (trustForwardedFor && req.has_header("X-Forwarded-For")) {
+        std::string forwarded = req.get_header_value("X-Forwarded-For");
+        size_t comma = forwarded.rfind(',');
+        std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+        size_t begin = last.find_first_not_of(' ');
+        size_t end = last.find_last_not_of(' ');
+        if (begin != std::string::npos) {
+            return last.substr(begin, end - begin + 1);
+        }
+    }
+    return req.remote_addr;
 }
+}  // namespace
 
 void LeaderboardService::Install(httplib::Server& server) {
     server.set_payload_max_length(16 * 1024);
-    server.set_keep_alive_max_count(1000);
+    server.set_keep_alive_max_count(100000);
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(10);
     server.set_write_timeout(10);
     server.Put(R"(/leaderboard/1/([^/]+)/)", [this](const httplib::Request& req, httplib::Response& res) {
-        Answer answer = HandlePut(req.matches[1], req.body, req.remote_addr);
+        Answer answer = HandlePut(req.matches[1], req.body, ClientAddress(req, settings_.trustForwardedFor));
         res.status = answer.status;
         res.set_content(answer.body, "application/json");
     });
@@ -336,14 +381,15 @@ void LeaderboardService::Install(httplib::Server& server) {
         requestStart = std::chrono::steady_clock::now();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.set_logger([access](const httplib::Request& req, const httplib::Response& res) {
+    server.set_logger([access, trust = settings_.trustForwardedFor](const httplib::Request& req,
+                                                                   const httplib::Response& res) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
         nlohmann::ordered_json line;
         line["method"] = req.method;
         line["path"] = req.path;
         line["status"] = res.status;
         line["ms"] = std::round(ms * 1000.0) / 1000.0;
-        line["remote"] = req.remote_addr;
+        line["remote"] = ClientAddress(req, trust);
         access->info(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     });
 }

@@ -23,15 +23,19 @@ namespace qb::lbsvc {
 struct Limits {
     size_t topCount = 50;
     // Larger amounts are refused outright.
-    double maxEarned = 1e15;
+    // (The highest tier's board earns some 1e20 a minute at the best
+    // multiplier; both bounds sit above that until measured figures exist.)
+    double maxEarned = 1e27;
     // The fastest rise a device may report, per minute since its last
     // accepted report.
-    double maxRisePerMinute = 1e9;
+    double maxRisePerMinute = 1e21;
     // Names are cut to this many characters.
     size_t nameLength = 24;
     // Token bucket per client address; a rate of 0 turns the limit off.
     double requestsPerSecond = 1.0;
     double burst = 20.0;
+    // How long a process sharing Redis may reuse the best list it read.
+    int topCacheMs = 250;
 };
 
 struct Settings {
@@ -42,6 +46,9 @@ struct Settings {
     std::string listen = "127.0.0.1:8080";
     std::string store = "sqlite:leaderboard.db";
     int threads = 64;
+    // Behind a reverse proxy on loopback: take the client address from the
+    // last X-Forwarded-For entry the proxy adds.
+    bool trustForwardedFor = false;
     Limits limits;
 };
 
@@ -93,10 +100,16 @@ public:
     const Settings& settings() const { return settings_; }
 
 private:
+    // The best list's JSON, rebuilt only when the list changes.
+    std::string TopJson(const std::vector<RankedPlayer>& top);
+
     Settings settings_;
     std::unique_ptr<LeaderboardStore> store_;
     Clock clock_;
     RateLimiter limiter_;
+    std::mutex topMutex_;
+    std::vector<RankedPlayer> lastTop_;
+    std::string lastTopJson_ = "[]";
 };
 
 }  // namespace qb::lbsvc

@@ -2,12 +2,22 @@
 // whole board in memory in an order-statistics tree, so a rank is a lookup
 // and not a count over the table. The file is opened exclusively: one
 // service process per file (several processes share a Redis store instead).
+//
+// Reports are answered from memory and written behind by one writer thread
+// that commits whatever has gathered in one transaction every few
+// milliseconds, so disk writes and WAL checkpoints stay off the request path.
+// A stop writes everything still pending; a crash loses at most the last
+// few milliseconds of reports, which the game sends again a minute later.
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+
+#include <spdlog/spdlog.h>
 
 #include <sqlite3.h>
 
@@ -79,12 +89,16 @@ public:
                 " earned REAL NOT NULL,"
                 " reported_ms INTEGER NOT NULL) WITHOUT ROWID");
             Load();
+            begin_ = std::make_unique<Statement>(db_, "BEGIN");
+            commit_ = std::make_unique<Statement>(db_, "COMMIT");
             upsert_ = std::make_unique<Statement>(
                 db_,
                 "INSERT INTO players (device_id, name, earned, reported_ms) VALUES (?1, ?2, ?3, ?4)"
                 " ON CONFLICT(device_id) DO UPDATE SET name = ?2, earned = ?3, reported_ms = ?4");
         } catch (const StoreError& e) {
             upsert_.reset();
+            begin_.reset();
+            commit_.reset();
             sqlite3_close(db_);
             std::string message = e.what();
             if (message.find("locked") != std::string::npos) {
@@ -92,10 +106,19 @@ public:
             }
             throw StoreError("SQLite store " + path + ": " + message);
         }
+        writer_ = std::thread([this] { WriteBehind(); });
     }
 
     ~SqliteStore() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        writer_.join();
         upsert_.reset();
+        begin_.reset();
+        commit_.reset();
         sqlite3_close(db_);
     }
 
@@ -110,7 +133,13 @@ public:
             standing.lastEarned = found->second.earned;
             return standing;
         }
-        Write(report);
+        if (writeFailed_) {
+            throw StoreError("SQLite store " + path_ + " cannot be written");
+        }
+        pending_[report.deviceId] = Entry{report.name, report.earned, report.nowMs};
+        if (pending_.size() == 1) {
+            wake_.notify_one();
+        }
         if (found != entries_.end()) {
             ranks_.erase(RankKey{found->second.earned, report.deviceId});
             found->second = Entry{report.name, report.earned, report.nowMs};
@@ -157,24 +186,93 @@ private:
         }
     }
 
-    void Write(const Report& report) {
-        sqlite3_stmt* stmt = upsert_->get();
-        sqlite3_bind_text(stmt, 1, report.deviceId.data(), static_cast<int>(report.deviceId.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, report.name.data(), static_cast<int>(report.name.size()), SQLITE_STATIC);
-        sqlite3_bind_double(stmt, 3, report.earned);
-        sqlite3_bind_int64(stmt, 4, report.nowMs);
-        int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) {
-            throw StoreError(std::string("SQLite write failed: ") + sqlite3_errmsg(db_));
+    void WriteBehind() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            if (!stopping_) {
+                // Let a batch gather.
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(BATCH_MS));
+                lock.lock();
+            }
+            std::unordered_map<std::string, Entry> batch;
+            batch.swap(pending_);
+            const bool last = stopping_;
+            lock.unlock();
+            std::string error = WriteBatch(batch);
+            lock.lock();
+            if (!error.empty()) {
+                spdlog::error("SQLite store {}: {}", path_, error);
+                // Keep what was not superseded meanwhile, and refuse new
+                // reports until a write succeeds again.
+                for (auto& [device, entry] : batch) {
+                    pending_.try_emplace(device, std::move(entry));
+                }
+                writeFailed_ = true;
+                if (last) {
+                    return;
+                }
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                lock.lock();
+                continue;
+            }
+            writeFailed_ = false;
+            if (last && pending_.empty()) {
+                return;
+            }
         }
     }
+
+    std::string WriteBatch(const std::unordered_map<std::string, Entry>& batch) {
+        if (batch.empty()) {
+            return std::string();
+        }
+        if (!Step(begin_->get())) {
+            return sqlite3_errmsg(db_);
+        }
+        sqlite3_stmt* stmt = upsert_->get();
+        for (const auto& [device, entry] : batch) {
+            sqlite3_bind_text(stmt, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, entry.name.data(), static_cast<int>(entry.name.size()), SQLITE_STATIC);
+            sqlite3_bind_double(stmt, 3, entry.earned);
+            sqlite3_bind_int64(stmt, 4, entry.reportedMs);
+            bool ok = Step(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (!ok) {
+                std::string error = sqlite3_errmsg(db_);
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                return error;
+            }
+        }
+        if (!Step(commit_->get())) {
+            std::string error = sqlite3_errmsg(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return error;
+        }
+        return std::string();
+    }
+
+    static bool Step(sqlite3_stmt* stmt) {
+        int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+    static constexpr int BATCH_MS = 5;
 
     std::string path_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> upsert_;
+    std::unique_ptr<Statement> begin_;
+    std::unique_ptr<Statement> commit_;
     std::mutex mutex_;
+    std::condition_variable wake_;
+    std::unordered_map<std::string, Entry> pending_;
+    bool stopping_ = false;
+    bool writeFailed_ = false;
+    std::thread writer_;
     std::unordered_map<std::string, Entry> entries_;
     RankTree ranks_;
 };

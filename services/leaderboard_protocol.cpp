@@ -99,22 +99,34 @@ std::string ToJson(const PlayerRequest& request) {
     return Dump(json);
 }
 
-std::string ToJson(const Leaderboard& board) {
-    OrderedJson json;
-    OrderedJson list = OrderedJson::array();
-    for (const LeaderboardPlayer& entry : board.leaderboard) {
+std::string ToJson(const std::vector<LeaderboardPlayer>& list) {
+    OrderedJson json = OrderedJson::array();
+    for (const LeaderboardPlayer& entry : list) {
         OrderedJson row;
         row["name"] = entry.name;
         row["earned"] = entry.earned;
-        list.push_back(std::move(row));
+        json.push_back(std::move(row));
     }
-    json["leaderboard"] = std::move(list);
-    OrderedJson player;
-    player["name"] = board.player.name;
-    player["ranking"] = board.player.ranking;
-    player["earned"] = board.player.earned;
-    json["player"] = std::move(player);
     return Dump(json);
+}
+
+std::string LeaderboardJson(std::string_view listJson, const Player& player) {
+    OrderedJson json;
+    json["name"] = player.name;
+    json["ranking"] = player.ranking;
+    json["earned"] = player.earned;
+    std::string text;
+    text.reserve(listJson.size() + 96);
+    text.append("{\"leaderboard\":");
+    text.append(listJson);
+    text.append(",\"player\":");
+    text.append(Dump(json));
+    text.push_back('}');
+    return text;
+}
+
+std::string ToJson(const Leaderboard& board) {
+    return LeaderboardJson(ToJson(board.leaderboard), board.player);
 }
 
 Parsed<PlayerRequest> ParsePlayerRequest(std::string_view text) {

@@ -49,6 +49,10 @@ struct Parsed {
 // have their bad bytes replaced, so the text is always valid JSON.
 std::string ToJson(const PlayerRequest& request);
 std::string ToJson(const Leaderboard& board);
+// The two parts of a Leaderboard's JSON, for a peer that reuses the list:
+// ToJson(board) == LeaderboardJson(ToJson(board.leaderboard), board.player).
+std::string ToJson(const std::vector<LeaderboardPlayer>& list);
+std::string LeaderboardJson(std::string_view listJson, const Player& player);
 
 // Missing fields read as empty or 0; a field of the wrong JSON type, or text
 // that is not JSON, is a failure. Never throws.

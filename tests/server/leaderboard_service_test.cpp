@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 #include <httplib.h>
 
 #include "server/service.h"
@@ -100,7 +101,7 @@ private:
 // The service on an ephemeral loopback port, with a clock the test moves.
 class Running {
 public:
-    Running(const std::string& storeKind, Limits limits) {
+    Running(const std::string& storeKind, Limits limits, bool trustForwardedFor = false) {
         static std::atomic<int> counter{0};
         int n = counter++;
         std::unique_ptr<LeaderboardStore> store;
@@ -116,6 +117,7 @@ public:
         settings.key = KEY;
         settings.suffix = SUFFIX;
         settings.limits = limits;
+        settings.trustForwardedFor = trustForwardedFor;
         service_ = std::make_unique<LeaderboardService>(settings, std::move(store), [this] { return now.load(); });
         service_->Install(server_);
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -136,15 +138,16 @@ public:
         }
     }
 
-    httplib::Result PutRaw(const std::string& device, const std::string& body) {
-        return client_->Put(("/leaderboard/1/" + device + "/").c_str(), body, "application/json");
+    httplib::Result PutRaw(const std::string& device, const std::string& body, const httplib::Headers& headers = {}) {
+        return client_->Put(("/leaderboard/1/" + device + "/").c_str(), headers, body, "application/json");
     }
 
     // A request signed as the game signs it.
-    httplib::Result Put(const std::string& device, const std::string& name, double earned) {
+    httplib::Result Put(const std::string& device, const std::string& name, double earned,
+                        const httplib::Headers& headers = {}) {
         double sent = lb::RoundEarned(earned);
         std::string key = lb::GenerateKey(device, name, lb::EarnedText(sent), KEY, SUFFIX);
-        return PutRaw(device, lb::ToJson(lb::PlayerRequest{name, sent, key}));
+        return PutRaw(device, lb::ToJson(lb::PlayerRequest{name, sent, key}), headers);
     }
 
     lb::Leaderboard Board(const httplib::Result& result) {
@@ -186,8 +189,8 @@ protected:
             GTEST_SKIP() << "redis-server is not installed";
         }
     }
-    std::unique_ptr<Running> Start(Limits limits = TestLimits()) {
-        return std::make_unique<Running>(GetParam(), limits);
+    std::unique_ptr<Running> Start(Limits limits = TestLimits(), bool trustForwardedFor = false) {
+        return std::make_unique<Running>(GetParam(), limits, trustForwardedFor);
     }
 };
 
@@ -308,6 +311,19 @@ TEST_P(StoreTest, EachAddressHasARequestBudget) {
     auto refused = service->Put("dev-a", "Ann", 1.0);
     EXPECT_EQ(refused->status, 429);
     EXPECT_EQ(service->PutRaw("dev-b", "garbage")->status, 429);  // counted before anything else
+    // Without a trusted proxy the header is the client's own claim.
+    EXPECT_EQ(service->Put("dev-a", "Ann", 1.0, {{"X-Forwarded-For", "10.0.0.9"}})->status, 429);
+}
+
+TEST_P(StoreTest, BehindATrustedProxyEachForwardedAddressHasItsOwnBudget) {
+    Limits limits = TestLimits();
+    limits.requestsPerSecond = 0.01;
+    limits.burst = 1;
+    auto service = Start(limits, true);
+    EXPECT_EQ(service->Put("dev-a", "Ann", 1.0, {{"X-Forwarded-For", "10.0.0.1"}})->status, 200);
+    EXPECT_EQ(service->Put("dev-a", "Ann", 1.0, {{"X-Forwarded-For", "10.0.0.1"}})->status, 429);
+    // The proxy appends the address it saw: the last entry counts.
+    EXPECT_EQ(service->Put("dev-b", "Bob", 1.0, {{"X-Forwarded-For", "10.0.0.1, 10.0.0.2"}})->status, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis"),
@@ -332,6 +348,22 @@ TEST(LeaderboardStore, SqliteKeepsTheBoardAcrossRestartsAndAllowsOneProcess) {
     for (const char* extra : {"", "-wal", "-shm"}) {
         std::filesystem::remove(path.string() + extra);
     }
+}
+
+TEST(LeaderboardStore, RedisStoreCarriesOnWhenRedisHasForgottenItsScripts) {
+    if (!RedisServer::Get().running()) {
+        GTEST_SKIP() << "redis-server is not installed";
+    }
+    auto store = OpenRedisStore("127.0.0.1", RedisServer::Get().port(), "flush-" + std::to_string(getpid()));
+    EXPECT_EQ(store->Submit(Report{"dev-a", "Ann", 5.0, 1000}, 1e9, 10).rank, 1);
+    redisContext* admin = redisConnect("127.0.0.1", RedisServer::Get().port());
+    ASSERT_TRUE(admin && !admin->err);
+    freeReplyObject(redisCommand(admin, "SCRIPT FLUSH"));
+    redisFree(admin);
+    Standing standing = store->Submit(Report{"dev-b", "Bob", 9.0, 2000}, 1e9, 10);
+    EXPECT_EQ(standing.rank, 1);
+    ASSERT_EQ(standing.top.size(), 2u);
+    EXPECT_EQ(standing.top[1].name, "Ann");
 }
 
 TEST(LeaderboardStore, BadStoreSpecsAreClearErrors) {
