@@ -31,7 +31,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/script.h"
-#include "platform/desktop/file_notifications.h"
 #include "platform/engine/element.h"
 #include "platform/engine/element_helpers.h"
 #include "services/leaderboard_manager.h"
@@ -192,19 +191,10 @@ void RegisterServiceScriptCommands(ScriptRunner& runner) {
     runner.Register("dump notifications", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (!args.empty()) return "dump notifications: takes no arguments";
         Notifications* port = ctx.driver.scene.GetPorts().notifications;
+        if (port == nullptr) return "dump notifications: the scene has no reminder service";
         std::vector<ScheduledNotification> list;
-        if (auto* recording = dynamic_cast<RecordingNotifications*>(port)) {
-            list = recording->scheduled;
-        } else if (auto* file = dynamic_cast<FileNotifications*>(port)) {
-            NotificationSchedule schedule;
-            std::string why;
-            if (!ReadNotificationSchedule(file->FilePath(), schedule, why)) {
-                return "dump notifications: " + why;
-            }
-            list = schedule.notifications;
-        } else {
-            return "dump notifications: the scene has no reminder schedule";
-        }
+        std::string why;
+        if (!port->ReadScheduled(list, why)) return "dump notifications: " + why;
         ctx.out << "notifications count=" << list.size() << '\n';
         for (const ScheduledNotification& n : list) {
             ctx.out << "notification " << Quoted(n.fireTime.ToStamp()) << " channel=" << n.channelId
