@@ -83,7 +83,6 @@ void BuildSettingsAndSound(Scene& scene, SceneParts& parts) {
     SetLabel(nameField, "", 46.0f, TextAlign::Center, false);
     TextEntry entry;
     entry.onChanged = [settings](const std::string& text) { settings->SetUsername(text); };
-    entry.maxBytes = 64;
     nameField->textEntry = entry;
     settings->nameInputField = nameField;
 

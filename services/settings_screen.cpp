@@ -66,18 +66,11 @@ void SettingsScreen::Start() {
     if (soundSwitch) soundSwitch->SetButtonState(dm->data.soundOn);
     if (musicSwitch) musicSwitch->SetButtonState(dm->data.musicOn);
     if (unlimitedMoneySwitch) unlimitedMoneySwitch->SetButtonState(dm->data.unlimitedMoney);
-    if (nameInputField) {
-        if (!nameInputField->textEntry) nameInputField->textEntry = TextEntry{};
-        // Shown, not typed: the stored name does not go round through SetUsername.
-        nameInputField->textEntry->text = dm->GetUsername();
+    // Put into the entry as typing would: the entry reports it back, which
+    // stores the same name again and shows it.
+    if (nameInputField != nullptr && !GetScene()->TypeText(nameInputField->name, dm->GetUsername())) {
         SetText(nameInputField, dm->GetUsername());
     }
-}
-
-void SettingsScreen::Update(float /*dt*/) {
-    if (nameInputField == nullptr || !nameInputField->textEntry) return;
-    const TextEntry& entry = *nameInputField->textEntry;
-    SetText(nameInputField, entry.focused ? entry.text + "|" : entry.text);
 }
 
 void SettingsScreen::SwitchSound() {
@@ -105,6 +98,8 @@ void SettingsScreen::SwitchUnlimitedMoney() {
 
 void SettingsScreen::SetUsername(const std::string& newUsername) {
     if (DataManager* dm = Game(*this).dataManager) dm->UpdateUsername(newUsername);
+    // The entry's own text, for a window that draws only texts.
+    SetText(nameInputField, newUsername);
 }
 
 void SettingsScreen::OpenSettingLink(const char* setting, const char* what) {

@@ -37,9 +37,6 @@ public:
     // When the screen first becomes active: the version, the three switches,
     // the name.
     void Start() override;
-    // While the screen is open the entry shows what is typed, with a caret
-    // while it has the focus.
-    void Update(float dt) override;
 
     void SwitchSound();
     void SwitchMusic();

@@ -6,7 +6,12 @@
 #include <string>
 
 #include "harness/harness.h"
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "income/earnings_manager.h"
+#include "platform/desktop/file_notifications.h"
 #include "rules/utils.h"
 #include "services/notification_manager.h"
 
@@ -126,6 +131,39 @@ TEST(Reminders, TheDailyReminderIgnoresWhetherTodaysRewardWasTaken) {
         EXPECT_EQ(h.ports.notifications.scheduled[1].title, DAILY_TITLE);
         EXPECT_EQ(h.ports.notifications.scheduled[1].fireTime, DEVICE_START.AddSeconds(DAY));
     }
+}
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// The desktop schedule file lists what the game scheduled, as the script's
+// dump reads it.
+TEST(Reminders, TheDesktopScheduleListsTheSixOfTheLastReplacement) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qb-services-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    {
+        FileNotifications file(dir, nullptr);
+        HarnessOptions options;
+        options.boot = false;
+        Harness h(options);
+        h.ports.deviceClock.Set(DEVICE_START);
+        h.scene->FindComponent<NotificationManager>()->manager = &file;
+        h.Boot();
+        h.Quit();
+        std::vector<ScheduledNotification> list;
+        std::string why;
+        ASSERT_TRUE(file.ReadScheduled(list, why)) << why;
+        ASSERT_EQ(list.size(), 6u);
+        EXPECT_EQ(list[0].title, EARNINGS_TITLE);
+        EXPECT_EQ(list[5].fireTime, DEVICE_START.AddSeconds(7 * DAY));
+        EXPECT_TRUE(h.ports.notifications.scheduled.empty());  // the scene's own port was not used
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

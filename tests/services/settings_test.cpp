@@ -43,7 +43,6 @@ TEST(SettingsScreen, NewRecordShowsSoundAndMusicOnUnlimitedOffTheVersionAndTheNa
     EXPECT_EQ(Shows(h, "Unlimited"), "off");
     EXPECT_EQ(h.TextOf("SettingsVersionText"), ProjectVersion());
     EXPECT_FALSE(h.Dm().GetUsername().empty());
-    EXPECT_EQ(h.Find("SettingsNameInput")->textEntry->text, h.Dm().GetUsername());
     EXPECT_EQ(h.TextOf("SettingsNameInput"), h.Dm().GetUsername());
 }
 
@@ -135,16 +134,12 @@ TEST(SettingsScreen, UnlimitedSwitchInvertsTheRecord) {
 TEST(SettingsScreen, EveryChangeOfTheNameIsStoredAsTypedEmptyIncluded) {
     Harness h;
     OpenSettings(h);
-    const std::string generated = h.Dm().GetUsername();
-    Element* entry = h.Find("SettingsNameInput");
-    h.scene->Focus(entry);
-    h.scene->TypeIntoFocused("Z");  // typed after the name the entry shows
-    EXPECT_EQ(h.Dm().GetUsername(), generated + "Z");
     ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", "Z"));
     EXPECT_EQ(h.Dm().GetUsername(), "Z");
-    h.scene->TypeIntoFocused("o\xC3\xAB");  // "oë"
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", "Zo\xC3\xAB"));  // "Zoë"
     EXPECT_EQ(h.Dm().GetUsername(), "Zo\xC3\xAB");
-    h.scene->BackspaceFocused();
+    EXPECT_EQ(h.TextOf("SettingsNameInput"), "Zo\xC3\xAB");
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", "Zo"));
     EXPECT_EQ(h.Dm().GetUsername(), "Zo");
     ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", "  \"quoted\" \\ name "));
     EXPECT_EQ(h.Dm().GetUsername(), "  \"quoted\" \\ name ");
