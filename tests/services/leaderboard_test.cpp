@@ -15,11 +15,13 @@
 #include <deque>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "app/script.h"
 #include "harness/harness.h"
 #include "platform/desktop/curl_http_client.h"
 #include "services/leaderboard_manager.h"
@@ -386,6 +388,26 @@ TEST(LeaderboardServer, EveryKindOfFailureEndsInTheErrorViewWithoutStallingAFram
         EXPECT_EQ(Lb(r.h).RequestsSent(), 2);
         AwaitHttp(r.h, r.client);
     }
+}
+
+// The script's `await http` runs frames until the answer is in.
+TEST(LeaderboardServer, ScriptAwaitsTheAnswerAndDumpsTheView) {
+    TestServer server;
+    server.ranks = {7};
+    RealHttp r;
+    Configure(r.h, server.Base());
+    r.h.Boot();
+    ScriptRunner runner;
+    std::ostringstream out;
+    ScriptContext ctx{*r.h.driver, out};
+    std::istringstream in("goto leaderboard\nwait 0.5\nawait http\ndump leaderboard\n");
+    std::string error;
+    ASSERT_TRUE(runner.Run(in, ctx, error)) << error;
+    EXPECT_NE(out.str().find("leaderboard view=list requests=1 skipped=0 in_flight=no\n"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("rank=\"7\" passed=\"\" starting=7"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("row 3 position=\"3\" name=\"P3\" earned=\"998\"\n"), std::string::npos)
+        << out.str();
 }
 
 }  // namespace
