@@ -17,7 +17,6 @@
 #include "income/earnings_manager.h"
 #include "income/gems_display_manager.h"
 #include "platform/engine/camera.h"
-#include "screens/coin_offer.h"
 #include "screens/info_panel.h"
 #include "screens/levels.h"
 #include "screens/screen_manager.h"
@@ -258,11 +257,12 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
                       &spinMarker);
     MakeFeatureButton(scene, hud, nav, "DailyReward", "dailyreward", "icon_daily", "DAILY",
                       {-4.4f, 1.4f, 0}, &dailyMarker);
-    MakeFeatureButton(scene, hud, nav, "Tasks", "tasks", "icon_tasks", "TASKS",
-                      {4.4f, TOP_FEATURE_ROW_Y, 0}, &tasksMarker);
+    parts.tasksButton = MakeFeatureButton(scene, hud, nav, "Tasks", "tasks", "icon_tasks", "TASKS",
+                                          {4.4f, TOP_FEATURE_ROW_Y, 0}, &tasksMarker);
     MakeFeatureButton(scene, hud, nav, "Leaderboard", "leaderboard", "icon_leaderboard",
                       "LEADERBOARD", {4.4f, 3.5f, 0}, nullptr);
     locked->canvasGroups = {spinMarker, dailyMarker, tasksMarker};
+    parts.dailyMarker = dailyMarker;
 
     Element* buy = MakeButton(scene, "MainBuyButton", hud, "button", {-0.9f, -8.4f, 0},
                               {5.6f, 1.8f});
@@ -296,7 +296,6 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     Element* infoText = MakeText(scene, "InfoText", info, "", {0, 0, 0}, {8.4f, 1.6f}, 42.0f,
                                  TextAlign::Center, true);
     InfoPanel* infoPanel = scene.AddComponent<InfoPanel>(info);
-    scene.AddComponent<CoinOfferStandIn>(info);
     infoPanel->anim = scene.AddAnimator(info);
     AddInfoPanelClips(*infoPanel->anim);
     infoPanel->infoTxt = infoText;

@@ -1,6 +1,8 @@
 #include "art/paint/pictures.h"
+#include "art/paint/reward_pictures.h"
 
 #include "art/paint/paint_kit.h"
+#include "art/paint/reward_wheel_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -665,8 +667,14 @@ struct Painter {
     void (*paint)(cairo_t*, int, int);
 };
 
+// The rewards' pictures join the registry's own.
+std::map<std::string, Painter> WithRewardPictures(std::map<std::string, Painter> painters) {
+    for (const auto& [id, p] : RewardPainters()) painters.emplace(id, Painter{p.width, p.height, p.slice, p.paint});
+    return painters;
+}
+
 const std::map<std::string, Painter>& Painters() {
-    static const std::map<std::string, Painter> painters = {
+    static const std::map<std::string, Painter> painters = WithRewardPictures({
         {"background", {270, 480, 0, PaintBackground}},
         {"box", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBox(cr, w, h, false); }}},
         {"golden_box", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBox(cr, w, h, true); }}},
@@ -693,9 +701,13 @@ const std::map<std::string, Painter>& Painters() {
         {"icon_leaderboard", {256, 256, 0, PaintTrophy}},
         {"icon_lock", {256, 256, 0, PaintLock}},
         {"rocket", {256, 256, 0, PaintRocket}},
+        {"reward_wheel", {512, 512, 0, PaintRewardWheel}},
+        {"wheel_pointer", {128, 160, 0, PaintWheelPointer}},
+        {"boost_x2", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBoost(cr, w, h, 2); }}},
+        {"boost_x5", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBoost(cr, w, h, 5); }}},
         {"switch_on", {256, 128, 0, [](cairo_t* cr, int w, int h) { PaintSwitch(cr, w, h, true); }}},
         {"switch_off", {256, 128, 0, [](cairo_t* cr, int w, int h) { PaintSwitch(cr, w, h, false); }}},
-    };
+    });
     return painters;
 }
 
