@@ -249,8 +249,10 @@ bool RateLimiter::Allow(const std::string& address, std::chrono::steady_clock::t
         return true;
     }
     std::lock_guard lock(mutex_);
-    if (buckets_.size() > 100000) {
-        // Forget the addresses whose buckets have filled up again.
+    if (buckets_.size() > 100000 && now - lastPrune_ > std::chrono::seconds(10)) {
+        // Forget the addresses whose buckets have filled up again (at most
+        // every ten seconds, so many addresses cannot make every call slow).
+        lastPrune_ = now;
         for (auto it = buckets_.begin(); it != buckets_.end();) {
             double seconds = std::chrono::duration<double>(now - it->second.last).count();
             it = it->second.tokens + seconds * perSecond_ >= burst_ ? buckets_.erase(it) : std::next(it);

@@ -78,6 +78,7 @@ private:
     double burst_;
     std::mutex mutex_;
     std::unordered_map<std::string, Bucket> buckets_;
+    std::chrono::steady_clock::time_point lastPrune_;
 };
 
 struct Answer {

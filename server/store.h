@@ -64,7 +64,7 @@ public:
 // "sqlite:PATH" or "redis://HOST:PORT[/PREFIX]". Throws StoreError with a
 // message fit for the operator. topCacheMs: how long a Redis store's
 // process may answer with the best list it read last (0: read it each time).
-std::unique_ptr<LeaderboardStore> OpenStore(const std::string& spec, int topCacheMs = 0);
+std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int topCacheMs = 0);
 
 std::unique_ptr<LeaderboardStore> OpenSqliteStore(const std::string& path);
 std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port,

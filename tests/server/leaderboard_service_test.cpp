@@ -366,9 +366,9 @@ TEST(LeaderboardStore, RedisStoreCarriesOnWhenRedisHasForgottenItsScripts) {
     EXPECT_EQ(standing.top[1].name, "Ann");
 }
 
-TEST(LeaderboardStore, BadStoreSpecsAreClearErrors) {
-    for (const char* spec : {"mysql://x", "sqlite:", "redis://:1", "redis://host:99999", "redis://host:12x"}) {
-        EXPECT_THROW(OpenStore(spec), StoreError) << spec;
+TEST(LeaderboardStore, BadStoreLocationsAreClearErrors) {
+    for (const char* location : {"mysql://x", "sqlite:", "redis://:1", "redis://host:99999", "redis://host:12x"}) {
+        EXPECT_THROW(OpenStore(location), StoreError) << location;
     }
     EXPECT_THROW(OpenStore("redis://127.0.0.1:1"), StoreError);  // nothing listens there
 }
