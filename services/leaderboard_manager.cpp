@@ -71,11 +71,12 @@ void LeaderboardManager::UpdateLeaderboard() {
         dm == nullptr) {
         if (!warnedUnconfigured_) {
             warnedUnconfigured_ = true;
-            std::string missing = uri.empty()              ? settings::LEADERBOARD_URL
-                                  : key.empty()            ? settings::LEADERBOARD_KEY
-                                  : suffix.empty()         ? settings::LEADERBOARD_SUFFIX
-                                  : ports.http == nullptr  ? "an HTTP client"
-                                                           : "the game state";
+            std::string missing = uri.empty()               ? settings::LEADERBOARD_URL
+                                  : key.empty()             ? settings::LEADERBOARD_KEY
+                                  : suffix.empty()          ? settings::LEADERBOARD_SUFFIX
+                                  : ports.http == nullptr   ? "HTTP client"
+                                  : ports.device == nullptr ? "device identifier"
+                                                            : "game state";
             Info("Leaderboard off: no " + missing + " set");
         }
         SetShown(loadingGO, false);
