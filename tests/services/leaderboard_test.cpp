@@ -195,6 +195,19 @@ TEST(LeaderboardView, AFailureAfterASuccessShowsTheErrorAndKeepsTheStoredAnswer)
     EXPECT_TRUE(h.ports.log.Contains("Error busy"));
 }
 
+TEST(LeaderboardView, AHugeListShowsItsFirstHundredRows) {
+    Harness h;
+    Configure(h);
+    ASSERT_TRUE(h.Click("LeaderboardButton"));
+    h.Wait(0.5);
+    ASSERT_TRUE(h.ports.http.Answer(Ok(Answer(500, 5000))));
+    h.Frames(1);
+    EXPECT_EQ(Rows(h), static_cast<int>(LeaderboardManager::MAX_ROWS));
+    EXPECT_EQ(h.TextOf("LeaderboardRow100Position"), "100");
+    EXPECT_EQ(Lb(h).currentLeaderboard->leaderboard.size(), 5000u);
+    EXPECT_EQ(h.TextOf("LeaderboardRankText"), "500");
+}
+
 TEST(LeaderboardView, WithoutAnAddressTheErrorViewAndOneLogLine) {
     Harness h;
     h.ports.settings.values[settings::LEADERBOARD_KEY] = KEY;
