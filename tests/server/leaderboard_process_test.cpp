@@ -216,5 +216,52 @@ TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSi
     fs::remove_all(dir);
 }
 
+// The game itself, headless, against the running service: its leaderboard
+// screen shows the rank and the players above it.
+TEST(LeaderboardProcess, TheGamesOwnClientShowsItsRankFromTheService) {
+    const std::string key = "end-to-end-key";
+    const std::string suffix = "abcd";
+    const int port = FreePort();
+    fs::path dir = fs::temp_directory_path() / ("qb-lbproc-e2e-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ServiceProcess service({"--store", "sqlite:" + (dir / "board.db").string(), "--listen",
+                            "127.0.0.1:" + std::to_string(port)},
+                           {{"QUOBBEL_LEADERBOARD_KEY", key}, {"QUOBBEL_LEADERBOARD_SUFFIX", suffix}});
+    ASSERT_TRUE(AwaitListening(port)) << service.Err();
+    httplib::Client client("127.0.0.1", port);
+    const struct {
+        const char* device;
+        const char* name;
+        double earned;
+    } others[] = {{"dev-1", "Ann", 5000.0}, {"dev-2", "Bo", 700.5}, {"dev-3", "Cy", 12.0}};
+    for (const auto& o : others) {
+        const std::string text = lb::EarnedText(o.earned);
+        const std::string body =
+            lb::ToJson(lb::PlayerRequest{o.name, o.earned, lb::GenerateKey(o.device, o.name, text, key, suffix)});
+        auto result = client.Put(std::string("/leaderboard/1/") + o.device + "/", body, "application/json");
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200) << result->body;
+    }
+
+    const fs::path script = dir / "play.txt";
+    std::ofstream(script) << "goto leaderboard\nwait 1\nawait http\ndump leaderboard\nquit\n";
+    const std::string command = "QUOBBEL_LEADERBOARD_URL=http://127.0.0.1:" + std::to_string(port) +
+                                " QUOBBEL_LEADERBOARD_KEY=" + key + " QUOBBEL_LEADERBOARD_SUFFIX=" + suffix +
+                                " " + QB_GAME_BINARY + " --headless --memory-prefs --seed 1 --clock \"01/03/2026 12:00:00\"" +
+                                " --script " + script.string() + " 2>" + (dir / "game.err").string();
+    FILE* game = popen(command.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, game)) out.append(buffer, n);
+    const int status = pclose(game);
+    EXPECT_EQ(status, 0) << out << ReadAll(dir / "game.err");
+    EXPECT_NE(out.find("view=list"), std::string::npos) << out;
+    EXPECT_NE(out.find("rank=\"4\""), std::string::npos) << out;
+    EXPECT_NE(out.find("row 1 position=\"1\" name=\"Ann\" earned=\"5000.0\""), std::string::npos) << out;
+    EXPECT_NE(out.find("row 3 position=\"3\" name=\"Cy\" earned=\"12.0\""), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace qb::lbsvc
