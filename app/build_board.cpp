@@ -83,7 +83,7 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element
     Element* glare = MakeImage(scene, id + "Glare", objectElement, "glare", {}, {SPOT_SIZE, SPOT_SIZE});
     glare->SetActive(false);
     Element* earning = MakeText(scene, id + "Earning", objectElement, "", {0.0f, 1.0f, 0.0f},
-                                {2.4f, 0.6f}, 46.0f, TextAlign::Center, true, {255, 221, 87, 255});
+                                {SPOT_SIZE, 0.6f}, 46.0f, TextAlign::Center, true, {255, 221, 87, 255});
     Animator* earningAnim = scene.AddAnimator(earning);
     AddEarningLabelClips(*earningAnim);
     AnimatorFollower* follower = scene.AddComponent<AnimatorFollower>(earning);

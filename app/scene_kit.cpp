@@ -29,6 +29,10 @@ void SetLabel(Element* e, const std::string& value, float fontSize, TextAlign al
     text.align = align;
     text.bold = bold;
     text.color = color;
+    // A box with room for two lines or more holds running text that may
+    // wrap; every other label keeps to one line (builders lay out in units
+    // of 100 layout pixels).
+    text.singleLine = e->size.y * 100.0f < fontSize * 2.2f;
     e->text = text;
 }
 

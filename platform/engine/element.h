@@ -35,6 +35,11 @@ struct Text {
     Color color{255, 255, 255, 255};
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // Labels stay on one line inside the element's drawn width: smaller down
+    // to `minFontScale` of the size, then cut with "…" (see text_fit.h).
+    // Texts that may wrap (messages, descriptions) turn `singleLine` off.
+    bool singleLine = true;
+    float minFontScale = 0.5f;
 };
 
 struct Button {
