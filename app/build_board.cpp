@@ -11,6 +11,7 @@
 #include "board/board_manager.h"
 #include "board/box_on_board.h"
 #include "board/drop_highlight.h"
+#include "board/keyboard_play.h"
 #include "board/helping_hand.h"
 #include "board/object_on_board.h"
 #include "board/tutorial_manager.h"
@@ -168,6 +169,20 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
     highlight->rings = rings;
     highlight->trashGlow = trashGlow;
     highlight->trashCan = deleteButton;
+
+    // Keyboard play: the cursor over the spots, above the phones and below
+    // a held one; the focus frame over every panel.
+    Element* keyCursor = MakeImage(scene, "KeyboardCursor", boardElement, "key_cursor", {},
+                                   {SPOT_SIZE * 1.08f, SPOT_SIZE * 1.08f});
+    keyCursor->drawOrder = ObjectOnBoard::DRAW_ORDER_REVEAL;
+    keyCursor->SetActive(false);
+    Element* focusRing = MakeImage(scene, "KeyboardFocus", canvas, "focus_ring", {}, {1.0f, 1.0f});
+    focusRing->drawOrder = DrawOrder::KEY_FOCUS;
+    focusRing->SetActive(false);
+    KeyboardPlay* keys = scene.AddComponent<KeyboardPlay>(boardElement);
+    keys->board = board;
+    keys->cursor = keyCursor;
+    keys->focusRing = focusRing;
 
     Element* handRoot = MakeElement(scene, "HelpingHand", canvas, {}, {0.1f, 0.1f});
     HelpingHand* hand = scene.AddComponent<HelpingHand>(handRoot);

@@ -95,6 +95,12 @@ void HeadlessDriver::Back() {
     Frame();
 }
 
+bool HeadlessDriver::Key(qb::Key key) {
+    const bool taken = scene.KeyDown(key);
+    Frame();
+    return taken;
+}
+
 void HeadlessDriver::Pause() { scene.Pause(); }
 void HeadlessDriver::Resume() { scene.Resume(); }
 void HeadlessDriver::Quit() { scene.Quit(); }

@@ -29,6 +29,8 @@ public:
     void DragWorld(Vec3 fromWorld, Vec3 toWorld);
     bool Click(const std::string& elementName);  // the button of that element
     void Back();
+    // A key press, then one frame (the back key counts in that frame).
+    bool Key(qb::Key key);
     void Pause();
     void Resume();
     void Quit();

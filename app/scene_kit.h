@@ -27,6 +27,7 @@ inline constexpr int PANEL = 100;         // whole-screen panels
 inline constexpr int OFFLINE = 105;       // may come up over any panel
 inline constexpr int ANNOUNCEMENT = 110;  // confirmations over the panels that open them
 inline constexpr int INFO = 200;          // the info message, above all
+inline constexpr int KEY_FOCUS = 250;     // the keyboard's focus frame, over whatever it marks
 }  // namespace DrawOrder
 
 // The game's colours.

@@ -2,6 +2,7 @@
 // and the dumps of the record and the element tree.
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -106,6 +107,15 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
     runner.Register("back", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (auto e = NoArguments("back", args); !e.empty()) return e;
         ctx.driver.Back();
+        return "";
+    });
+
+    runner.Register("key", [](ScriptContext& ctx, const Args& args) -> std::string {
+        const char* usage = "key: expects one of LEFT RIGHT UP DOWN ENTER DELETE TAB SHIFT_TAB SPACE ESCAPE";
+        if (args.size() != 1) return usage;
+        std::optional<Key> key = KeyFromName(args[0]);
+        if (!key) return std::string(usage) + ", not " + Quoted(args[0]);
+        ctx.driver.Key(*key);
         return "";
     });
 

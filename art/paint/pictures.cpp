@@ -138,6 +138,33 @@ void PaintReachRing(cairo_t* cr, int w, int h) {
     cairo_pattern_destroy(glow);
 }
 
+// The keyboard's marks: a bright ring on the board's cursor and a frame,
+// stretched by its corners, round the focused button. Light with a dark edge,
+// so that they read on the gold spots and on the green buttons alike.
+void PaintKeyCursor(cairo_t* cr, int w, int h) {
+    double cx = w / 2.0, cy = h / 2.0, r = w * 0.44;
+    cairo_set_line_width(cr, w * 0.07);
+    Circle(cr, cx, cy, r);
+    cairo_set_source_rgba(cr, 0.05, 0.10, 0.25, 0.85);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, w * 0.035);
+    Circle(cr, cx, cy, r);
+    cairo_set_source_rgba(cr, 0.55, 0.95, 1.0, 1.0);
+    cairo_stroke(cr);
+    (void)h;
+}
+
+void PaintFocusRing(cairo_t* cr, int w, int h) {
+    cairo_set_line_width(cr, 16);
+    RoundedRect(cr, 10, 10, w - 20, h - 20, 36);
+    cairo_set_source_rgba(cr, 0.05, 0.10, 0.25, 0.85);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 8);
+    RoundedRect(cr, 10, 10, w - 20, h - 20, 36);
+    cairo_set_source_rgba(cr, 0.55, 0.95, 1.0, 1.0);
+    cairo_stroke(cr);
+}
+
 void PaintGlare(cairo_t* cr, int w, int h) {
     // Drawn over a special object: the shine lives in a ring round the edge
     // and leaves the middle clear, so the device under it still reads.
@@ -696,6 +723,8 @@ const std::map<std::string, Painter>& Painters() {
         {"round_gold", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintRound(cr, w, h, true); }}},
         {"glare", {256, 256, 0, PaintGlare}},
         {"reach_ring", {256, 256, 0, PaintReachRing}},
+        {"key_cursor", {256, 256, 0, PaintKeyCursor}},
+        {"focus_ring", {256, 256, 48, PaintFocusRing}},
         {"button", {384, 128, 44, PaintButton}},
         {"panel", {256, 256, 48, PaintPanel}},
         {"panel_backdrop", {8, 8, 0, [](cairo_t* cr, int w, int h) { PaintPlain(cr, w, h, 0); }}},

@@ -585,6 +585,39 @@ bool Scene::Scroll(Vec2 screenPoint, float notches) {
     return false;
 }
 
+bool Scene::Press(Element* e) {
+    if (e == nullptr || !e->button || !e->button->interactable) return false;
+    if (!e->ActiveInHierarchy() || e->destroyed_ || !e->AcceptsInputInHierarchy()) return false;
+    RunClick(e);
+    return true;
+}
+
+// Keys -----------------------------------------------------------------------------------
+
+bool Scene::KeyDown(Key key) {
+    if (key == Key::Escape) {
+        PressBack();
+        return true;
+    }
+    // Copied: a handler may add or remove handlers while it runs.
+    std::vector<KeyHandler*> handlers = keyHandlers_;
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        if (std::find(keyHandlers_.begin(), keyHandlers_.end(), *it) == keyHandlers_.end()) continue;
+        if ((*it)->OnKey(key)) return true;
+    }
+    return false;
+}
+
+void Scene::AddKeyHandler(KeyHandler* handler) {
+    if (handler == nullptr) return;
+    if (std::find(keyHandlers_.begin(), keyHandlers_.end(), handler) != keyHandlers_.end()) return;
+    keyHandlers_.push_back(handler);
+}
+
+void Scene::RemoveKeyHandler(KeyHandler* handler) {
+    keyHandlers_.erase(std::remove(keyHandlers_.begin(), keyHandlers_.end(), handler), keyHandlers_.end());
+}
+
 bool Scene::Click(const std::string& elementName) {
     std::vector<Element*> all;
     CollectTree(root_, all);

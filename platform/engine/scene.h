@@ -10,6 +10,7 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
+#include "platform/engine/keys.h"
 #include "platform/engine/particles.h"
 #include "platform/ports.h"
 
@@ -135,6 +136,15 @@ public:
 
     // The back key is a level: pressed during the frame it was reported in.
     void PressBack() { backPending_ = true; }
+
+    // Keys: Escape is the back key; the others go to the key handlers, the
+    // newest first, until one takes the key (false when none did).
+    bool KeyDown(Key key);
+    void AddKeyHandler(KeyHandler* handler);     // not owned; once per handler
+    void RemoveKeyHandler(KeyHandler* handler);  // call before the handler goes away
+    // Runs the button of a shown, interactable element as a tap on it would
+    // (false when it cannot be pressed now).
+    bool Press(Element* element);
     bool BackPressedThisFrame() const { return backThisFrame_; }
 
     // For renderers: elements that are shown, in drawing order (low to high).
@@ -196,6 +206,7 @@ private:
     Element* focused_ = nullptr;
     bool booted_ = false;
     bool quit_ = false;
+    std::vector<KeyHandler*> keyHandlers_;
     bool backPending_ = false;
     bool backThisFrame_ = false;
     float deltaTime_ = 0.0f;
