@@ -17,6 +17,7 @@
 #include "rules/utils.h"
 #include "state/data_manager.h"
 #include "state/game_links.h"
+#include "state/record_repair.h"
 
 namespace qb {
 
@@ -303,7 +304,7 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
         }
         DataManager::AddCoins(-price);
     }
-    (*d.tiersBought)[static_cast<size_t>(tier)] += 1;
+    SaturatingIncrement((*d.tiersBought)[static_cast<size_t>(tier)]);
     DataManager::IncrementLevelMerge(tier);
     if (!BindRecord()) return;
     const int32_t i = GetEmptySpot();

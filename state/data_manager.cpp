@@ -8,6 +8,7 @@
 #include "platform/ports.h"
 #include "rules/objects_manager.h"
 #include "state/game_links.h"
+#include "state/record_repair.h"
 #include "state/serializer.h"
 
 namespace qb {
@@ -123,6 +124,7 @@ void DataManager::KeepUnreadableSave(const std::string& error) {
 }
 
 void DataManager::RepairRecord(int32_t tierCount) {
+    qb::RepairRecord(data, tierCount, [this](const std::string& line) { Warn(line); });
     const size_t n = static_cast<size_t>(std::max(tierCount, 0));
 
     // Every record this game writes carries these; a save that lacks one gets
@@ -247,7 +249,7 @@ int32_t DataManager::GetHighestTier() {
 }
 
 void DataManager::AddGoldenBoxes(int32_t amount) {
-    if (Data* d = Record()) d->pendingGoldenBoxes += amount;
+    if (Data* d = Record()) d->pendingGoldenBoxes = SaturatingSum(d->pendingGoldenBoxes, amount);
 }
 
 int32_t DataManager::GetTutorialStage() {
@@ -256,7 +258,7 @@ int32_t DataManager::GetTutorialStage() {
 }
 
 void DataManager::GoToNextTutorialStage() {
-    if (Data* d = Record()) d->tutorialStage += 1;
+    if (Data* d = Record()) SaturatingIncrement(d->tutorialStage);
 }
 
 // Points in time ---------------------------------------------------------------
@@ -312,7 +314,7 @@ DateTime DataManager::GetLastPremiumRedeemed() {
 // Daily task counters ----------------------------------------------------------
 
 void DataManager::IncrementTodayMerges() {
-    if (Data* d = Record()) d->mergedToday += 1;
+    if (Data* d = Record()) SaturatingIncrement(d->mergedToday);
 }
 
 int32_t DataManager::GetTodayMerged() {
@@ -325,7 +327,7 @@ void DataManager::SetTodayMergesRedeemed() {
 }
 
 void DataManager::IncrementTodayAds() {
-    if (Data* d = Record()) d->watchedAdsToday += 1;
+    if (Data* d = Record()) SaturatingIncrement(d->watchedAdsToday);
 }
 
 int32_t DataManager::GetTodayAdsWatched() {
@@ -367,7 +369,7 @@ int32_t* TierCounter(std::optional<std::vector<int32_t>>& list, int32_t level, c
 void DataManager::IncrementLevelMerge(int32_t level) {
     Data* d = Record();
     if (!d) return;
-    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge")) *c += 1;
+    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge")) SaturatingIncrement(*c);
 }
 
 int32_t DataManager::GetTimesReceivedTier(int32_t level) {
@@ -393,7 +395,7 @@ int32_t DataManager::GetTaskTierRedeemed(int32_t level) {
 void DataManager::IncrementAchievementLevel(int32_t level) {
     Data* d = Record();
     if (!d) return;
-    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel")) *c += 1;
+    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel")) SaturatingIncrement(*c);
 }
 
 // Player name ------------------------------------------------------------------
