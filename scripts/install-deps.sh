@@ -9,6 +9,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 # The serialization peer test compiles a small C# program; optional elsewhere.
 if [ "${QUOBBEL_WITH_MONO:-0}" = "1" ]; then

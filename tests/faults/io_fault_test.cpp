@@ -31,15 +31,22 @@ Report ReadReport(const fs::path& file) {
     return r;
 }
 
-// What the info panel says at the end of the script.
-std::string InfoText(const std::string& out) {
+// What the info panel said at each "dump elements".
+std::vector<std::string> InfoTexts(const std::string& out) {
+    std::vector<std::string> said;
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
-        const size_t at = line.find("InfoText\t");
-        if (at != std::string::npos) return line.substr(at);
+        const size_t at = line.find_first_not_of(' ');
+        if (at != std::string::npos && line.compare(at, 9, "InfoText\t") == 0) said.push_back(line.substr(at));
     }
-    return "";
+    return said;
+}
+
+// What the info panel says at the end of the script.
+std::string InfoText(const std::string& out) {
+    const std::vector<std::string> said = InfoTexts(out);
+    return said.empty() ? "" : said.back();
 }
 
 bool Told(const GameRun& r) {
@@ -78,7 +85,10 @@ TEST(IoFaults, NoFailedFileOperationLosesProgressOrGoesUntold) {
                         {"LD_PRELOAD=" + std::string(QB_FAULT_SHIM), "QB_FAULT_DIR=" + folder.string(),
                          "QB_FAULT_AT=" + std::to_string(at), "QB_FAULT_ERRNO=" + std::to_string(error),
                          "QB_FAULT_STICKY=" + std::string(sticky ? "1" : "0"),
-                         "QB_FAULT_REPORT=" + reportFile.string()},
+                         "QB_FAULT_REPORT=" + reportFile.string(),
+                         // Built with AddressSanitizer, the game lets the shim come first.
+                         "ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                             ":verify_asan_link_order=0"},
                         SCRIPT);
         report = ReadReport(reportFile);
         return r;
@@ -129,6 +139,54 @@ TEST(IoFaults, NoFailedFileOperationLosesProgressOrGoesUntold) {
     std::cout << "I/O faults: " << runs << " runs, " << clean.operations << " operations each, none lost; "
               << unsaved << " ended with their progress unsaved, each told\n";
     EXPECT_GT(unsaved, 0) << "some faults must keep a run's progress from the disk";
+}
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// A store that cannot be opened or read at start is not a damaged one: it is
+// left byte for byte, nothing is written over it in that run, and the player
+// is told at once.
+TEST(IoFaults, StoreOutOfReachAtStartIsLeftAloneAndThePlayerTold) {
+    struct Case {
+        long at;  // 1: opening the file, 2: reading it
+        int error;
+    };
+    for (const Case c : {Case{1, EACCES}, Case{1, EIO}, Case{2, EIO}, Case{1, ENOSPC}}) {
+        TempFolder work;
+        const fs::path folder = work.path / "game";
+        WriteText(work.path / "start.json", DataToJson(EarningRecord()).dump());
+        ASSERT_EQ(RunGame({"save", "import", (work.path / "start.json").string(), "--data-dir", folder.string()}, {})
+                      .code,
+                  0);
+        const std::string before = ReadText(folder / "preferences.json");
+        GameRun r = RunGame({"--headless", "--clock", "05/03/2026 12:00:00", "--data-dir", folder.string(), "--script",
+                             "-"},
+                            {"LD_PRELOAD=" + std::string(QB_FAULT_SHIM), "QB_FAULT_DIR=" + folder.string(),
+                             "QB_FAULT_AT=" + std::to_string(c.at), "QB_FAULT_ERRNO=" + std::to_string(c.error),
+                             "ASAN_OPTIONS=" +
+                                 std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                                 ":verify_asan_link_order=0"},
+                            "frames 10\ndump elements\npause\nresume\nframes 10\ndump elements\nquit\n");
+        const std::string label = std::to_string(c.at) + " " + strerror(c.error);
+        EXPECT_EQ(ReadText(folder / "preferences.json"), before) << label;
+        const std::vector<std::string> said = InfoTexts(r.out);
+        ASSERT_EQ(said.size(), 2u) << label;
+        EXPECT_NE(said[0].find("could not be opened (" + std::string(strerror(c.error)) + ")"),
+                  std::string::npos)
+            << label << ": " << said[0];
+        // Said again when the pause save is refused.
+        EXPECT_NE(said[1].find("Your progress is not being saved"), std::string::npos) << label << ": " << said[1];
+        // The quit step could not save either: the process says so.
+        EXPECT_EQ(r.code, 1) << label;
+        EXPECT_NE(r.err.find("the save could not be written"), std::string::npos) << label;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << label;
+        }
+    }
 }
 
 }  // namespace

@@ -63,10 +63,16 @@ inline pid_t Start(const std::vector<std::string>& args, const std::vector<std::
                    const fs::path& io, const std::string& input = "") {
     WriteText(io / "stdin", input);
     std::vector<std::string> envStore;
+    auto given = [&](const std::string& key) {
+        for (const std::string& e : env) {
+            if (e.compare(0, key.size() + 1, key + "=") == 0) return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
         const std::string key = entry.substr(0, entry.find('='));
-        if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "LD_PRELOAD") continue;
+        if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "LD_PRELOAD" || given(key)) continue;
         envStore.push_back(entry);
     }
     envStore.insert(envStore.end(), env.begin(), env.end());
