@@ -191,3 +191,38 @@ TEST(IoFaults, StoreOutOfReachAtStartIsLeftAloneAndThePlayerTold) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// A damaged store: restored from its backup, or started empty when the
+// backup is damaged too; either way the player hears it in the game.
+TEST(IoFaults, RestoredOrEmptiedStoreIsToldInTheGame) {
+    struct Case {
+        bool backupToo;
+        const char* says;
+    };
+    for (const Case c : {Case{false, "it was restored from its backup"}, Case{true, "a new game was started"}}) {
+        TempFolder work;
+        const fs::path folder = work.path / "game";
+        WriteText(work.path / "start.json", DataToJson(EarningRecord()).dump());
+        ASSERT_EQ(RunGame({"save", "import", (work.path / "start.json").string(), "--data-dir", folder.string()}, {})
+                      .code,
+                  0);
+        ASSERT_EQ(RunGame({"--headless", "--frames", "2", "--clock", "05/03/2026 12:00:00", "--data-dir",
+                           folder.string()},
+                          {})
+                      .code,
+                  0);
+        WriteText(folder / "preferences.json", "{\"save\": \"cut sho");
+        if (c.backupToo) WriteText(folder / "preferences.json.bak", "");
+        GameRun r = RunGame({"--headless", "--clock", "05/03/2026 12:00:00", "--data-dir", folder.string(), "--script",
+                             "-"},
+                            {}, "frames 5\ndump elements\n");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(InfoText(r.out).find(c.says), std::string::npos) << InfoText(r.out);
+    }
+}
+
+}  // namespace
+}  // namespace qb::test
