@@ -6,6 +6,7 @@ SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 SECONDS ?= 60
 FUZZ_TARGETS = save_text record_json script
+WINDOW_TESTS = platform\.SdlWindow|screens\.Window|window\.screenshot
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 .PHONY: run test build deps configure bench clean crash-test fuzz test-sanitize
@@ -40,7 +41,12 @@ test-sanitize: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 1200
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -E '$(WINDOW_TESTS)'
+	# Tests that open a real window: the video drivers SDL loads and unloads
+	# keep memory no suppression can name, so leaks are not counted there.
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(WINDOW_TESTS)'
 
 # Each fuzz target for SECONDS seconds (clang's libFuzzer, with ASan and
 # UBSan). New inputs grow $(FUZZ_DIR)/corpus; a finding is written into

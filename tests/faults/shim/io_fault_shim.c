@@ -1,6 +1,6 @@
 // Preloaded into the game to make one file operation on the save store fail
 // as a failing disk would. Counted operations: open, read, write, fsync,
-// fdatasync, rename and link on paths under QB_FAULT_DIR (the log, the lock
+// fdatasync, rename and link (and fopen) on paths under QB_FAULT_DIR (the log, the lock
 // and the analytics file are not counted).
 //
 //   QB_FAULT_DIR     the data folder
@@ -93,6 +93,30 @@ int openat(int dirfd, const char* path, int flags, ...) {
     return OpenCommon(dirfd, path, flags, mode, 1);
 }
 int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("openat")));
+
+// Streams (std::ifstream, fopen) open through these.
+FILE* fopen(const char* path, const char* mode) {
+    int match = Matches(path);
+    if (match) {
+        int e = Fault("open");
+        if (e) {
+            errno = e;
+            return NULL;
+        }
+    }
+    FILE* f = NEXT(fopen)(path, mode);
+    if (f) Track(fileno(f), match);
+    return f;
+}
+FILE* fopen64(const char* path, const char* mode) __attribute__((alias("fopen")));
+
+int fclose(FILE* f) {
+    if (f) {
+        int fd = fileno(f);
+        if (fd >= 0 && fd < MAX_FDS) tracked[fd] = 0;
+    }
+    return NEXT(fclose)(f);
+}
 
 int close(int fd) {
     if (fd >= 0 && fd < MAX_FDS) tracked[fd] = 0;
