@@ -144,6 +144,10 @@ bool WriteFileWhole(const fs::path& file, const std::string& text, std::string& 
         ::close(fd);
         return ok;
     }
+    if (device && !exists) {
+        why = "no such device";
+        return false;
+    }
     struct stat link {};
     if (!exists && ::lstat(file.c_str(), &link) == 0) {
         why = "it is a link to nothing";

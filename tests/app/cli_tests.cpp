@@ -426,8 +426,9 @@ TEST(Cli, ExportCreatesItsTemporaryFileSafelyAndRefusesOddTargets) {
         EXPECT_FALSE(fs::exists(data.path / "nowhere")) << odd;
     }
 
-    // Standard output is written in place.
-    r = exportTo("/dev/stdout");
+    // Standard output is written in place. (Through /dev/fd: a faulty export
+    // could never put a file where /dev/stdout belongs.)
+    r = exportTo("/dev/fd/1");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_GT(r.out.size(), 100u);
     for (const auto& entry : fs::directory_iterator(data.path)) {
