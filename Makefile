@@ -31,7 +31,7 @@ bench: build
 
 # The game killed at random while saving, 1,000 times (make test: 200).
 crash-test: build
-	cd $(BUILD_DIR) && QB_CRASH_KILLS=1000 ctest --output-on-failure -R 'CrashLoop' --timeout 1800
+	cd $(BUILD_DIR) && QB_CRASH_KILLS=1000 ctest -V -R 'CrashLoop' --timeout 1800
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report stops the program.
