@@ -120,9 +120,15 @@ bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& er
             std::string shown = nlohmann::json(word).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             shown = shown.substr(1, shown.size() - 2);
             for (const std::string& form : {word, shown}) {
-                for (size_t at = message.find(form); at != std::string::npos; at = message.find(form, at + 1)) {
-                    message.replace(at, form.size(), Clipped(form));
+                // Scans the message once: a clipped word may itself hold the
+                // word (a run of one character), and is never looked at again.
+                std::string clipped;
+                size_t from = 0;
+                for (size_t at = message.find(form); at != std::string::npos; at = message.find(form, from)) {
+                    clipped.append(message, from, at - from).append(Clipped(form));
+                    from = at + form.size();
                 }
+                message = clipped.append(message, from, std::string::npos);
             }
         }
         error = "line " + std::to_string(lineNumber) + ": " + message;

@@ -336,6 +336,8 @@ TEST(Cli, ScriptCommandsOutsideTheirRangesStopTheRun) {
         {"clock set \"31/12/9999 23:00:00\"\nclock +7200\n", "line 2: clock: the clock would pass"},
         {longWord + " 3\n", "line 1: unknown command \"" + std::string(80, 'z') + "...\""},
         {"click " + longWord + "\n", "line 1: click: no element named \"" + std::string(80, 'z') + "...\""},
+        // The clipped word holds the word itself.
+        {std::string(81, '.') + " 3\n", "line 1: unknown command \"" + std::string(80, '.') + "...\""},
     };
     for (const Case& c : cases) {
         Result r = RunQuobbel({"--headless", "--clock", CLOCK, "--data-dir", data.path.string(), "--script", "-"},
