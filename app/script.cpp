@@ -119,7 +119,9 @@ bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& er
             // As typed, and as a JSON string shows it.
             std::string shown = nlohmann::json(word).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             shown = shown.substr(1, shown.size() - 2);
-            for (const std::string& form : {word, shown}) {
+            std::vector<std::string> forms{word};
+            if (shown != word) forms.push_back(shown);
+            for (const std::string& form : forms) {
                 // Scans the message once: a clipped word may itself hold the
                 // word (a run of one character), and is never looked at again.
                 std::string clipped;
