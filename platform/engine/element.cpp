@@ -1,6 +1,7 @@
 #include "platform/engine/element.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/scene.h"
 
@@ -104,6 +105,22 @@ float Element::EffectiveOpacity() const {
     float o = 1.0f;
     for (const Element* e = this; e; e = e->parent_) o *= e->opacity;
     return o;
+}
+
+float Element::NormalizedRotation() const {
+    if (!std::isfinite(rotation)) return 0.0f;
+    float turn = std::fmod(rotation, 360.0f);
+    if (turn < 0.0f) turn += 360.0f;
+    // -1e-6 + 360 rounds to 360 in float: still the start of the turn.
+    if (turn >= 360.0f) turn = 0.0f;
+    return turn;
+}
+
+bool Element::AcceptsInputInHierarchy() const {
+    for (const Element* e = this; e; e = e->parent_) {
+        if (!e->acceptsInput) return false;
+    }
+    return true;
 }
 
 }  // namespace qb

@@ -37,6 +37,15 @@ struct Text {
     bool bold = false;
 };
 
+// A line of text the player types into. The text changes only through the
+// scene (typing, deleting, Scene::TypeText); each change calls onChanged.
+struct TextEntry {
+    std::string value;
+    std::function<void(const std::string&)> onChanged;
+    size_t maxLength = 0;  // in code points; 0: no limit
+    bool focused = false;  // set by the scene: at most one entry has the focus
+};
+
 struct Button {
     std::vector<std::function<void()>> onClick;
     bool interactable = true;
@@ -116,6 +125,19 @@ public:
 
     Scene* GetScene() const { return scene_; }
     bool IsDestroyed() const { return destroyed_; }
+
+    // Turning, group input and typing ----------------------------------------------
+    // Degrees counter-clockwise about the axis out of the screen, added to the
+    // turn of the animation poses when drawn; it turns the subtree with it on
+    // screen. Pointer hits keep the unturned rectangle.
+    float rotation = 0.0f;
+    // The rotation as one turn, [0, 360): what a reader of the angle compares.
+    float NormalizedRotation() const;
+    // Off: this element and its whole subtree take no pointer input (hits pass
+    // through them, clicks by name are refused); they are still drawn.
+    bool acceptsInput = true;
+    bool AcceptsInputInHierarchy() const;
+    std::optional<TextEntry> textEntry;
 
 private:
     friend class Scene;

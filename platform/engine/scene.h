@@ -112,6 +112,18 @@ public:
     // For renderers: elements that are shown, in drawing order (low to high).
     std::vector<const Element*> DrawList() const;
 
+    // Text entry -----------------------------------------------------------------------------
+    // A tap on a shown text entry gives it the focus; a press anywhere else
+    // takes it away. The window turns typed text and keys into these calls.
+    Element* FocusedTextEntry();  // nullptr when no shown entry has the focus
+    void FocusTextEntry(Element* element);  // nullptr: none has it
+    void TypeIntoFocused(const std::string& utf8);  // appended; invalid UTF-8 is refused
+    void DeleteBackInFocused();                     // the last code point
+    // As a player typing `text` into the entry named so and confirming it: the
+    // text is replaced (one change report). False, changing nothing, when there
+    // is no such shown entry that takes input, or the text is not UTF-8.
+    bool TypeText(const std::string& elementName, const std::string& text);
+
 private:
     friend class Element;
     friend class Component;
@@ -171,6 +183,10 @@ private:
     float deltaTime_ = 0.0f;
     double time_ = 0.0;
     long frameCount_ = 0;
+
+    // Text entry.
+    void SetEntryText(Element* entry, std::string value);
+    Element* focusedEntry_ = nullptr;
 };
 
 }  // namespace qb
