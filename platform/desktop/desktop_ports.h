@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/desktop_ads.h"
 #include "platform/headless/headless_ports.h"
 #include "platform/ports.h"
 
@@ -114,7 +115,7 @@ private:
 std::filesystem::path DefaultDataDir();
 
 // Every desktop adapter together. Ads and audio: the window supplies the
-// audio adapter; ads use the scripted adapter until a desktop one exists.
+// audio adapter; the window plays the desktop ads (`desktopAds`).
 struct DesktopPorts {
     explicit DesktopPorts(const std::filesystem::path& dataDir);
     std::filesystem::path dataDir;
@@ -125,6 +126,11 @@ struct DesktopPorts {
     std::unique_ptr<FileAnalytics> analytics;
     ScriptedAdService ads;
     RecordingAudio silentAudio;  // replaced by the window's audio when there is one
+
+    // Rewarded videos a player can watch in the window: the window polls
+    // them and draws their countdown. The game window uses these in place of
+    // the scripted `ads`.
+    DesktopAdService desktopAds;
 
     Ports View();
 };

@@ -1,9 +1,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/synth.h"
@@ -24,11 +27,15 @@ public:
     void SetMusicMuted(bool) override {}
 };
 
+// The sounds are made on a worker thread (a fifth of a second of work that
+// the window need not wait for); until one is ready, asking for it plays
+// nothing, and the music asked for starts as soon as it is ready.
 class MixerAudio : public Audio {
 public:
     explicit MixerAudio(Log& log) : log_(log) {}
 
     ~MixerAudio() override {
+        if (worker_.joinable()) worker_.join();
         Mix_HaltChannel(-1);
         for (auto& [id, clip] : clips_) {
             if (clip.chunk) Mix_FreeChunk(clip.chunk);  // the samples are ours, freed below
@@ -38,32 +45,30 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    // Converts every clip to the device's own format once.
-    void PrepareClips() {
+    void PrepareClipsInBackground() {
         int frequency = 0, channels = 0;
         Uint16 format = 0;
         if (Mix_QuerySpec(&frequency, &format, &channels) == 0) return;
-        for (const std::string& id : synth::ClipIds()) {
-            std::vector<int16_t> samples = synth::MakeClip(id);
-            if (samples.empty()) continue;
-            SDL_AudioCVT cvt;
-            if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, synth::SAMPLE_RATE, format,
-                                  static_cast<Uint8>(channels), frequency) < 0) {
-                continue;
+        worker_ = std::thread([this, frequency, format, channels] {
+            // Made without the lock: the game thread plays what is ready meanwhile.
+            std::map<std::string, Clip> made;
+            for (const std::string& id : synth::ClipIds()) {
+                Clip clip;
+                if (Convert(synth::MakeClip(id), frequency, format, channels, clip)) made.emplace(id, std::move(clip));
             }
-            Clip clip;
-            cvt.len = static_cast<int>(samples.size() * sizeof(int16_t));
-            clip.bytes.resize(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult));
-            std::memcpy(clip.bytes.data(), samples.data(), static_cast<size_t>(cvt.len));
-            cvt.buf = clip.bytes.data();
-            if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) continue;
-            clip.bytes.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
-            clip.chunk = Mix_QuickLoad_RAW(clip.bytes.data(), static_cast<Uint32>(clip.bytes.size()));
-            if (clip.chunk) clips_.emplace(id, std::move(clip));
-        }
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& [id, clip] : made) {
+                // Chunks are only wrappers of our bytes; making them touches no mixer state.
+                clip.chunk = Mix_QuickLoad_RAW(clip.bytes.data(), static_cast<Uint32>(clip.bytes.size()));
+                if (clip.chunk) clips_.emplace(id, std::move(clip));
+            }
+            ready_ = true;
+            if (!music_.empty()) StartMusic();
+        });
     }
 
     void PlayEffect(const std::string& id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (effectsMuted_) return;
         Mix_Chunk* chunk = Find(id);
         // All channels busy (many coin ticks at once): this one is simply not heard.
@@ -71,6 +76,7 @@ public:
     }
 
     void SetEffectsMuted(bool muted) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         effectsMuted_ = muted;
         if (muted) {
             // Stop what is still ringing, but never the music's channel.
@@ -81,15 +87,19 @@ public:
     }
 
     void PlayMusic(const std::string& id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (id == music_ && Mix_Playing(MUSIC_CHANNEL)) return;
-        Mix_Chunk* chunk = Find(id);
-        if (!chunk) return;
+        if (!ready_) {
+            music_ = id;  // started when the sounds are made
+            return;
+        }
+        if (!Find(id)) return;
         music_ = id;
-        Mix_Volume(MUSIC_CHANNEL, musicMuted_ ? 0 : MUSIC_VOLUME);
-        Mix_PlayChannel(MUSIC_CHANNEL, chunk, -1);
+        StartMusic();
     }
 
     void SetMusicMuted(bool muted) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         musicMuted_ = muted;
         // The tune keeps its place while muted, as a muted player does.
         Mix_Volume(MUSIC_CHANNEL, muted ? 0 : MUSIC_VOLUME);
@@ -101,14 +111,46 @@ private:
         Mix_Chunk* chunk = nullptr;
     };
 
+    // One clip in the device's own format.
+    static bool Convert(const std::vector<int16_t>& samples, int frequency, Uint16 format, int channels, Clip& clip) {
+        if (samples.empty()) return false;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, synth::SAMPLE_RATE, format, static_cast<Uint8>(channels),
+                              frequency) < 0) {
+            return false;
+        }
+        cvt.len = static_cast<int>(samples.size() * sizeof(int16_t));
+        clip.bytes.resize(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult));
+        std::memcpy(clip.bytes.data(), samples.data(), static_cast<size_t>(cvt.len));
+        cvt.buf = clip.bytes.data();
+        if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return false;
+        clip.bytes.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
+        return true;
+    }
+
+    // Under the lock.
+    void StartMusic() {
+        auto it = clips_.find(music_);
+        if (it == clips_.end() || !it->second.chunk) return;
+        Mix_Volume(MUSIC_CHANNEL, musicMuted_ ? 0 : MUSIC_VOLUME);
+        Mix_PlayChannel(MUSIC_CHANNEL, it->second.chunk, -1);
+    }
+
+    // Under the lock.
     Mix_Chunk* Find(const std::string& id) {
         auto it = clips_.find(id);
         if (it != clips_.end()) return it->second.chunk;
-        if (unknown_.insert(id).second) log_.Info("No sound named \"" + id + "\"");
+        // Not made yet is not unknown.
+        const auto& known = synth::ClipIds();
+        bool named = std::find(known.begin(), known.end(), id) != known.end();
+        if (!named && unknown_.insert(id).second) log_.Info("No sound named \"" + id + "\"");
         return nullptr;
     }
 
     Log& log_;
+    std::mutex mutex_;
+    std::thread worker_;
+    bool ready_ = false;
     std::map<std::string, Clip> clips_;
     std::set<std::string> unknown_;
     std::string music_;
@@ -131,7 +173,7 @@ std::unique_ptr<Audio> MakeSdlAudio(Log& log) {
     Mix_AllocateChannels(16);
     Mix_ReserveChannels(1);
     auto audio = std::make_unique<MixerAudio>(log);
-    audio->PrepareClips();
+    audio->PrepareClipsInBackground();
     return audio;
 }
 

@@ -90,6 +90,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailabl
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+    for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
     }
@@ -100,6 +101,17 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::PaintCommonPictures() {
     for (const std::string& id : paint::CommonPictureIds()) PictureFor(id);
+}
+
+bool SceneRenderer::PaintOneCommonPicture() {
+    static const std::vector<std::string> ids = paint::CommonPictureIds();
+    for (const std::string& id : ids) {
+        if (pictures_.count(id) == 0) {
+            PictureFor(id);
+            return true;
+        }
+    }
+    return false;
 }
 
 Letterbox SceneRenderer::CurrentLetterbox() const {
@@ -154,11 +166,13 @@ void SceneRenderer::SetClip(const SDL_Rect* rect) {
     SDL_RenderSetClipRect(renderer_, &clipped);
 }
 
-void SceneRenderer::Draw(Scene& scene) {
-    ++frame_;
-    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderClear(renderer_);
+void SceneRenderer::Draw(Scene& scene, bool clear) {
+    if (clear) {
+        ++frame_;
+        SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+    }
 
     Letterbox box = CurrentLetterbox();
     viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
@@ -195,8 +209,16 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     if (w < 0.5f || h < 0.5f) return;
     SDL_FRect dst{centre.x - w / 2.0f, centre.y - h / 2.0f, w, h};
 
-    SDL_SetTextureColorMod(picture.texture, image.tint.r, image.tint.g, image.tint.b);
-    SDL_SetTextureAlphaMod(picture.texture, ToByte(alpha));
+    bool rotated = std::fabs(place.rotation) > 0.01f;
+    float corner = picture.slice * box.scale * place.scale;
+    corner = std::min({corner, w / 2.0f, h / 2.0f});
+    int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    // Made (if at all) before the clip and the tint below are set: making it
+    // resets both.
+    SDL_Texture* sized = rotated ? nullptr : SizedPictureFor(image.sprite, picture, iw, ih, corner);
+    SDL_Texture* drawn = sized ? sized : picture.texture;
+    SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
+    SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
 
     // A filled bar shows its left part only.
     if (fill < 1.0f) {
@@ -206,37 +228,98 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
         SetClip(&clip);
     }
 
-    bool rotated = std::fabs(place.rotation) > 0.01f;
-    float corner = picture.slice * box.scale * place.scale;
-    corner = std::min({corner, w / 2.0f, h / 2.0f});
-    if (rotated || picture.slice <= 0 || corner < 1.0f) {
+    if (rotated) {
         SDL_RenderCopyExF(renderer_, picture.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    } else if (sized) {
+        // Whole pixels: a copy at a fraction would be a stretch again.
+        SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), iw, ih};
+        SDL_RenderCopy(renderer_, sized, nullptr, &at);
     } else {
-        // Nine pieces: corners keep their size, edges and middle stretch.
-        int s = picture.slice;
-        int srcX[4] = {0, s, picture.width - s, picture.width};
-        int srcY[4] = {0, s, picture.height - s, picture.height};
-        // Seams on whole pixels: pieces that meet at a fraction leave a
-        // one-pixel gap in the software renderer.
-        float dstX[4] = {std::round(dst.x), std::round(dst.x + corner),
-                         std::round(dst.x + w - corner), std::round(dst.x + w)};
-        float dstY[4] = {std::round(dst.y), std::round(dst.y + corner),
-                         std::round(dst.y + h - corner), std::round(dst.y + h)};
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                SDL_Rect src{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
-                SDL_FRect piece{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
-                if (src.w <= 0 || src.h <= 0 || piece.w <= 0.0f || piece.h <= 0.0f) continue;
-                SDL_RenderCopyF(renderer_, picture.texture, &src, &piece);
-            }
-        }
+        CopyPicture(picture, dst, corner);
     }
     if (fill < 1.0f) SetClip(nullptr);
 }
 
+void SceneRenderer::CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner) {
+    float w = dst.w, h = dst.h;
+    if (picture.slice <= 0 || corner < 1.0f) {
+        SDL_RenderCopyF(renderer_, picture.texture, nullptr, &dst);
+        return;
+    }
+    // Nine pieces: corners keep their size, edges and middle stretch.
+    int s = picture.slice;
+    int srcX[4] = {0, s, picture.width - s, picture.width};
+    int srcY[4] = {0, s, picture.height - s, picture.height};
+    // Seams on whole pixels: pieces that meet at a fraction leave a
+    // one-pixel gap in the software renderer.
+    float dstX[4] = {std::round(dst.x), std::round(dst.x + corner), std::round(dst.x + w - corner),
+                     std::round(dst.x + w)};
+    float dstY[4] = {std::round(dst.y), std::round(dst.y + corner), std::round(dst.y + h - corner),
+                     std::round(dst.y + h)};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            SDL_Rect src{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
+            SDL_FRect piece{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+            if (src.w <= 0 || src.h <= 0 || piece.w <= 0.0f || piece.h <= 0.0f) continue;
+            SDL_RenderCopyF(renderer_, picture.texture, &src, &piece);
+        }
+    }
+}
+
+SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, const Picture& picture, int w, int h,
+                                            float corner) {
+    if (!targetsWork_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    SizedKey key{id, w, h, static_cast<int>(std::lround(corner * 4.0f))};
+    auto it = sized_.find(key);
+    if (it != sized_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+    // A size met in one frame only (a pulse, a glide's scale) is stretched
+    // as it is; one that is drawn again is worth a picture of its own.
+    auto asked = sizedAsked_.find(key);
+    if (asked == sizedAsked_.end() || asked->second < frame_ - 1) {
+        sizedAsked_[key] = frame_;
+        return nullptr;
+    }
+    sizedAsked_.erase(asked);
+    SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!made) {
+        targetsWork_ = false;  // this renderer cannot draw into textures: stretch every time
+        return nullptr;
+    }
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, made) != 0) {
+        SDL_DestroyTexture(made);
+        targetsWork_ = false;
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The pixels as painted, tint and opacity left for the copy to the window.
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture.texture, 255);
+    CopyPicture(picture, SDL_FRect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, corner);
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, previous);
+    SetClip(nullptr);
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    sized_[key] = SizedPicture{made, frame_};
+    return made;
+}
+
 void SceneRenderer::DrawText(const Element& e, const Placement& place, const Letterbox& box) {
     const Text& text = *e.text;
-    if (!textAvailable_ || text.value.empty()) return;
+    // An entry shows what was typed, with a caret while typing; its own text
+    // is the hint shown while it is empty.
+    std::string value = text.value;
+    if (e.textEntry && (e.textEntry->focused || !e.textEntry->value.empty())) {
+        value = e.textEntry->value + (e.textEntry->focused ? "|" : "");
+    }
+    if (!textAvailable_ || value.empty()) return;
     float alpha = place.opacity * (text.color.a / 255.0f);
     if (alpha <= 0.0f) return;
     int pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
@@ -246,7 +329,7 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     float rectH = place.height * box.scale;
     // Wrap inside the rectangle, unless it is too narrow to hold a word.
     int wrap = rectW >= pixelSize * 2.0f ? static_cast<int>(rectW) : 0;
-    TextKey key{text.value, pixelSize, text.bold, static_cast<int>(text.align), wrap};
+    TextKey key{value, pixelSize, text.bold, static_cast<int>(text.align), wrap};
 
     auto it = texts_.find(key);
     if (it == texts_.end()) {
@@ -255,7 +338,7 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
         // Words are never broken: a word wider than the rectangle makes the
         // whole text smaller instead (down to half its size).
         if (wrap > 0) {
-            int widest = WidestWord(font, text.value);
+            int widest = WidestWord(font, value);
             if (widest > wrap) {
                 int fitted = std::max(pixelSize / 2, pixelSize * wrap / widest);
                 if (TTF_Font* smaller = FontFor(std::max(4, fitted), text.bold)) font = smaller;
@@ -267,7 +350,7 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
         TTF_SetFontWrappedAlign(font, align);
         // Rendered white and coloured when drawn, so one texture serves every colour.
         SDL_Surface* surface =
-            TTF_RenderUTF8_Blended_Wrapped(font, text.value.c_str(), SDL_Color{255, 255, 255, 255},
+            TTF_RenderUTF8_Blended_Wrapped(font, value.c_str(), SDL_Color{255, 255, 255, 255},
                                            static_cast<Uint32>(wrap));
         TextImage made;
         if (surface) {
@@ -295,7 +378,13 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     (void)rectH;  // vertically centred; long texts run over the rectangle, as set in the scene
     SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
     SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
-    SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    if (std::fabs(place.rotation) > 0.01f) {
+        SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    } else {
+        SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), image.width,
+                    image.height};
+        SDL_RenderCopy(renderer_, image.texture, nullptr, &at);
+    }
 }
 
 void SceneRenderer::DrawParticles(const Element& e, const Placement& place, const Letterbox& box) {
@@ -329,6 +418,17 @@ void SceneRenderer::DropStaleTexts() {
             if (font) TTF_CloseFont(font);
         }
         fonts_.clear();
+    }
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {
+            SDL_DestroyTexture(it->second.texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sizedAsked_.begin(); it != sizedAsked_.end();) {
+        it = it->second < frame_ - 1 ? sizedAsked_.erase(it) : std::next(it);
     }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {

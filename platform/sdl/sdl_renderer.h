@@ -26,8 +26,12 @@ public:
 
     // Paints the usual pictures up front, so the first frames do not stutter.
     void PaintCommonPictures();
-    // Clears the window and draws the scene (does not present).
-    void Draw(Scene& scene);
+    // Paints one usual picture not painted yet; false when all are. For idle
+    // frames after the first, so the start does not wait for them.
+    bool PaintOneCommonPicture();
+    // Clears the window and draws the scene (does not present); without
+    // `clear`, draws over what is there (an overlay scene).
+    void Draw(Scene& scene, bool clear = true);
     // The fit for the renderer's current output size.
     Letterbox CurrentLetterbox() const;
 
@@ -42,6 +46,15 @@ private:
         long lastUsed = 0;
     };
     using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, size, bold, align, wrap
+    // A picture made at the size it is drawn, so that drawing it again is a
+    // plain copy instead of a stretch.
+    using SizedKey = std::tuple<std::string, int, int, int>;  // id, width, height, corner (window pixels)
+    struct SizedPicture {
+        SDL_Texture* texture = nullptr;
+        long lastUsed = 0;
+    };
+    SDL_Texture* SizedPictureFor(const std::string& id, const Picture& picture, int w, int h, float corner);
+    void CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner);
 
     const Picture& PictureFor(const std::string& id);
     TTF_Font* FontFor(int pixelSize, bool bold);
@@ -57,6 +70,9 @@ private:
     std::map<std::string, Picture> pictures_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
+    std::map<SizedKey, SizedPicture> sized_;
+    std::map<SizedKey, long> sizedAsked_;  // sizes seen once: made on the second frame in a row
+    bool targetsWork_ = true;
     std::string fontFile_, boldFontFile_;
     bool fontWarned_ = false;
     long frame_ = 0;
