@@ -128,6 +128,8 @@ const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
     picture.width = painted.width;
     picture.height = painted.height;
     picture.slice = painted.slice;
+    picture.opaque = !painted.argb.empty() &&
+                     std::all_of(painted.argb.begin(), painted.argb.end(), [](uint32_t px) { return (px >> 24) == 0xFF; });
     picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                         painted.width, painted.height);
     if (picture.texture) {
@@ -219,6 +221,10 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     SDL_Texture* drawn = sized ? sized : picture.texture;
     SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
     SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
+    // Blending a picture that covers everything it is drawn on changes no
+    // pixel but costs the most of any copy (the background fills the window).
+    bool cover = picture.opaque && ToByte(alpha) == 255 && !rotated;
+    SDL_SetTextureBlendMode(drawn, cover ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 
     // A filled bar shows its left part only.
     if (fill < 1.0f) {

@@ -39,6 +39,7 @@ private:
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0, slice = 0;
+        bool opaque = false;  // every pixel fully covered: copied without blending
     };
     struct TextImage {
         SDL_Texture* texture = nullptr;

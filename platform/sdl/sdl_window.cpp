@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -26,7 +28,7 @@ constexpr int DEFAULT_FRAME_RATE = 60;
 constexpr long SCREENSHOT_FRAMES = 30;     // frames before a screenshot when none are given
 // Changes that no player action started (pulses, wobbles, count-ups) are
 // drawn at this rate; for a while after input everything is drawn at once.
-constexpr double UNPROMPTED_DRAWS_PER_SECOND = 20.0;
+constexpr double UNPROMPTED_DRAWS_PER_SECOND = 15.0;
 constexpr double PROMPTED_SECONDS = 1.0;
 
 bool EnvSet(const char* name) {
@@ -360,6 +362,9 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         bool shotTaken = false;
         bool mustDraw = true;
         bool morePictures = true;
+        long drawn = 0;
+        long changedFrames = 0;  // frames that looked different from the one before
+        uint64_t lastSignature = 0;
         uint64_t drawnSignature = 0;
         while (!scene.HasQuit()) {
             if (frameLimit >= 0 && frames >= frameLimit) break;
@@ -405,6 +410,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             bool shotFrame = wantShot && frames == frameLimit;
             bool prompted = now - lastAction < std::chrono::duration<double>(PROMPTED_SECONDS);
             bool unpromptedDue = now - lastDraw >= std::chrono::duration<double>(1.0 / UNPROMPTED_DRAWS_PER_SECOND);
+            if (signature != lastSignature) ++changedFrames;
+            lastSignature = signature;
             bool draw = mustDraw || drawEveryFrame || shotFrame ||
                         (signature != drawnSignature && (prompted || unpromptedDue));
             if (draw) {
@@ -419,6 +426,12 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                 drawnSignature = signature;
                 lastDraw = now;
                 mustDraw = false;
+                ++drawn;
+                if (drawn == 1) {
+                    log.Info("First frame shown " +
+                             std::to_string(std::lround(sinceStart(Clock::now()) * 1000.0)) +
+                             " ms after the window opened");
+                }
             } else if (morePictures) {
                 morePictures = renderer.PaintOneCommonPicture();
             }
@@ -439,6 +452,14 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             // Zero frames asked for: a picture of the scene as booted.
             renderer.Draw(scene);
             if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
+        }
+        double ran = sinceStart(Clock::now());
+        if (ran > 0.0 && frames > 0) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "Window: %ld frames stepped, %ld changed, %ld drawn in %.1f s (%.1f, %.1f and %.1f a second)",
+                          frames, changedFrames, drawn, ran, frames / ran, changedFrames / ran, drawn / ran);
+            log.Info(line);
         }
         input.ReleaseAll();
         if (!scene.HasQuit()) scene.Quit();
