@@ -96,50 +96,54 @@ struct Fingerprint {
 };
 }  // namespace
 
+uint64_t ElementLook(const Element& element, const Placement& place) {
+    Fingerprint f;
+    const Element* e = &element;
+    f.Add(e);
+    f.Add(place.centre.x);
+    f.Add(place.centre.y);
+    f.Add(place.width);
+    f.Add(place.height);
+    f.Add(place.rotation);
+    f.Add(place.opacity);
+    f.Add(place.scale);
+    if (e->image) {
+        const Image& i = *e->image;
+        f.Add('i');
+        f.Add(i.sprite);
+        f.Add(i.tint);
+        f.Add(i.filled ? i.fillAmount : 1.0f);
+    }
+    if (e->text) {
+        const Text& t = *e->text;
+        f.Add('t');
+        f.Add(t.value);
+        f.Add(t.fontSize);
+        f.Add(t.color);
+        f.Add(static_cast<int>(t.align));
+        f.Add(t.bold);
+    }
+    if (e->textEntry) {
+        f.Add('e');
+        f.Add(e->textEntry->value);
+        f.Add(e->textEntry->focused);
+    }
+    if (e->particles && e->particles->Alive()) {
+        const ParticleBurst& b = *e->particles;
+        f.Add('p');
+        f.Add(b.Age());
+        f.Add(b.color);
+        f.Add(b.count);
+        f.Add(b.lifetime);
+        f.Add(b.spread);
+    }
+    return f.h;
+}
+
 uint64_t DrawSignature(Scene& scene) {
     Fingerprint f;
     const Camera& camera = scene.MainCamera();
-    for (const Element* e : scene.DrawList()) {
-        f.Add(e);
-        Placement place = PlaceElement(*e, camera);
-        f.Add(place.centre.x);
-        f.Add(place.centre.y);
-        f.Add(place.width);
-        f.Add(place.height);
-        f.Add(place.rotation);
-        f.Add(place.opacity);
-        f.Add(place.scale);
-        if (e->image) {
-            const Image& i = *e->image;
-            f.Add('i');
-            f.Add(i.sprite);
-            f.Add(i.tint);
-            f.Add(i.filled ? i.fillAmount : 1.0f);
-        }
-        if (e->text) {
-            const Text& t = *e->text;
-            f.Add('t');
-            f.Add(t.value);
-            f.Add(t.fontSize);
-            f.Add(t.color);
-            f.Add(static_cast<int>(t.align));
-            f.Add(t.bold);
-        }
-        if (e->textEntry) {
-            f.Add('e');
-            f.Add(e->textEntry->value);
-            f.Add(e->textEntry->focused);
-        }
-        if (e->particles && e->particles->Alive()) {
-            const ParticleBurst& b = *e->particles;
-            f.Add('p');
-            f.Add(b.Age());
-            f.Add(b.color);
-            f.Add(b.count);
-            f.Add(b.lifetime);
-            f.Add(b.spread);
-        }
-    }
+    for (const Element* e : scene.DrawList()) f.Add(ElementLook(*e, PlaceElement(*e, camera)));
     return f.h;
 }
 

@@ -40,5 +40,7 @@ Placement PlaceElement(const Element& element, const Camera& camera);
 // pictures, tints, fills, texts and live particle bursts): two moments with
 // the same fingerprint draw the same frame, so the window need not draw again.
 uint64_t DrawSignature(Scene& scene);
+// The same for one element drawn at `place`.
+uint64_t ElementLook(const Element& element, const Placement& place);
 
 }  // namespace qb

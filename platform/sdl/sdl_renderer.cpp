@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "art/paint/pictures.h"
 
@@ -160,38 +161,227 @@ TTF_Font* SceneRenderer::FontFor(int pixelSize, bool bold) {
 
 void SceneRenderer::SetClip(const SDL_Rect* rect) {
     if (!rect) {
-        SDL_RenderSetClipRect(renderer_, &viewport_);
+        SDL_RenderSetClipRect(renderer_, &region_);
         return;
     }
     SDL_Rect clipped;
-    if (!SDL_IntersectRect(rect, &viewport_, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
+    if (!SDL_IntersectRect(rect, &region_, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
     SDL_RenderSetClipRect(renderer_, &clipped);
 }
 
-void SceneRenderer::Draw(Scene& scene, bool clear) {
-    if (clear) {
-        ++frame_;
-        SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderClear(renderer_);
-    }
-
-    Letterbox box = CurrentLetterbox();
+bool SceneRenderer::BeginFrame(const Letterbox& box) {
     viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
                          static_cast<int>(std::lround(Camera::REFERENCE_WIDTH * box.scale)),
                          static_cast<int>(std::lround(Camera::REFERENCE_HEIGHT * box.scale))};
+    region_ = viewport_;
+    int w = 0, h = 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    if (canvas_ && (w != canvasW_ || h != canvasH_)) {
+        SDL_DestroyTexture(canvas_);
+        canvas_ = nullptr;
+        drawnValid_ = false;
+    }
+    if (!canvas_ && targetsWork_ && w > 0 && h > 0) {
+        canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        canvasW_ = w;
+        canvasH_ = h;
+        drawnValid_ = false;
+    }
+    if (!canvas_ || SDL_SetRenderTarget(renderer_, canvas_) != 0) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        drawnValid_ = false;
+        return false;
+    }
+    return true;
+}
+
+void SceneRenderer::Show() {
+    if (!canvas_ || SDL_GetRenderTarget(renderer_) != canvas_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+}
+
+void SceneRenderer::DrawItem(const Element& e, const Placement& place, const Letterbox& box) {
+    if (place.opacity > 0.0f) {
+        if (e.image) DrawImage(e, place, box);
+        if (e.text) DrawText(e, place, box);
+    }
+    if (e.particles && e.particles->Alive()) DrawParticles(e, place, box);
+}
+
+namespace {
+// The axis-aligned box around a rectangle turned about its centre, whole pixels.
+SDL_Rect TurnedBox(Vec2 centre, float w, float h, float degrees) {
+    float rad = degrees * PI_F / 180.0f;
+    float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    float hw = (w * c + h * s) / 2.0f, hh = (w * s + h * c) / 2.0f;
+    return OuterRect(SDL_FRect{centre.x - hw, centre.y - hh, hw * 2.0f, hh * 2.0f});
+}
+
+void Grow(SDL_Rect& into, const SDL_Rect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    if (into.w <= 0 || into.h <= 0) {
+        into = r;
+        return;
+    }
+    SDL_Rect u;
+    SDL_UnionRect(&into, &r, &u);
+    into = u;
+}
+}  // namespace
+
+SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const Letterbox& box) {
+    SDL_Rect out{0, 0, 0, 0};
+    Vec2 centre = box.ToWindow(place.centre);
+    if (place.opacity > 0.0f) {
+        if (e.image && !e.image->sprite.empty()) {
+            Grow(out, TurnedBox(centre, place.width * box.scale, place.height * box.scale, place.rotation));
+        }
+        if (e.text) {
+            SDL_FRect dst{};
+            float alpha = 0.0f;
+            if (TextFor(e, place, box, dst, alpha)) {
+                Vec2 c{dst.x + dst.w / 2.0f, dst.y + dst.h / 2.0f};
+                Grow(out, TurnedBox(c, dst.w, dst.h, place.rotation));
+            }
+        }
+    }
+    if (e.particles && e.particles->Alive()) {
+        float reach = e.particles->spread * Camera::PIXELS_PER_UNIT * place.scale * box.scale +
+                      20.0f * box.scale * place.scale;
+        Grow(out, OuterRect(SDL_FRect{centre.x - reach, centre.y - reach, reach * 2.0f, reach * 2.0f}));
+    }
+    if (out.w <= 0 || out.h <= 0) return SDL_Rect{0, 0, 0, 0};
+    // A pixel more each side: filtering and rounding may touch it.
+    out = SDL_Rect{out.x - 1, out.y - 1, out.w + 2, out.h + 2};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&out, &viewport_, &clipped)) return SDL_Rect{0, 0, 0, 0};
+    return clipped;
+}
+
+void SceneRenderer::Draw(Scene& scene, bool clear) {
+    Letterbox box = CurrentLetterbox();
+    if (clear) {
+        ++frame_;
+        bool onCanvas = BeginFrame(box);
+        SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        drawnItems_.clear();
+        drawnValid_ = onCanvas;
+    } else {
+        // Over the frame already drawn: what the canvas holds is no longer
+        // the scene's alone.
+        if (canvas_ && SDL_GetRenderTarget(renderer_) != canvas_) SDL_SetRenderTarget(renderer_, canvas_);
+        drawnValid_ = false;
+    }
     SetClip(nullptr);
 
     const Camera& camera = scene.MainCamera();
     for (const Element* e : scene.DrawList()) {
         Placement place = PlaceElement(*e, camera);
-        if (place.opacity > 0.0f) {
-            if (e->image) DrawImage(*e, place, box);
-            if (e->text) DrawText(*e, place, box);
-        }
-        if (e->particles && e->particles->Alive()) DrawParticles(*e, place, box);
+        DrawItem(*e, place, box);
+        if (clear && drawnValid_) drawnItems_.push_back(DrawnItem{e, ElementLook(*e, place), Bounds(*e, place, box)});
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    DropStaleTexts();
+}
+
+void SceneRenderer::DrawChanged(Scene& scene) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (!drawnValid_ || !canvas_ || w != canvasW_ || h != canvasH_) {
+        Draw(scene);
+        return;
+    }
+    Letterbox box = CurrentLetterbox();
+    if (!BeginFrame(box) || !drawnValid_) {
+        Draw(scene);
+        return;
+    }
+    ++frame_;
+    const Camera& camera = scene.MainCamera();
+    std::vector<const Element*> list = scene.DrawList();
+    std::vector<Placement> places;
+    std::vector<DrawnItem> items;
+    places.reserve(list.size());
+    items.reserve(list.size());
+    for (const Element* e : list) {
+        places.push_back(PlaceElement(*e, camera));
+        items.push_back(DrawnItem{e, ElementLook(*e, places.back()), Bounds(*e, places.back(), box)});
+    }
+
+    std::unordered_map<const Element*, size_t> before;
+    before.reserve(drawnItems_.size());
+    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
+    std::vector<bool> kept(drawnItems_.size(), false);
+    std::vector<SDL_Rect> dirty;
+    auto mark = [&dirty](const SDL_Rect& r) {
+        if (r.w > 0 && r.h > 0) dirty.push_back(r);
+    };
+    bool reordered = false;
+    long lastIndex = -1;
+    for (const DrawnItem& now : items) {
+        auto it = before.find(now.element);
+        if (it == before.end()) {
+            mark(now.bounds);
+            continue;
+        }
+        const DrawnItem& was = drawnItems_[it->second];
+        kept[it->second] = true;
+        // Elements that swapped places in the drawing order overlap anew.
+        if (static_cast<long>(it->second) < lastIndex) reordered = true;
+        lastIndex = static_cast<long>(it->second);
+        if (was.look != now.look || !SDL_RectEquals(&was.bounds, &now.bounds)) {
+            mark(was.bounds);
+            mark(now.bounds);
+        }
+    }
+    for (size_t i = 0; i < drawnItems_.size(); ++i) {
+        if (!kept[i]) mark(drawnItems_[i].bounds);
+    }
+
+    // Overlapping parts become one; many or large parts are a whole frame.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < dirty.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < dirty.size(); ++j) {
+                if (SDL_HasIntersection(&dirty[i], &dirty[j])) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&dirty[i], &dirty[j], &u);
+                    dirty[i] = u;
+                    dirty.erase(dirty.begin() + static_cast<long>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    long area = 0;
+    for (const SDL_Rect& r : dirty) area += static_cast<long>(r.w) * r.h;
+    long whole = static_cast<long>(viewport_.w) * viewport_.h;
+    if (reordered || dirty.size() > 24 || area * 2 > whole) {
+        --frame_;
+        Draw(scene);
+        return;
+    }
+
+    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& r : dirty) {
+        region_ = r;
+        SDL_RenderSetClipRect(renderer_, &region_);
+        SDL_RenderFillRect(renderer_, &region_);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (SDL_HasIntersection(&items[i].bounds, &region_)) DrawItem(*items[i].element, places[i], box);
+        }
+    }
+    region_ = viewport_;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    drawnItems_ = std::move(items);
     DropStaleTexts();
 }
 
@@ -317,7 +507,8 @@ SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, const Picture
     return made;
 }
 
-void SceneRenderer::DrawText(const Element& e, const Placement& place, const Letterbox& box) {
+SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placement& place, const Letterbox& box,
+                                                 SDL_FRect& dst, float& alpha) {
     const Text& text = *e.text;
     // An entry shows what was typed, with a caret while typing; its own text
     // is the hint shown while it is empty.
@@ -325,11 +516,11 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     if (e.textEntry && (e.textEntry->focused || !e.textEntry->value.empty())) {
         value = e.textEntry->value + (e.textEntry->focused ? "|" : "");
     }
-    if (!textAvailable_ || value.empty()) return;
-    float alpha = place.opacity * (text.color.a / 255.0f);
-    if (alpha <= 0.0f) return;
+    if (!textAvailable_ || value.empty()) return nullptr;
+    alpha = place.opacity * (text.color.a / 255.0f);
+    if (alpha <= 0.0f) return nullptr;
     int pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
-    if (pixelSize < 4) return;
+    if (pixelSize < 4) return nullptr;
     pixelSize = std::min(pixelSize, 512);
     float rectW = place.width * box.scale;
     float rectH = place.height * box.scale;
@@ -340,7 +531,7 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TTF_Font* font = FontFor(pixelSize, text.bold);
-        if (!font) return;
+        if (!font) return nullptr;
         // Words are never broken: a word wider than the rectangle makes the
         // whole text smaller instead (down to half its size).
         if (wrap > 0) {
@@ -373,15 +564,25 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     }
     TextImage& image = it->second;
     image.lastUsed = frame_;
-    if (!image.texture) return;
+    if (!image.texture) return nullptr;
 
     Vec2 centre = box.ToWindow(place.centre);
     float tw = static_cast<float>(image.width), th = static_cast<float>(image.height);
     float x = centre.x - tw / 2.0f;
     if (text.align == TextAlign::Left) x = centre.x - rectW / 2.0f;
     if (text.align == TextAlign::Right) x = centre.x + rectW / 2.0f - tw;
-    SDL_FRect dst{x, centre.y - th / 2.0f, tw, th};
+    dst = SDL_FRect{x, centre.y - th / 2.0f, tw, th};
     (void)rectH;  // vertically centred; long texts run over the rectangle, as set in the scene
+    return &image;
+}
+
+void SceneRenderer::DrawText(const Element& e, const Placement& place, const Letterbox& box) {
+    SDL_FRect dst{};
+    float alpha = 0.0f;
+    TextImage* found = TextFor(e, place, box, dst, alpha);
+    if (!found) return;
+    TextImage& image = *found;
+    const Text& text = *e.text;
     SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
     SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
     if (std::fabs(place.rotation) > 0.01f) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/engine/scene.h"
 #include "platform/ports.h"
@@ -29,9 +30,14 @@ public:
     // Paints one usual picture not painted yet; false when all are. For idle
     // frames after the first, so the start does not wait for them.
     bool PaintOneCommonPicture();
-    // Clears the window and draws the scene (does not present); without
-    // `clear`, draws over what is there (an overlay scene).
+    // Clears the frame and draws the whole scene; without `clear`, draws over
+    // what is there (an overlay scene). Show() then puts it in the window.
     void Draw(Scene& scene, bool clear = true);
+    // Draws again only the parts of the frame where something changed since
+    // the last frame drawn (the whole frame after a resize or an overlay).
+    void DrawChanged(Scene& scene);
+    // Copies the drawn frame to the window, for reading or presenting.
+    void Show();
     // The fit for the renderer's current output size.
     Letterbox CurrentLetterbox() const;
 
@@ -60,10 +66,29 @@ private:
     const Picture& PictureFor(const std::string& id);
     TTF_Font* FontFor(int pixelSize, bool bold);
     void DrawImage(const Element& e, const Placement& place, const Letterbox& box);
+    // The text's picture and where it lands; nullptr when nothing is drawn.
+    TextImage* TextFor(const Element& e, const Placement& place, const Letterbox& box, SDL_FRect& dst,
+                       float& alpha);
     void DrawText(const Element& e, const Placement& place, const Letterbox& box);
     void DrawParticles(const Element& e, const Placement& place, const Letterbox& box);
     void SetClip(const SDL_Rect* rect);
     void DropStaleTexts();
+
+    // The frame is kept in a texture of its own between frames, so that a
+    // part of it can be drawn again over the rest.
+    struct DrawnItem {
+        const Element* element;
+        uint64_t look;
+        SDL_Rect bounds;  // window pixels it may touch
+    };
+    bool BeginFrame(const Letterbox& box);  // false: no canvas; drawing goes straight to the window
+    void DrawItem(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Rect Bounds(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Texture* canvas_ = nullptr;
+    int canvasW_ = 0, canvasH_ = 0;
+    std::vector<DrawnItem> drawnItems_;
+    bool drawnValid_ = false;  // drawnItems_ describe what the canvas holds
+    SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
 
     SDL_Renderer* renderer_;
     Log& log_;

@@ -415,8 +415,15 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             bool draw = mustDraw || drawEveryFrame || shotFrame ||
                         (signature != drawnSignature && (prompted || unpromptedDue));
             if (draw) {
-                renderer.Draw(scene);
-                if (adUp) renderer.Draw(adPanel->PanelScene(), false);
+                if (adUp) {
+                    renderer.Draw(scene);
+                    renderer.Draw(adPanel->PanelScene(), false);
+                } else if (mustDraw || drawEveryFrame) {
+                    renderer.Draw(scene);
+                } else {
+                    renderer.DrawChanged(scene);  // only the parts that changed
+                }
+                renderer.Show();
                 // Read before presenting: after it the back buffer is undefined.
                 if (shotFrame) {
                     if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
@@ -451,6 +458,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         if (wantShot && !shotTaken && !input.quitRequested && !scene.HasQuit()) {
             // Zero frames asked for: a picture of the scene as booted.
             renderer.Draw(scene);
+            renderer.Show();
             if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
         }
         double ran = sinceStart(Clock::now());

@@ -3,16 +3,19 @@
 // text entry. And the fingerprint that lets the window skip unchanged frames.
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/desktop_ads.h"
 #include "platform/headless/headless_ports.h"
 #include "platform/sdl/sdl_layout.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace qb {
@@ -264,6 +267,87 @@ TEST(DrawSignature, ChangesWithWhatIsDrawnAndOnlyWithIt) {
     EXPECT_NE(focused, entry);
     scene.TypeIntoFocused("a");
     EXPECT_NE(DrawSignature(scene), focused);
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// What a partial redraw leaves in the window is, pixel for pixel, what a
+// whole redraw of the same scene draws.
+std::vector<uint32_t> ReadWindow(SDL_Renderer* r) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    return px;
+}
+
+TEST(PartialRedraw, LeavesTheSamePixelsAsAWholeRedraw) {
+    if (!OffscreenDriverAvailable()) GTEST_SKIP() << "this SDL build has no offscreen video driver";
+    UseOffscreenWindow();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    bool ttf = TTF_Init() == 0;
+    SDL_Window* window = SDL_CreateWindow("t", 0, 0, 540, 960, 0);
+    ASSERT_NE(window, nullptr);
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(r, nullptr);
+    {
+        HeadlessPorts ports;
+        Scene scene(ports.View());
+        SceneRenderer renderer(r, ports.log, ttf);
+        Element* back = scene.CreateElement("Back");
+        back->size = {10.8f, 19.2f};
+        back->image = Image{};
+        back->image->sprite = "background";
+        std::vector<Element*> cards;
+        for (int i = 0; i < 6; ++i) {
+            Element* card = scene.CreateElement("Card" + std::to_string(i));
+            card->localPosition = {-3.0f + 3.0f * (i % 3), 3.0f - 4.0f * (i / 3), 0.0f};
+            card->size = {2.4f, 2.4f};
+            card->image = Image{};
+            card->image->sprite = i % 2 ? "panel" : "coin";
+            Element* label = scene.CreateElement("Label" + std::to_string(i), card);
+            label->size = {2.4f, 0.8f};
+            label->text = Text{};
+            label->text->value = "+" + std::to_string(10 * i);
+            cards.push_back(card);
+        }
+        ParticleBurst* burst = scene.AddParticles(cards[4]);
+
+        const std::vector<std::function<void()>> changes = {
+            [&] { cards[0]->localPosition.x += 0.4f; },
+            [&] { cards[1]->rotation = 30.0f; },
+            [&] { cards[2]->Children()[0]->text->value = "+1,000,000"; },
+            [&] { cards[3]->opacity = 0.4f; },
+            [&] { burst->Play(); },
+            [&] { scene.Step(0.2f); },
+            [&] { cards[5]->SetActive(false); },
+            [&] { cards[0]->image->tint = Color{255, 0, 0, 255}; },
+            [&] { cards[1]->drawOrder = 3; },  // over everything now
+            [&] {},                              // nothing at all
+        };
+        renderer.Draw(scene);
+        renderer.Show();
+        for (size_t i = 0; i < changes.size(); ++i) {
+            changes[i]();
+            renderer.DrawChanged(scene);
+            renderer.Show();
+            std::vector<uint32_t> partial = ReadWindow(r);
+            renderer.Draw(scene);
+            renderer.Show();
+            std::vector<uint32_t> whole = ReadWindow(r);
+            size_t differ = 0;
+            for (size_t k = 0; k < whole.size(); ++k) differ += partial[k] != whole[k];
+            EXPECT_EQ(differ, 0u) << "change " << i;
+        }
+    }
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(window);
+    if (ttf) TTF_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
