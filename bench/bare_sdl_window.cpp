@@ -4,12 +4,16 @@
 //
 //   bare_sdl_window --first-frame   exits right after the first present
 //   bare_sdl_window --seconds S     idles for S seconds, then exits
+//   --print-present                 also prints the wall clock (ms since
+//                                   1970) of the first present on stderr
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,9 +61,11 @@ SDL_Texture* MakePicture(SDL_Renderer* renderer) {
 
 int main(int argc, char** argv) {
     bool firstFrameOnly = false;
+    bool printPresent = false;
     double seconds = 10.0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--first-frame") == 0) firstFrameOnly = true;
+        else if (std::strcmp(argv[i], "--print-present") == 0) printPresent = true;
         else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
     }
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -90,6 +96,12 @@ int main(int argc, char** argv) {
         SDL_RenderPresent(renderer);
     };
     draw();
+    if (printPresent) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+        std::fprintf(stderr, "presented %lld\n", static_cast<long long>(ms));
+    }
     if (!firstFrameOnly) {
         Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(seconds * 1000.0);
         bool quit = false;

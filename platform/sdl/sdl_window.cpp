@@ -356,15 +356,13 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
 
         auto last = Clock::now();
         auto nextFrame = last;
-        auto lastDraw = last;
+        auto lastLook = last;  // when the fingerprint was last taken
         auto lastAction = last;
         long frames = 0;
         bool shotTaken = false;
         bool mustDraw = true;
         bool morePictures = true;
         long drawn = 0;
-        long changedFrames = 0;  // frames that looked different from the one before
-        uint64_t lastSignature = 0;
         uint64_t drawnSignature = 0;
         while (!scene.HasQuit()) {
             if (frameLimit >= 0 && frames >= frameLimit) break;
@@ -402,18 +400,22 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             // Drawn only when the picture changed: most frames of an idle
             // game look exactly like the one before.
             adUp = adPanel && adPanel->Sync();
-            int outW = 0, outH = 0;
-            SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
-            uint64_t signature = DrawSignature(scene) * 31u + static_cast<uint64_t>(outW) * 65599u +
-                                 static_cast<uint64_t>(outH);
-            if (adUp) signature = signature * 1000003u ^ DrawSignature(adPanel->PanelScene());
             bool shotFrame = wantShot && frames == frameLimit;
             bool prompted = now - lastAction < std::chrono::duration<double>(PROMPTED_SECONDS);
-            bool unpromptedDue = now - lastDraw >= std::chrono::duration<double>(1.0 / UNPROMPTED_DRAWS_PER_SECOND);
-            if (signature != lastSignature) ++changedFrames;
-            lastSignature = signature;
-            bool draw = mustDraw || drawEveryFrame || shotFrame ||
-                        (signature != drawnSignature && (prompted || unpromptedDue));
+            bool unpromptedDue = now - lastLook >= std::chrono::duration<double>(1.0 / UNPROMPTED_DRAWS_PER_SECOND);
+            bool draw = mustDraw || drawEveryFrame || shotFrame;
+            // Between unprompted draws nothing would be drawn anyway: the
+            // fingerprint is not even taken.
+            uint64_t signature = drawnSignature;
+            if (draw || prompted || unpromptedDue) {
+                int outW = 0, outH = 0;
+                SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+                signature = DrawSignature(scene) * 31u + static_cast<uint64_t>(outW) * 65599u +
+                            static_cast<uint64_t>(outH);
+                if (adUp) signature = signature * 1000003u ^ DrawSignature(adPanel->PanelScene());
+                draw = draw || signature != drawnSignature;
+                lastLook = now;
+            }
             if (draw) {
                 if (adUp) {
                     renderer.Draw(scene);
@@ -431,7 +433,6 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                 }
                 SDL_RenderPresent(sdl.renderer);
                 drawnSignature = signature;
-                lastDraw = now;
                 mustDraw = false;
                 ++drawn;
                 if (drawn == 1) {
@@ -465,8 +466,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         if (ran > 0.0 && frames > 0) {
             char line[200];
             std::snprintf(line, sizeof line,
-                          "Window: %ld frames stepped, %ld changed, %ld drawn in %.1f s (%.1f, %.1f and %.1f a second)",
-                          frames, changedFrames, drawn, ran, frames / ran, changedFrames / ran, drawn / ran);
+                          "Window: %ld frames stepped, %ld drawn in %.1f s (%.1f and %.1f a second)", frames, drawn,
+                          ran, frames / ran, drawn / ran);
             log.Info(line);
         }
         input.ReleaseAll();
