@@ -77,6 +77,31 @@ int WidestWord(TTF_Font* font, const std::string& text) {
 
 }  // namespace
 
+PicturePainter::PicturePainter(std::vector<std::string> ids) {
+    worker_ = std::thread([this, ids = std::move(ids)] {
+        for (const std::string& id : ids) {
+            if (stop_) return;
+            paint::Picture painted = paint::PaintPicture(id);
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.emplace(id, std::move(painted));
+        }
+    });
+}
+
+PicturePainter::~PicturePainter() {
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+std::optional<paint::Picture> PicturePainter::Take(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = done_.find(id);
+    if (it == done_.end()) return std::nullopt;
+    paint::Picture picture = std::move(it->second);
+    done_.erase(it);
+    return picture;
+}
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable)
     : renderer_(renderer), log_(log), textAvailable_(textAvailable) {
     if (textAvailable_) {
@@ -124,7 +149,8 @@ Letterbox SceneRenderer::CurrentLetterbox() const {
 const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
     auto it = pictures_.find(id);
     if (it != pictures_.end()) return it->second;
-    paint::Picture painted = paint::PaintPicture(id);
+    std::optional<paint::Picture> ahead = painter_ ? painter_->Take(id) : std::nullopt;
+    paint::Picture painted = ahead ? std::move(*ahead) : paint::PaintPicture(id);
     Picture picture;
     picture.width = painted.width;
     picture.height = painted.height;

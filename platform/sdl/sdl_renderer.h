@@ -7,16 +7,40 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "art/paint/pictures.h"
 #include "platform/engine/scene.h"
 #include "platform/ports.h"
 #include "platform/sdl/sdl_layout.h"
 
 namespace qb {
+
+// Paints pictures on a worker thread, so the window's start-up need not wait
+// for them: the renderer takes each one ready when it is first drawn and
+// paints any other itself.
+class PicturePainter {
+public:
+    explicit PicturePainter(std::vector<std::string> ids);
+    ~PicturePainter();  // waits for at most the picture in hand
+    PicturePainter(const PicturePainter&) = delete;
+    PicturePainter& operator=(const PicturePainter&) = delete;
+    // The painted picture, moved out; nothing when it is not ready yet.
+    std::optional<paint::Picture> Take(const std::string& id);
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, paint::Picture> done_;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
 
 class SceneRenderer {
 public:
@@ -27,6 +51,8 @@ public:
 
     // Paints the usual pictures up front, so the first frames do not stutter.
     void PaintCommonPictures();
+    // Pictures painted ahead on a worker (not owned; must outlive the renderer).
+    void UsePainter(PicturePainter* painter) { painter_ = painter; }
     // Paints one usual picture not painted yet; false when all are. For idle
     // frames after the first, so the start does not wait for them.
     bool PaintOneCommonPicture();
@@ -91,6 +117,7 @@ private:
     SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
 
     SDL_Renderer* renderer_;
+    PicturePainter* painter_ = nullptr;
     Log& log_;
     bool textAvailable_;
     std::map<std::string, Picture> pictures_;

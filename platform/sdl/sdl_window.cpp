@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "art/paint/pictures.h"
 #include "platform/sdl/sdl_ad_panel.h"
 #include "platform/sdl/sdl_layout.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -307,6 +308,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+    // While SDL connects to the display, the pictures get painted.
+    PicturePainter painter(paint::CommonPictureIds());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log.Warn(std::string("Cannot open the game window: ") + SDL_GetError());
         return 2;
@@ -332,6 +335,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     int exitCode = 0;
     {
         SceneRenderer renderer(sdl.renderer, log, sdl.ttf);
+        renderer.UsePainter(&painter);
         InputRouter input(scene, sdl.window, renderer);
         std::unique_ptr<AdPanel> adPanel = ads ? std::make_unique<AdPanel>(*ads) : nullptr;
         if (ads) input.backOverPanel = [ads] { ads->Close(); };
