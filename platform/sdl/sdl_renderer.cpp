@@ -80,7 +80,11 @@ int WidestWord(TTF_Font* font, const std::string& text) {
 PicturePainter::PicturePainter(std::vector<std::string> ids) {
     worker_ = std::thread([this, ids = std::move(ids)] {
         for (const std::string& id : ids) {
-            if (stop_) return;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                taken_.wait(lock, [this] { return stop_ || done_.size() < MAX_AHEAD; });
+                if (stop_) return;
+            }
             paint::Picture painted = paint::PaintPicture(id);
             std::lock_guard<std::mutex> lock(mutex_);
             done_.emplace(id, std::move(painted));
@@ -89,16 +93,24 @@ PicturePainter::PicturePainter(std::vector<std::string> ids) {
 }
 
 PicturePainter::~PicturePainter() {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    taken_.notify_all();
     if (worker_.joinable()) worker_.join();
 }
 
 std::optional<paint::Picture> PicturePainter::Take(const std::string& id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = done_.find(id);
-    if (it == done_.end()) return std::nullopt;
-    paint::Picture picture = std::move(it->second);
-    done_.erase(it);
+    std::optional<paint::Picture> picture;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = done_.find(id);
+        if (it == done_.end()) return std::nullopt;
+        picture = std::move(it->second);
+        done_.erase(it);
+    }
+    taken_.notify_all();
     return picture;
 }
 

@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -36,9 +36,13 @@ public:
     std::optional<paint::Picture> Take(const std::string& id);
 
 private:
+    // A few pictures ahead at most: painted pixels wait as copies beside
+    // their textures, and the worker's memory is not handed back.
+    static constexpr size_t MAX_AHEAD = 6;
     std::mutex mutex_;
+    std::condition_variable taken_;
     std::map<std::string, paint::Picture> done_;
-    std::atomic<bool> stop_{false};
+    bool stop_ = false;
     std::thread worker_;
 };
 
