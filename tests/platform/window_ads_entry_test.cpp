@@ -352,3 +352,58 @@ TEST(PartialRedraw, LeavesTheSamePixelsAsAWholeRedraw) {
 
 }  // namespace
 }  // namespace qb
+
+#include "app/game_scene.h"
+#include "income/double_reward_panel.h"
+#include "rules/constants.h"
+#include "state/data_manager.h"
+
+namespace qb {
+namespace {
+
+// The game's own x2 offer in the window: the ad is watched to its end on
+// the countdown panel and the boost is paid.
+TEST(WindowAds, AdWatchedToTheEndPaysTheBoost) {
+    if (!OffscreenDriverAvailable()) GTEST_SKIP() << "this SDL build has no offscreen video driver";
+    UseOffscreenWindow();
+    HeadlessPorts ports;
+    ports.clock.Set(*DateTime::FromCivil(2026, 3, 5, 12, 0, 0));
+    DesktopAdService ads;
+    Ports view = ports.View();
+    view.ads = &ads;
+    auto scene = BuildGameScene(view);
+
+    float before = -1.0f, after = -1.0f;
+    bool opened = false, asked = false, seenShowing = false;
+    WindowOptions options;
+    options.frames = 60 * 20;  // a bound: the ad runs five seconds of real time
+    options.beforeEvents = [&](long frames) {
+        if (frames < 2) return;
+        if (!opened) {
+            opened = scene->Click("BoostButton");
+            return;
+        }
+        if (!asked) {
+            if (!ads.IsLoaded(DoubleRewardPanel::placementID)) return;
+            before = DataManager::GetDoubleDuration();
+            asked = scene->Click("DoubleRewardAdButton");
+            return;
+        }
+        seenShowing = seenShowing || ads.Showing();
+        if (seenShowing && !ads.Showing() && after < 0.0f) {
+            after = DataManager::GetDoubleDuration();
+            Quit();
+        }
+    };
+    int code = RunWindow(*scene, options, ports.log, &ads);
+    scene.reset();
+    ResetGameStatics();
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(opened && asked && seenShowing);
+    // Paid once, less the few frames of boost time that ran meanwhile.
+    EXPECT_GT(after - before, Constants::DOUBLE_REWARD_SECONDS - 1.0f);
+    EXPECT_LE(after - before, Constants::DOUBLE_REWARD_SECONDS);
+}
+
+}  // namespace
+}  // namespace qb
