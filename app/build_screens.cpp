@@ -54,14 +54,14 @@ Element* BuildShopRow(Scene& scene, Element* parent) {
     Element* coins = MakeButton(scene, "ShopRow#CoinButton", row, "button",
                                 {3.1f, 0, 0}, {2.8f, 1.3f});
     MakeImage(scene, "ShopRow#CoinIcon", coins, "coin", {-0.95f, 0, 0}, {0.6f, 0.6f});
-    Element* price = MakeText(scene, "ShopRow#Price", coins, "", {0.3f, 0, 0}, {2.0f, 1.0f},
+    Element* price = MakeText(scene, "ShopRow#Price", coins, "", {0.38f, 0, 0}, {1.9f, 1.0f},
                               40.0f, TextAlign::Center, true);
 
     Element* gems = MakeButton(scene, "ShopRow#GemButton", row, "button", {3.1f, 0, 0},
                                {2.8f, 1.3f});
     MakeImage(scene, "ShopRow#GemIcon", gems, "gem", {-0.95f, 0, 0}, {0.6f, 0.6f});
-    Element* gemPrice = MakeText(scene, "ShopRow#GemPrice", gems, "", {0.3f, 0, 0},
-                                 {2.0f, 1.0f}, 40.0f, TextAlign::Center, true);
+    Element* gemPrice = MakeText(scene, "ShopRow#GemPrice", gems, "", {0.38f, 0, 0},
+                                 {1.9f, 1.0f}, 40.0f, TextAlign::Center, true);
     gems->SetActive(false);
 
     // Last in the row, so it lies over the buy button and catches its taps:

@@ -239,7 +239,7 @@ void KeyboardPlay::Update(float /*dt*/) {
         }
         if (show) {
             const float k = focused_->WorldScale() / std::max(1e-6f, focusRing->Parent()->WorldScale());
-            focusRing->size = {focused_->size.x * k + 0.3f, focused_->size.y * k + 0.3f};
+            focusRing->size = {focused_->size.x * k + 0.16f, focused_->size.y * k + 0.16f};
             const Vec3 p = focused_->WorldPosition();
             focusRing->SetWorldPosition({p.x, p.y, focusRing->WorldPosition().z});
         }

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_renderer.h"
 
+#include "platform/engine/text_fit.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -562,31 +564,50 @@ SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placeme
     pixelSize = std::min(pixelSize, 512);
     float rectW = place.width * box.scale;
     float rectH = place.height * box.scale;
-    // Wrap inside the rectangle, unless it is too narrow to hold a word.
-    int wrap = rectW >= pixelSize * 2.0f ? static_cast<int>(rectW) : 0;
+    // Labels keep to one line in the rectangle (a negative width in the key);
+    // running text wraps inside it, unless it is too narrow to hold a word.
+    int wrap = 0;
+    if (text.singleLine) {
+        wrap = -1 - static_cast<int>(rectW);
+    } else if (rectW >= pixelSize * 2.0f) {
+        wrap = static_cast<int>(rectW);
+    }
     TextKey key{value, pixelSize, text.bold, static_cast<int>(text.align), wrap};
 
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TTF_Font* font = FontFor(pixelSize, text.bold);
         if (!font) return nullptr;
-        // Words are never broken: a word wider than the rectangle makes the
-        // whole text smaller instead (down to half its size).
-        if (wrap > 0) {
-            int widest = WidestWord(font, value);
-            if (widest > wrap) {
-                int fitted = std::max(pixelSize / 2, pixelSize * wrap / widest);
-                if (TTF_Font* smaller = FontFor(std::max(4, fitted), text.bold)) font = smaller;
+        SDL_Surface* surface = nullptr;
+        if (text.singleLine) {
+            const bool bold = text.bold;
+            auto measure = [this, bold](const std::string& s, float px) {
+                TTF_Font* f = FontFor(std::max(4, static_cast<int>(px)), bold);
+                int w = 0, h = 0;
+                if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
+                return static_cast<float>(w);
+            };
+            FittedLine fitted = FitTextLine(value, static_cast<float>(pixelSize), rectW, text.minFontScale, measure);
+            if (TTF_Font* smaller = FontFor(std::max(4, static_cast<int>(fitted.fontPx)), text.bold)) font = smaller;
+            // Rendered white and coloured when drawn, so one texture serves every colour.
+            surface = TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});
+        } else {
+            // Words are never broken: a word wider than the rectangle makes the
+            // whole text smaller instead (down to half its size).
+            if (wrap > 0) {
+                int widest = WidestWord(font, value);
+                if (widest > wrap) {
+                    int fitted = std::max(pixelSize / 2, pixelSize * wrap / widest);
+                    if (TTF_Font* smaller = FontFor(std::max(4, fitted), text.bold)) font = smaller;
+                }
             }
+            int align = text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                        : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                         : TTF_WRAPPED_ALIGN_CENTER;
+            TTF_SetFontWrappedAlign(font, align);
+            surface = TTF_RenderUTF8_Blended_Wrapped(font, value.c_str(), SDL_Color{255, 255, 255, 255},
+                                                     static_cast<Uint32>(wrap));
         }
-        int align = text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                    : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                     : TTF_WRAPPED_ALIGN_CENTER;
-        TTF_SetFontWrappedAlign(font, align);
-        // Rendered white and coloured when drawn, so one texture serves every colour.
-        SDL_Surface* surface =
-            TTF_RenderUTF8_Blended_Wrapped(font, value.c_str(), SDL_Color{255, 255, 255, 255},
-                                           static_cast<Uint32>(wrap));
         TextImage made;
         if (surface) {
             made.texture = SDL_CreateTextureFromSurface(renderer_, surface);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/quit_signal.h"
@@ -98,6 +99,7 @@ public:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
             case SDL_MOUSEMOTION:
+            case SDL_MOUSEWHEEL:
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
             case SDL_FINGERMOTION:
@@ -120,10 +122,23 @@ public:
                 mouseDown_ = true;
                 target.PointerDown(0, ToReference(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
                 break;
-            case SDL_MOUSEMOTION:
-                if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-                target.PointerMove(0, ToReference(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+            case SDL_MOUSEMOTION: {
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                // Kept while hovering too: the wheel scrolls what is under the pointer.
+                Vec2 at = ToReference(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                if (mouseDown_) target.PointerMove(0, at);
                 break;
+            }
+            case SDL_MOUSEWHEEL: {
+                if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+                float dy = ev.wheel.preciseY;
+                if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+                ToReference(static_cast<float>(ev.wheel.mouseX), static_cast<float>(ev.wheel.mouseY));
+#endif
+                target.Scroll(lastMouse_, dy);
+                break;
+            }
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
                 mouseDown_ = false;
@@ -144,8 +159,19 @@ public:
                     HandleEntryKey(ev.key);
                     break;
                 }
-                if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)) {
-                    scene_.PressBack();
+                if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
+                    ToggleFullScreen();
+                    break;
+                }
+                if (ev.key.keysym.sym == SDLK_AC_BACK) {
+                    if (!ev.key.repeat) scene_.PressBack();
+                    break;
+                }
+                if (std::optional<Key> key = GameKey(ev.key)) {
+                    // Held arrows repeat; the back key and the presses do not.
+                    bool repeats = *key == Key::Left || *key == Key::Right || *key == Key::Up || *key == Key::Down ||
+                                   *key == Key::Tab || *key == Key::ShiftTab;
+                    if (!ev.key.repeat || repeats) scene_.KeyDown(*key);
                 }
                 break;
             case SDL_TEXTINPUT:
@@ -234,6 +260,31 @@ private:
             if (audioOpen) Mix_Resume(-1);
             scene_.Resume();
         }
+    }
+
+    static std::optional<Key> GameKey(const SDL_KeyboardEvent& k) {
+        switch (k.keysym.sym) {
+            case SDLK_LEFT: return Key::Left;
+            case SDLK_RIGHT: return Key::Right;
+            case SDLK_UP: return Key::Up;
+            case SDLK_DOWN: return Key::Down;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: return Key::Enter;
+            case SDLK_DELETE:
+            case SDLK_BACKSPACE: return Key::Delete;
+            case SDLK_TAB: return (k.keysym.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab;
+            case SDLK_SPACE: return Key::Space;
+            case SDLK_ESCAPE: return Key::Escape;
+            default: return std::nullopt;
+        }
+    }
+
+    // F11: the whole screen (at the desktop's own resolution) and back; the
+    // game stays letterboxed in either.
+    void ToggleFullScreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        windowChanged = true;
     }
 
     Vec2 ToReference(float windowX, float windowY) {
@@ -395,6 +446,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
             dt = std::clamp(dt, 0.0f, MAX_FRAME_SECONDS);
+            if (options.fixedFrameSeconds > 0.0f) dt = options.fixedFrameSeconds;
             // Ad reports first: what they change is stepped in this frame.
             if (ads) ads->Poll(sinceStart(now));
             // HTTP answers and finished helper processes reach the game here.
@@ -408,8 +460,18 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             // game look exactly like the one before.
             adUp = adPanel && adPanel->Sync();
             bool shotFrame = wantShot && frames == frameLimit;
+            std::string shotPath = shotFrame ? options.screenshotPath : std::string();
+            if (options.screenshotFor) {
+                std::string asked = options.screenshotFor(frames);
+                if (!asked.empty()) {
+                    shotFrame = true;
+                    shotPath = asked;
+                }
+            }
             bool prompted = now - lastAction < std::chrono::duration<double>(PROMPTED_SECONDS);
             bool unpromptedDue = now - lastLook >= std::chrono::duration<double>(1.0 / UNPROMPTED_DRAWS_PER_SECOND);
+            // A picture is taken of a whole frame, never of a partial redraw.
+            if (shotFrame) mustDraw = true;
             bool draw = mustDraw || drawEveryFrame || shotFrame;
             // Between unprompted draws nothing would be drawn anyway: the
             // fingerprint is not even taken.
@@ -435,8 +497,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                 renderer.Show();
                 // Read before presenting: after it the back buffer is undefined.
                 if (shotFrame) {
-                    if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
-                    shotTaken = true;
+                    if (!WriteScreenshot(sdl.renderer, shotPath, log)) exitCode = 1;
+                    if (shotPath == options.screenshotPath) shotTaken = true;
                 }
                 SDL_RenderPresent(sdl.renderer);
                 drawnSignature = signature;
@@ -458,7 +520,9 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             nextFrame += budget;
             auto after = Clock::now();
             if (nextFrame < after - budget) nextFrame = after;  // far behind: no burst to catch up
-            if (nextFrame > after) {
+            if (options.fixedFrameSeconds > 0.0f) {
+                nextFrame = after;
+            } else if (nextFrame > after) {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - after).count();
                 if (wait > 0) SDL_Delay(static_cast<Uint32>(wait));
             }

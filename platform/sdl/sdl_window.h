@@ -21,6 +21,13 @@ struct WindowOptions {
     // Called before each pass of the loop reads its events (also while paused),
     // with the number of frames stepped so far. Tests queue events from here.
     std::function<void(long framesDrawn)> beforeEvents;
+    // Tests: every frame steps exactly this much game time and the loop does
+    // not wait between frames, so that a run shows the same frames each time
+    // (0: the real time between frames).
+    float fixedFrameSeconds = 0.0f;
+    // Tests: asked after each frame is stepped; a path makes that frame drawn
+    // whole and written there as a PNG.
+    std::function<std::string(long framesStepped)> screenshotFor;
 };
 
 // Audio through SDL2_mixer; silent (but never failing) when no device opens.
