@@ -248,6 +248,36 @@ TEST_F(WindowFlow, EachScreenOpensAndCloses) {
     Run();
 }
 
+TEST_F(WindowFlow, TheWheelScrollsTheShop) {
+    Begin({});
+    float before = 0.0f;
+    Then(20, [&] { Tap("ShopButton"); });
+    Then(30, [&] {
+        ASSERT_TRUE(h->Shown("ShopPanel"));
+        before = h->Find("ShopContent")->localPosition.y;
+        // The pointer over the list, then two notches towards the user.
+        Vec2 at = WindowPointOf(*h->scene, h->Find("ShopContent")->WorldPosition());
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.x = static_cast<int>(at.x);
+        move.motion.y = static_cast<int>(at.y);
+        Push(move);
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = -2;
+        wheel.wheel.preciseY = -2.0f;
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        wheel.wheel.mouseX = static_cast<int>(at.x);
+        wheel.wheel.mouseY = static_cast<int>(at.y);
+        Push(wheel);
+    });
+    Then(30, [&] {
+        // A new game opens at the top of the list: the turn brings later rows up.
+        EXPECT_GT(h->Find("ShopContent")->localPosition.y, before);
+    });
+    Run();
+}
+
 TEST_F(WindowFlow, KeyboardPlayMergesTwoPhones) {
     Data d = Data::New();
     d.tutorialStage = 3;

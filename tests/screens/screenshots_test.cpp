@@ -133,10 +133,24 @@ namespace {
 
 // The screens the main screen's buttons open, at a level that opens them all.
 TEST_F(Screenshots, FeatureScreens) {
-    for (const char* screen : {"spin", "dailyreward", "tasks", "settings", "leaderboard", "doublereward"}) {
+    for (const char* screen : {"spin", "dailyreward", "tasks", "settings", "leaderboard", "doublereward",
+                               "presentreward"}) {
         Shoot(std::string("screen_") + screen + ".png", With(ShotRecord(10, {5, 5, 3})),
               [screen](Harness& h) { h.G().screenManager->GoToScreen(screen); });
     }
+}
+
+TEST_F(Screenshots, RewardScreen) {
+    Shoot("screen_rewardscreen.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
+        if (h.G().links.rewardScreen) h.G().links.rewardScreen->SetUp(RewardType::Gems, 25);
+    });
+}
+
+TEST_F(Screenshots, FeatureUnlocked) {
+    Shoot("screen_newfeature.png", With(ShotRecord(5, {5, 5, 3})), [](Harness& h) {
+        NewFeatureUnlockedScreen* feature = h.scene->FindComponent<NewFeatureUnlockedScreen>();
+        if (feature) feature->SetUp(0);  // the longest title: "SPIN UNLOCKED"
+    });
 }
 
 }  // namespace
