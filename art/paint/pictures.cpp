@@ -757,7 +757,10 @@ const std::map<std::string, Painter>& Painters() {
 
 }  // namespace
 
-Picture PaintPicture(const std::string& id) {
+Picture PaintPicture(const std::string& id) { return PaintPicture(id, 1); }
+
+Picture PaintPicture(const std::string& id, int scale) {
+    scale = std::clamp(scale, 1, 8);
     int w = 256, h = 256, slice = 44;
     int tier = 0;
     bool phone = PhoneTier(id, tier);
@@ -771,9 +774,11 @@ Picture PaintPicture(const std::string& id) {
         slice = known->second.slice;
     }
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+    // The painters draw in picture units; the surface holds `scale` pixels for each.
+    cairo_scale(cr, scale, scale);
     if (phone) {
         PaintDevice(cr, w, h, tier);
     } else if (known != painters.end()) {
@@ -784,11 +789,14 @@ Picture PaintPicture(const std::string& id) {
 
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+    w *= scale;
+    h *= scale;
 
     Picture picture;
     picture.width = w;
     picture.height = h;
-    picture.slice = slice;
+    picture.slice = slice * scale;
+    picture.scale = scale;
     picture.argb.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     const unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);

@@ -18,6 +18,9 @@ struct Picture {
     // Border in picture pixels that keeps its size when the picture is
     // stretched (rounded corners of panels and buttons); 0 stretches it whole.
     int slice = 0;
+    // Pixels per picture unit: a picture painted for a dense screen has
+    // `scale` times the pixels (and the slice) of the plain one.
+    int scale = 1;
 };
 
 // Paints the picture for `id`. Known ids: "background", "phone_<n>" (the device
@@ -27,6 +30,9 @@ struct Picture {
 // feature buttons, bars and plain shapes for tinting. Any other id gets a rounded
 // rectangle in a colour of its own (the same colour for the same id).
 Picture PaintPicture(const std::string& id);
+// The same picture painted with `scale` (1..8) pixels per picture unit: as
+// crisp on a dense or large screen as the plain one is on the first window.
+Picture PaintPicture(const std::string& id, int scale);
 
 // The ids worth painting before the first frame.
 std::vector<std::string> CommonPictureIds();

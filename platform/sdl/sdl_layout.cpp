@@ -26,6 +26,11 @@ Vec2 Letterbox::ToWindow(Vec2 reference) const {
     return {reference.x * scale + offsetX, reference.y * scale + offsetY};
 }
 
+int PictureScaleFor(float letterboxScale) {
+    if (!std::isfinite(letterboxScale) || letterboxScale <= 1.0f) return 1;
+    return std::clamp(static_cast<int>(std::ceil(letterboxScale - 0.05f)), 1, 4);
+}
+
 Placement PlaceElement(const Element& element, const Camera& camera) {
     Vec3 p = element.WorldPosition();
     float worldScale = element.WorldScale();

@@ -36,6 +36,11 @@ struct Placement {
 
 Placement PlaceElement(const Element& element, const Camera& camera);
 
+// Pixels per picture unit for a window drawing the reference layout at
+// `letterboxScale` output pixels per layout pixel: the plain pictures hold
+// enough pixels up to a full-size layout (1080 x 1920), then 2, 3, 4.
+int PictureScaleFor(float letterboxScale);
+
 // A fingerprint of everything the scene draws (draw list, placements, poses,
 // pictures, tints, fills, texts and live particle bursts): two moments with
 // the same fingerprint draw the same frame, so the window need not draw again.

@@ -163,12 +163,14 @@ Letterbox SceneRenderer::CurrentLetterbox() const {
 const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
     auto it = pictures_.find(id);
     if (it != pictures_.end()) return it->second;
-    std::optional<paint::Picture> ahead = painter_ ? painter_->Take(id) : std::nullopt;
-    paint::Picture painted = ahead ? std::move(*ahead) : paint::PaintPicture(id);
+    // The painter works ahead for the first window's density only.
+    std::optional<paint::Picture> ahead = painter_ && paintScale_ == 1 ? painter_->Take(id) : std::nullopt;
+    paint::Picture painted = ahead ? std::move(*ahead) : paint::PaintPicture(id, paintScale_);
     Picture picture;
     picture.width = painted.width;
     picture.height = painted.height;
     picture.slice = painted.slice;
+    picture.scale = std::max(1, painted.scale);
     picture.opaque = !painted.argb.empty() &&
                      std::all_of(painted.argb.begin(), painted.argb.end(), [](uint32_t px) { return (px >> 24) == 0xFF; });
     picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
@@ -209,7 +211,25 @@ void SceneRenderer::SetClip(const SDL_Rect* rect) {
     SDL_RenderSetClipRect(renderer_, &clipped);
 }
 
+void SceneRenderer::DropPictures() {
+    for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
+    sized_.clear();
+    sizedAsked_.clear();
+    for (auto& [id, picture] : pictures_) {
+        if (picture.texture) SDL_DestroyTexture(picture.texture);
+    }
+    pictures_.clear();
+}
+
 bool SceneRenderer::BeginFrame(const Letterbox& box) {
+    // A window made larger or denser gets its pictures painted again with
+    // more pixels, instead of stretching the ones painted for the first size.
+    const int scale = PictureScaleFor(box.scale);
+    if (scale != paintScale_) {
+        DropPictures();
+        paintScale_ = scale;
+        drawnValid_ = false;
+    }
     viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
                          static_cast<int>(std::lround(Camera::REFERENCE_WIDTH * box.scale)),
                          static_cast<int>(std::lround(Camera::REFERENCE_HEIGHT * box.scale))};
@@ -442,7 +462,7 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     SDL_FRect dst{centre.x - w / 2.0f, centre.y - h / 2.0f, w, h};
 
     bool rotated = std::fabs(place.rotation) > 0.01f;
-    float corner = picture.slice * box.scale * place.scale;
+    float corner = static_cast<float>(picture.slice) / static_cast<float>(picture.scale) * box.scale * place.scale;
     corner = std::min({corner, w / 2.0f, h / 2.0f});
     int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
     // Made (if at all) before the clip and the tint below are set: making it

@@ -75,6 +75,7 @@ private:
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0, slice = 0;
+        int scale = 1;  // pixels per picture unit (see PictureScaleFor)
         bool opaque = false;  // every pixel fully covered: copied without blending
     };
     struct TextImage {
@@ -133,6 +134,8 @@ private:
     std::string fontFile_, boldFontFile_;
     bool fontWarned_ = false;
     long frame_ = 0;
+    int paintScale_ = 1;  // the pictures' pixels per unit for the window as it is
+    void DropPictures();
     SDL_Rect viewport_{0, 0, 0, 0};
 };
 

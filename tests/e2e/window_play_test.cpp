@@ -131,7 +131,7 @@ protected:
     int TierAt(int spot) { return h->G().boardManager->TierAt(spot); }
 
     // Runs the flow; every screenshot is compared with its reference.
-    void Run() {
+    void Run(bool compare = true) {
         long due = 1;
         for (const Step& s : steps) due += s.waitFrames;
         WindowOptions window;
@@ -157,6 +157,7 @@ protected:
         ASSERT_EQ(RunWindow(*h->scene, window, h->ports.log), 0);
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps never ran";
         for (const std::string& name : shots) {
+            if (!compare) break;
             std::string problem = CheckAgainstReference(name, (outDir / (name + ".png")).string());
             EXPECT_EQ(problem, "") << name;
         }
@@ -246,6 +247,38 @@ TEST_F(WindowFlow, EachScreenOpensAndCloses) {
         });
     }
     Run();
+}
+
+// Made wide and tall: the layout keeps its shape between bars, its pictures
+// are painted again for the larger size, and taps still land where drawn.
+TEST_F(WindowFlow, AResizedWindowIsLetterboxedAndStillPlays) {
+    Begin({});
+    SDL_Window* window = nullptr;
+    Then(10, [&] {
+        for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+        ASSERT_NE(window, nullptr);
+        SDL_SetWindowSize(window, 2000, 2200);  // letterbox 2200 / 1920: pictures at twice the pixels
+    });
+    Then(10, [&] { Tap("ShopButton"); });
+    Then(30, [&] { EXPECT_TRUE(h->Shown("ShopPanel")); }, "e2e_resized_shop");
+    Then(1, [&] {
+        int w = 0, hgt = 0;
+        SDL_GetWindowSize(window, &w, &hgt);
+        EXPECT_EQ(w, 2000);
+        EXPECT_EQ(hgt, 2200);
+    });
+    Run(false);
+    Picture shot;
+    std::string error;
+    ASSERT_TRUE(ReadPng((outDir / "e2e_resized_shop.png").string(), shot, error)) << error;
+    ASSERT_EQ(shot.width, 2000);
+    ASSERT_EQ(shot.height, 2200);
+    // Bars left and right of the 1238-pixel-wide layout; the layout between them.
+    const int barWidth = (2000 - 1238) / 2;
+    const uint32_t bar = shot.argb[static_cast<size_t>(1100) * 2000 + barWidth / 2];
+    EXPECT_EQ(bar & 0xFFFFFFu, 0x101018u);
+    EXPECT_EQ(shot.argb[static_cast<size_t>(1100) * 2000 + 2000 - barWidth / 2] & 0xFFFFFFu, 0x101018u);
+    EXPECT_NE(shot.argb[static_cast<size_t>(1100) * 2000 + 1000] & 0xFFFFFFu, 0x101018u);
 }
 
 TEST_F(WindowFlow, TheWheelScrollsTheShop) {
