@@ -2,8 +2,9 @@
 
 // The game window: 540 x 960 portrait, resizable, titled "Quobbel", drawing the
 // scene's 1080 x 1920 reference layout letterboxed. Mouse and touch become
-// pointer events, Escape the back key; minimising or hiding is a pause,
-// restoring a resume, closing a quit.
+// pointer events, the wheel scrolls, the game's keys go to Scene::KeyDown
+// (Escape is the back key), F11 toggles full screen; minimising or hiding is
+// a pause, restoring a resume, closing a quit.
 
 #include <functional>
 #include <memory>

@@ -281,6 +281,33 @@ TEST_F(WindowFlow, AResizedWindowIsLetterboxedAndStillPlays) {
     EXPECT_NE(shot.argb[static_cast<size_t>(1100) * 2000 + 1000] & 0xFFFFFFu, 0x101018u);
 }
 
+TEST_F(WindowFlow, F11TogglesFullScreenAndTheWindowKeepsItsMinimumSize) {
+    Begin({});
+    SDL_Window* window = nullptr;
+    auto fullScreen = [&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+    Then(10, [&] {
+        for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(fullScreen());
+        Key(SDLK_F11);
+    });
+    Then(5, [&] {
+        EXPECT_TRUE(fullScreen());
+        Key(SDLK_F11);
+    });
+    Then(5, [&] {
+        EXPECT_FALSE(fullScreen());
+        SDL_SetWindowSize(window, 60, 40);
+    });
+    Then(5, [&] {
+        int w = 0, hgt = 0;
+        SDL_GetWindowSize(window, &w, &hgt);
+        EXPECT_GE(w, 180);
+        EXPECT_GE(hgt, 320);
+    });
+    Run(false);
+}
+
 TEST_F(WindowFlow, TheWheelScrollsTheShop) {
     Begin({});
     float before = 0.0f;
