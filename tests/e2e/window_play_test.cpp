@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -96,7 +97,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        outDir = std::filesystem::path(::testing::TempDir()) / "quobbel_e2e";
+        // Per process: flows run side by side, and other checkouts may too.
+        outDir = std::filesystem::path(::testing::TempDir()) / ("quobbel_e2e_" + std::to_string(getpid()));
         std::filesystem::create_directories(outDir);
     }
 

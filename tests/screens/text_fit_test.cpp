@@ -52,6 +52,28 @@ TEST(LabelFit, LateGameTextsShrinkWithoutCutting) {
     EXPECT_EQ(CutLabels(*h.scene), std::vector<std::string>{});
 }
 
+TEST(LabelFit, NoLabelIsCutOnAnyScreen) {
+    Data d = Data::New();
+    d.highestTier = 29;
+    d.tutorialStage = 3;
+    d.coins = 9.87e15;
+    d.gems = 1234567;
+    for (int spot = 0; spot < 12; ++spot) (*d.tiersOwned)[static_cast<size_t>(spot)] = 20 + spot % 10;
+    HarnessOptions options;
+    options.saveText = EncodeSaveText(d);
+    Harness h(options);
+    h.Frames(1);
+    for (const char* screen : {"shop", "spin", "dailyreward", "tasks", "settings", "leaderboard",
+                               "doublereward", "presentreward", "rewardscreen", "newobject", "newspecial"}) {
+        h.G().screenManager->GoToScreen(screen);
+        h.Frames(30);
+        EXPECT_EQ(h.G().screenManager->ShownPanels().size(), 1u) << screen;
+        EXPECT_EQ(CutLabels(*h.scene), std::vector<std::string>{}) << screen;
+        h.G().screenManager->GoToScreen("main");
+        h.Frames(5);
+    }
+}
+
 TEST(LabelFit, PopsStayWithinTheirSpot) {
     Harness h;
     h.Frames(1);
