@@ -7,7 +7,7 @@
 namespace qb {
 namespace {
 
-const char* const ELLIPSIS = "\xE2\x80\xA6";
+const std::string ELLIPSIS = "\xE2\x80\xA6";
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -50,7 +50,7 @@ float EstimateTextWidth(const std::string& utf8, float fontPx, bool bold) {
 }
 
 FittedLine FitTextLine(const std::string& value, float fontPx, float maxWidth, float minFontScale,
-                       const MeasureText& measure) {
+                       const MeasureText& measure, bool keepEnd) {
     FittedLine out{value, fontPx, false};
     if (value.empty() || !(fontPx > 0.0f) || !(maxWidth > 0.0f)) return out;
     float width = measure(value, fontPx);
@@ -67,6 +67,22 @@ FittedLine FitTextLine(const std::string& value, float fontPx, float maxWidth, f
     // Still too wide at the smallest size: the longest head that fits with "…".
     out.cut = true;
     std::vector<size_t> starts = CharacterStarts(value);
+    if (keepEnd) {
+        // The longest tail that fits after "…".
+        auto tail = [&](size_t k) {  // the text from character k on
+            std::string rest = value.substr(starts[k]);
+            while (!rest.empty() && rest.front() == ' ') rest.erase(rest.begin());
+            return ELLIPSIS + rest;
+        };
+        size_t lo = 1, hi = starts.size() - 1;  // characters dropped: hi (all) always "fits"
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            if (measure(tail(mid), px) <= maxWidth) hi = mid;
+            else lo = mid + 1;
+        }
+        out.value = tail(lo);
+        return out;
+    }
     size_t lo = 0, hi = starts.size() - 1;  // characters kept: lo fits (0 always "fits")
     while (lo < hi) {
         size_t mid = (lo + hi + 1) / 2;

@@ -17,8 +17,10 @@ struct FittedLine {
 // One line inside `maxWidth`: the text as it is when it fits, else smaller
 // (down to `minFontScale` of its size), else at the smallest size and cut at a
 // whole character with "…". A box too narrow for even "…" gets "…" alone.
+// `keepEnd` cuts the head instead ("…" first): a text being typed keeps its
+// last characters and the caret in view.
 FittedLine FitTextLine(const std::string& value, float fontPx, float maxWidth, float minFontScale,
-                       const MeasureText& measure);
+                       const MeasureText& measure, bool keepEnd = false);
 
 // A rough width for tests without a font: average glyphs of a sans face.
 float EstimateTextWidth(const std::string& utf8, float fontPx, bool bold);

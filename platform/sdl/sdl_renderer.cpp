@@ -607,7 +607,9 @@ SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placeme
                 if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
                 return static_cast<float>(w);
             };
-            FittedLine fitted = FitTextLine(value, static_cast<float>(pixelSize), rectW, text.minFontScale, measure);
+            // An entry shows the end of what is typed, where the caret is.
+            FittedLine fitted = FitTextLine(value, static_cast<float>(pixelSize), rectW, text.minFontScale, measure,
+                                            e.textEntry.has_value());
             if (TTF_Font* smaller = FontFor(std::max(4, static_cast<int>(fitted.fontPx)), text.bold)) font = smaller;
             // Rendered white and coloured when drawn, so one texture serves every colour.
             surface = TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});

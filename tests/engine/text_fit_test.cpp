@@ -36,6 +36,15 @@ TEST(TextFit, ShrinksThenCutsAtWholeCharacters) {
     }
 }
 
+TEST(TextFit, TypedTextKeepsItsEnd) {
+    FittedLine got = FitTextLine("Player_220488|", 10, 60, 1.0f, Monospace, true);
+    EXPECT_EQ(got.value, "\xE2\x80\xA6" "0488|");
+    EXPECT_TRUE(got.cut);
+    EXPECT_EQ(FitTextLine("ab cdef", 10, 50, 1.0f, Monospace, true).value, "\xE2\x80\xA6" "cdef");
+    EXPECT_EQ(FitTextLine("abc", 10, 5, 1.0f, Monospace, true).value, "\xE2\x80\xA6");
+    EXPECT_EQ(FitTextLine("abc", 10, 30, 1.0f, Monospace, true).value, "abc");  // fits: untouched
+}
+
 TEST(TextFit, SizeIsLoweredUntilTheMeasureAgrees) {
     // A font whose widths do not scale linearly (hinting): the first guess is
     // too wide and the size must step down further.
