@@ -63,6 +63,12 @@ std::vector<Element*> KeyboardPlay::FocusableButtons() const {
 }
 
 bool KeyboardPlay::OnKey(Key key) {
+    if (key == Key::Escape) {
+        // Lets go of a held phone first; the next Escape is the back key.
+        if (heldSpot_ < 0) return false;
+        CancelHold();
+        return true;
+    }
     switch (key) {
     case Key::Tab: MoveFocus(+1); return true;
     case Key::ShiftTab: MoveFocus(-1); return true;

@@ -596,15 +596,16 @@ bool Scene::Press(Element* e) {
 // Keys -----------------------------------------------------------------------------------
 
 bool Scene::KeyDown(Key key) {
-    if (key == Key::Escape) {
-        PressBack();
-        return true;
-    }
     // Copied: a handler may add or remove handlers while it runs.
     std::vector<KeyHandler*> handlers = keyHandlers_;
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
         if (std::find(keyHandlers_.begin(), keyHandlers_.end(), *it) == keyHandlers_.end()) continue;
         if ((*it)->OnKey(key)) return true;
+    }
+    // Escape that no handler wanted (to let go of something) is the back key.
+    if (key == Key::Escape) {
+        PressBack();
+        return true;
     }
     return false;
 }

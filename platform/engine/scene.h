@@ -128,8 +128,8 @@ public:
     // The back key is a level: pressed during the frame it was reported in.
     void PressBack() { backPending_ = true; }
 
-    // Keys: Escape is the back key; the others go to the key handlers, the
-    // newest first, until one takes the key (false when none did).
+    // Keys go to the key handlers, the newest first, until one takes the key
+    // (false when none did); an Escape none took is the back key.
     bool KeyDown(Key key);
     void AddKeyHandler(KeyHandler* handler);     // not owned; once per handler
     void RemoveKeyHandler(KeyHandler* handler);  // call before the handler goes away

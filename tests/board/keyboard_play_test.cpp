@@ -66,6 +66,21 @@ TEST_F(KeyboardTest, RefusedDropGoesHomeAndDeleteUsesTheTrash) {
     h->Wait(0.5);
     EXPECT_NEAR(View(0).GetElement()->WorldPosition().x, SpotPos(0).x, 1e-3f);
 
+    // Escape lets go of a held phone, which goes home; the back key is not pressed.
+    Press({Key::Left, Key::Enter});
+    ASSERT_EQ(Keys().HeldSpot(), 0);
+    EXPECT_TRUE(h->scene->KeyDown(Key::Escape));
+    h->Frames(1);
+    EXPECT_FALSE(h->scene->BackPressedThisFrame());
+    h->scene->KeyDown(Key::Escape);  // nothing held now: the back key
+    h->Frames(1);
+    EXPECT_TRUE(h->scene->BackPressedThisFrame());
+    h->Wait(0.5);
+    EXPECT_EQ(Keys().HeldSpot(), -1);
+    EXPECT_FALSE(View(0).isBeingDragged);
+    EXPECT_NEAR(View(0).GetElement()->WorldPosition().y, SpotPos(0).y, 1e-3f);
+    Press({Key::Right});
+
     // Enter on an empty spot holds nothing; Delete without a held phone does nothing.
     Press({Key::Enter, Key::Delete});
     EXPECT_EQ(CountObjects(), 2);
