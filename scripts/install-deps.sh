@@ -8,6 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libtomlplusplus-dev librsvg2-bin
   xvfb xauth
 )
 # The serialization peer test compiles a small C# program; optional elsewhere.
