@@ -314,6 +314,9 @@ private:
         const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Constants::DOUBLE_REWARD_PRICE;
         if (!withAd && !withGems) return;
         if (!Click("BoostButton", "x2 boost")) return;
+        // A finger needs a frame to reach the next button; the screen asks
+        // for its ad in that frame.
+        PlayFrames(1);
         if (withAd && actions_->Shown("DoubleRewardAdButton")) {
             LoadAds();
             if (Click("DoubleRewardAdButton", "x2 boost")) WatchAd("doubleReward", "x2 boost");
@@ -627,12 +630,13 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
     std::ostringstream out;
     auto hours = [](double seconds) {
         char b[32];
-        std::snprintf(b, sizeof b, "%8.2f h", seconds / 3600.0);
+        long s = std::lround(seconds);
+        std::snprintf(b, sizeof b, "%4ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
         return std::string(b);
     };
     out << "profile " << options.profile.name << ", " << options.hours << " h, " << runs.size()
         << (runs.size() == 1 ? " run" : " runs") << '\n';
-    out << "level  reached        min     median        p90\n";
+    out << "level  reached  min (h:mm:ss)     median        p90\n";
     for (const Milestone& m : Milestones(runs)) {
         char b[32];
         std::snprintf(b, sizeof b, "%5d  %3zu/%-3zu", m.level, m.times.size(), runs.size());

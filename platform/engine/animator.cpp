@@ -31,6 +31,11 @@ int Animator::PlayCount(const std::string& state) const {
     return it == playCounts_.end() ? 0 : it->second;
 }
 
+namespace {
+// Made once: the advance of every animator reads it every frame.
+const std::string SPEED_PARAMETER = "Speed";
+}  // namespace
+
 void Animator::Advance(float dt) {
     if (!begun_) {
         // Content sets defaultState after the animator is made; enter it on
@@ -38,7 +43,7 @@ void Animator::Advance(float dt) {
         begun_ = true;
         state_ = defaultState;
     }
-    float step = dt * GetFloat("Speed");
+    float step = dt * GetFloat(SPEED_PARAMETER);
     if (!std::isfinite(step)) return;
     time_ += step;
     if (time_ < 0.0f) time_ = 0.0f;

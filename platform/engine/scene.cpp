@@ -59,6 +59,7 @@ Scene::~Scene() {
     glides_.clear();
     pointers_.clear();
     pendingDestroy_.clear();
+    animated_.clear();
     animators_.clear();
     particles_.clear();
     elements_.clear();
@@ -109,6 +110,7 @@ Animator* Scene::AddAnimator(Element* element) {
     if (element->animator) return element->animator;
     animators_.push_back(std::make_unique<Animator>());
     element->animator = animators_.back().get();
+    animated_.push_back(element);
     return element->animator;
 }
 
@@ -248,9 +250,12 @@ void Scene::Step(float dt) {
     }
     RunDelays(dt);
     RunGlides(dt);
-    ForEachElement([dt](Element& e) {
-        if (e.animator && e.ActiveInHierarchy()) e.animator->Advance(dt);
-    });
+    // An animator's advance touches only its own state, so the order of
+    // the elements does not matter.
+    for (size_t i = 0; i < animated_.size(); ++i) {
+        Element* e = animated_[i];
+        if (e->animator && e->ActiveInHierarchy()) e->animator->Advance(dt);
+    }
     for (auto& p : particles_) p->Advance(dt);
     CollectDestroyed();
 }
@@ -473,6 +478,9 @@ void Scene::CollectDestroyed() {
         if (e->animator) goneAnimators.insert(e->animator);
         if (e->particles) goneParticles.insert(e->particles);
     }
+    animated_.erase(std::remove_if(animated_.begin(), animated_.end(),
+                                   [&](const Element* e) { return gone.count(e) > 0; }),
+                    animated_.end());
     animators_.erase(std::remove_if(animators_.begin(), animators_.end(),
                                     [&](const std::unique_ptr<Animator>& a) {
                                         return goneAnimators.count(a.get()) > 0;

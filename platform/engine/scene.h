@@ -182,6 +182,9 @@ private:
     std::vector<std::unique_ptr<Element>> elements_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<Animator>> animators_;
+    // The elements that carry an animator, kept as they come and go so a
+    // frame need not walk the tree to find them.
+    std::vector<Element*> animated_;
     std::vector<std::unique_ptr<ParticleBurst>> particles_;
     Element* root_ = nullptr;
     std::vector<Delay> delays_;
