@@ -40,6 +40,7 @@ HeadlessDriver::HeadlessDriver(Scene& sceneToDrive, HeadlessPorts& headlessPorts
 void HeadlessDriver::Frame() { Step(frameTime); }
 
 void HeadlessDriver::Step(float dt) {
+    PollPorts(scene.GetPorts());
     scene.Step(dt);
     // 1/60 s rounded to the clock's milliseconds would be 17 ms a frame, two
     // percent fast; pass on whole milliseconds and carry the rest.

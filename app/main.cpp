@@ -19,6 +19,7 @@
 #include "app/simulate_command.h"
 #include "platform/datetime.h"
 #include "platform/desktop/desktop_ports.h"
+#include "platform/desktop/file_notifications.h"
 #include "platform/headless/headless_ports.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -42,6 +43,7 @@ struct Options {
     bool seeded = false;
     std::string clock;
     std::string screenshot;
+    std::string settingsFile;
 };
 
 int Usage(const std::string& message) {
@@ -115,11 +117,13 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     uint64_t seed = o.seeded ? o.seed : std::random_device{}();
     hp.random.Seed(seed);
     hp.clock.Set(start);
+    hp.deviceClock.Set(start);
     Ports view = hp.View();
 
     std::unique_ptr<SpdLog> fileLog;
     std::unique_ptr<TeeLog> tee;
     std::unique_ptr<FilePrefs> filePrefs;
+    std::unique_ptr<FileNotifications> fileNotifications;
     if (o.memoryPrefs) {
         hp.log.echoToStderr = true;
     } else {
@@ -129,7 +133,17 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
         view.log = tee.get();
         filePrefs = std::make_unique<FilePrefs>(dataDir, view.log);
         view.prefs = filePrefs.get();
+        fileNotifications = std::make_unique<FileNotifications>(dataDir, view.log);
+        view.notifications = fileNotifications.get();
     }
+    // Real HTTP, so a headless run can talk to a real server; requests go
+    // only where the settings point. The settings come from --settings and
+    // the environment, never from the player's own file, so a run does not
+    // change with whoever starts it.
+    CurlHttpClient http(view.log);
+    view.http = &http;
+    FileSettings settings(o.settingsFile, view.log);
+    view.settings = &settings;
     view.log->Info("Headless run: seed " + std::to_string(seed) + ", clock " + start.ToStamp());
 
     auto scene = BuildGameScene(view);
@@ -171,7 +185,7 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
         return EXIT_NO_DISPLAY;
     }
     if (!MakeDataDir(dataDir)) return EXIT_USAGE;
-    DesktopPorts ports(dataDir);
+    DesktopPorts ports(dataDir, o.settingsFile);
     if (o.seeded) ports.random.Seed(o.seed);
     std::unique_ptr<Audio> audio = MakeSdlAudio(*ports.log);
     Ports view = ports.View();
@@ -212,6 +226,9 @@ int main(int argc, char** argv) {
                                     "Headless: the trusted clock at start, \"dd/MM/yyyy HH:mm:ss\" (default: now)");
     auto* shotOpt = app.add_option("--screenshot", o.screenshot,
                                    "Window: write a PNG of the frame after --frames N (default 1), then quit");
+    auto* settingsOpt = app.add_option("--settings", o.settingsFile,
+                                       "Settings file (TOML; default: $XDG_CONFIG_HOME/quobbel/settings.toml, "
+                                       "else ~/.config/quobbel/settings.toml; --headless reads only this one)");
     secondsOpt->excludes(framesOpt);
     scriptOpt->excludes(framesOpt)->excludes(secondsOpt);
 
@@ -241,6 +258,9 @@ int main(int argc, char** argv) {
     simulate->add_option("--json", sim.json, "Write milestones, gems, ads and the cap's loss as JSON");
     simulate->add_option("--plot", sim.plot, "Write level and income over time as SVG");
     simulate->add_option("--record", sim.record, "Write the bot's actions as a --headless --script");
+    app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
+                                 "service and drop them from the schedule (exit 3: no service, reminders kept)");
+    auto* notifyCmd = app.get_subcommand("notify");
 
     try {
         app.parse(argc, argv);
@@ -262,7 +282,7 @@ int main(int argc, char** argv) {
         }
         if (save->parsed()) {
             for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
-                              clockOpt, shotOpt}) {
+                              clockOpt, shotOpt, settingsOpt}) {
                 if (opt->count() > 0) return Usage("save commands take no " + opt->get_name() + " (only --data-dir)");
             }
             // Without FILE (or with "-") the tools read standard input.
@@ -272,6 +292,20 @@ int main(int argc, char** argv) {
             if (exportCmd->parsed()) return SaveExport(dataDir.string(), exportFile, std::cerr);
             if (importCmd->parsed()) return SaveImport(dataDir.string(), importFile, std::cerr);
             return Usage("save needs one of decode, encode, show, export, import");
+        }
+
+        if (!o.settingsFile.empty()) {
+            std::error_code ec;
+            if (!fs::is_regular_file(o.settingsFile, ec)) return Usage("cannot read the settings file " + o.settingsFile);
+        }
+
+        if (notifyCmd->parsed()) {
+            for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
+                              clockOpt, shotOpt, settingsOpt}) {
+                if (opt->count() > 0) return Usage("notify takes no " + opt->get_name() + " (only --data-dir)");
+            }
+            return DeliverDueNotifications(dataDir, SystemDeviceClock().Now(), DesktopNotificationSender(),
+                                           std::cout, std::cerr);
         }
 
         if (o.headless) {

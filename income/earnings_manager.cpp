@@ -61,25 +61,26 @@ double EarningsManager::GetAmountEarned(double timeOffline) {
     Data& data = Game(*this).dataManager->data;
     double remaining = timeOffline > OFFLINE_MAX_SECONDS ? OFFLINE_MAX_SECONDS : timeOffline;
     double sum = 0.0;
-    // The board cannot change while away: its sum is taken once, and the
-    // income per second once per boost state, so each step only adds. The
-    // steps still add one by one, in order, so the total is the same double.
+    // The board cannot change while away: its sum is taken once, and once no
+    // boost is left each step only adds the same amount. The steps still add
+    // one by one, in order, so the total is the same double as the formula
+    // evaluated afresh at every step.
     const double board = Utils::BoardIncome(data);
-    double perMultiplier[11] = {};
-    bool known[11] = {};
     // A negative span (or no number at all) counts no step.
-    while (remaining >= 0.0) {
+    while (remaining >= 0.0 &&
+           (data.doubleRewardDuration > 0.0f || data.quintupleRewardDuration > 0.0f)) {
         remaining -= OFFLINE_STEP_SECONDS;
         // The step earns with the boosts as they stood at its start.
-        const int32_t m = Utils::GetMultiplier(data);
-        if (!known[m]) {
-            perMultiplier[m] = Utils::IncomeWithMultiplier(board, m);
-            known[m] = true;
-        }
-        const double perSecond = perMultiplier[m];
+        const double perSecond = Utils::IncomeWithMultiplier(board, Utils::GetMultiplier(data));
         if (data.doubleRewardDuration > 0.0f) data.doubleRewardDuration -= 3.0f;
         sum += perSecond * OFFLINE_STEP_SECONDS;
         if (data.quintupleRewardDuration > 0.0f) data.quintupleRewardDuration -= 3.0f;
+    }
+    // No boost left: every further step earns the same.
+    const double unboosted = Utils::IncomeWithMultiplier(board, 1) * OFFLINE_STEP_SECONDS;
+    while (remaining >= 0.0) {
+        remaining -= OFFLINE_STEP_SECONDS;
+        sum += unboosted;
     }
     return sum * 2.0;
 }

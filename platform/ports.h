@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -99,6 +101,140 @@ public:
     virtual void SetMusicMuted(bool muted) = 0;
 };
 
+// Asynchronous HTTP. An answer is delivered exactly once per request and only
+// from Poll(), so game code never sees a callback from another thread or from
+// inside Send().
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url = {};
+    std::vector<std::pair<std::string, std::string>> headers = {};  // name, value
+    std::string body = {};
+    // A dead or stalled server costs seconds, not minutes; an oversized answer
+    // is cut off and reported as a failure.
+    long connectTimeoutMs = 3000;
+    long totalTimeoutMs = 5000;
+    size_t maxResponseBytes = 1024 * 1024;
+};
+
+struct HttpResponse {
+    bool ok = false;    // a 2xx answer arrived whole
+    long status = 0;    // the HTTP status, 0 when no answer came
+    std::string body = {};   // also for a non-2xx answer
+    std::string error = {};  // why it failed; empty when ok
+};
+
+using HttpAnswer = std::function<void(const HttpResponse&)>;
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual void Send(const HttpRequest& request, HttpAnswer answer) = 0;
+    // Requests sent and not yet answered.
+    virtual int InFlight() const = 0;
+    bool Busy() const { return InFlight() > 0; }
+    // Moves transfers on without waiting and delivers the answers that are
+    // complete. Called once per frame on the game thread.
+    virtual void Poll() = 0;
+};
+
+// Local notifications delivered by the system at their time, also while the
+// game is not running.
+struct NotificationChannel {
+    std::string id = {};
+    std::string name = {};
+    std::string description = {};
+    bool showBadge = true;
+    bool vibrate = true;
+    bool lights = false;
+    bool highPriority = false;
+    bool publicOnLockScreen = true;
+};
+
+struct ScheduledNotification {
+    std::string channelId = {};
+    std::string title = {};
+    std::string body = {};
+    DateTime fireTime = {};  // local date and time of the device clock
+    std::string smallIcon = {};
+    std::string largeIcon = {};
+};
+
+class Notifications {
+public:
+    virtual ~Notifications() = default;
+    // Must come before every other call.
+    virtual void Initialize(const std::vector<NotificationChannel>& channels) = 0;
+    virtual void CancelAll() = 0;
+    // False when the notification could not be scheduled (nothing changes then).
+    virtual bool Schedule(const ScheduledNotification& notification) = 0;
+};
+
+// Facts about the device and the installed game, and the way out to the
+// system's browser and mail program.
+class Device {
+public:
+    virtual ~Device() = default;
+    // Stable across runs of the game on this device, and reveals nothing about it.
+    virtual std::string DeviceId() = 0;
+    virtual std::string AppVersion() const = 0;
+    // Hands the link to the system without waiting for it. False when the
+    // link is refused or nothing could be started.
+    virtual bool OpenLink(const std::string& url) = 0;
+    // Per-frame upkeep (for example collecting finished helper processes).
+    virtual void Poll() {}
+};
+
+// The links a Device opens: http, https and mailto (scheme in any case).
+bool IsOpenableLink(const std::string& url);
+
+// The local date and time the player's machine shows, which the player may
+// set freely. Only for things meant to follow that clock (reminders); game
+// time uses TrustedClock.
+class DeviceClock {
+public:
+    virtual ~DeviceClock() = default;
+    virtual DateTime Now() const = 0;
+};
+
+// The game's version text, as the build names it.
+const char* ProjectVersion();
+
+// Names of the settings of the build and of the player's settings file.
+namespace settings {
+inline constexpr const char* LEADERBOARD_URL = "leaderboard.url";
+inline constexpr const char* LEADERBOARD_KEY = "leaderboard.key";  // secret: never logged or shown
+inline constexpr const char* LEADERBOARD_SUFFIX = "leaderboard.suffix";
+inline constexpr const char* FEEDBACK_ADDRESS = "links.feedback";
+inline constexpr const char* PRIVACY_LINK = "links.privacy";
+inline constexpr const char* TERMS_LINK = "links.terms";
+inline constexpr const char* ADS_GAME_ID = "ads.game_id";
+inline constexpr const char* ADS_TEST_MODE = "ads.test_mode";        // true or false
+inline constexpr const char* ADS_FAILURE_RATE = "ads.failure_rate";  // 0 to 1
+inline bool IsSecret(const std::string& name) { return name == LEADERBOARD_KEY; }
+}  // namespace settings
+
+// Named text values. A name that is not set reads as std::nullopt, so the
+// caller's default applies.
+class Settings {
+public:
+    virtual ~Settings() = default;
+    virtual std::optional<std::string> Get(const std::string& name) const = 0;
+
+    std::string GetString(const std::string& name, const std::string& fallback = "") const {
+        auto v = Get(name);
+        return v ? *v : fallback;
+    }
+    // "true" or "false"; anything else gives the fallback.
+    bool GetBool(const std::string& name, bool fallback) const {
+        auto v = Get(name);
+        if (v && *v == "true") return true;
+        if (v && *v == "false") return false;
+        return fallback;
+    }
+    // A decimal number; anything else gives the fallback.
+    double GetNumber(const std::string& name, double fallback) const;
+};
+
 // Everything a scene needs from its platform. Not owned by the scene.
 struct Ports {
     Prefs* prefs = nullptr;
@@ -108,6 +244,18 @@ struct Ports {
     Analytics* analytics = nullptr;
     AdService* ads = nullptr;
     Audio* audio = nullptr;
+    HttpClient* http = nullptr;
+    Notifications* notifications = nullptr;
+    Device* device = nullptr;
+    DeviceClock* deviceClock = nullptr;
+    Settings* settings = nullptr;
 };
+
+// The per-frame step through which asynchronous answers reach the game
+// thread. Once per frame, before the scene's own step.
+inline void PollPorts(const Ports& ports) {
+    if (ports.http != nullptr) ports.http->Poll();
+    if (ports.device != nullptr) ports.device->Poll();
+}
 
 }  // namespace qb

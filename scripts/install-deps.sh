@@ -8,7 +8,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtomlplusplus-dev librsvg2-bin
+  libtomlplusplus-dev libnotify-dev librsvg2-bin
+  libcpp-httplib-dev dbus dbus-daemon libglib2.0-dev
   xvfb xauth
 )
 # The serialization peer test compiles a small C# program; optional elsewhere.

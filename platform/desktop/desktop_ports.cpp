@@ -52,6 +52,8 @@ SystemTrustedClock::SystemTrustedClock() : start_(LocalWallTime()), startTick_(S
 
 DateTime SystemTrustedClock::Now() const { return start_.AddSeconds(SinceBoot() - startTick_); }
 
+DateTime SystemDeviceClock::Now() const { return LocalWallTime(); }
+
 // Log ---------------------------------------------------------------------------------------
 
 SpdLog::SpdLog(const fs::path& dataDir) {
@@ -141,15 +143,31 @@ uint64_t FreshSeed() {
 }
 }  // namespace
 
-DesktopPorts::DesktopPorts(const fs::path& dir)
+DesktopPorts::DesktopPorts(const fs::path& dir, const fs::path& settingsFile)
     : dataDir(dir),
       log(std::make_unique<SpdLog>(dir)),
       prefs(std::make_unique<FilePrefs>(dir, log.get())),
       random(FreshSeed()),
-      analytics(std::make_unique<FileAnalytics>(dir, log.get())) {}
+      analytics(std::make_unique<FileAnalytics>(dir, log.get())),
+      http(std::make_unique<CurlHttpClient>(log.get())),
+      notifications(std::make_unique<FileNotifications>(dir, log.get())),
+      device(std::make_unique<DesktopDevice>(dir, log.get())),
+      settings(std::make_unique<FileSettings>(settingsFile.empty() ? DefaultSettingsFile() : settingsFile,
+                                              log.get())) {}
 
 Ports DesktopPorts::View() {
-    return Ports{prefs.get(), &clock, &random, log.get(), analytics.get(), &ads, &silentAudio};
+    return Ports{.prefs = prefs.get(),
+                 .clock = &clock,
+                 .random = &random,
+                 .log = log.get(),
+                 .analytics = analytics.get(),
+                 .ads = &ads,
+                 .audio = &silentAudio,
+                 .http = http.get(),
+                 .notifications = notifications.get(),
+                 .device = device.get(),
+                 .deviceClock = &deviceClock,
+                 .settings = settings.get()};
 }
 
 }  // namespace qb

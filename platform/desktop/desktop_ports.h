@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/curl_http_client.h"
+#include "platform/desktop/desktop_device.h"
+#include "platform/desktop/file_notifications.h"
+#include "platform/desktop/file_settings.h"
 #include "platform/headless/headless_ports.h"
 #include "platform/ports.h"
 
@@ -116,7 +120,8 @@ std::filesystem::path DefaultDataDir();
 // Every desktop adapter together. Ads and audio: the window supplies the
 // audio adapter; ads use the scripted adapter until a desktop one exists.
 struct DesktopPorts {
-    explicit DesktopPorts(const std::filesystem::path& dataDir);
+    // `settingsFile` empty: the default settings file (DefaultSettingsFile()).
+    explicit DesktopPorts(const std::filesystem::path& dataDir, const std::filesystem::path& settingsFile = {});
     std::filesystem::path dataDir;
     std::unique_ptr<SpdLog> log;
     std::unique_ptr<FilePrefs> prefs;
@@ -125,6 +130,11 @@ struct DesktopPorts {
     std::unique_ptr<FileAnalytics> analytics;
     ScriptedAdService ads;
     RecordingAudio silentAudio;  // replaced by the window's audio when there is one
+    std::unique_ptr<CurlHttpClient> http;
+    std::unique_ptr<FileNotifications> notifications;
+    std::unique_ptr<DesktopDevice> device;
+    SystemDeviceClock deviceClock;
+    std::unique_ptr<FileSettings> settings;
 
     Ports View();
 };

@@ -108,6 +108,74 @@ public:
     bool musicMuted = false;
 };
 
+// HTTP whose answers come only when a test or script gives them. Every
+// request is recorded; Answer() settles the oldest open one, and the answer
+// reaches its callback at the next Poll(), as a real client's would.
+class ScriptedHttpClient : public HttpClient {
+public:
+    void Send(const HttpRequest& request, HttpAnswer answer) override;
+    int InFlight() const override { return static_cast<int>(open_.size() + settled_.size()); }
+    void Poll() override;
+
+    // False when no request is waiting for an answer.
+    bool Answer(const HttpResponse& response);
+    int Waiting() const { return static_cast<int>(open_.size()); }
+
+    std::vector<HttpRequest> requests;  // every request, in call order
+
+private:
+    struct Pending {
+        HttpAnswer answer;
+        HttpResponse response;
+    };
+    std::deque<Pending> open_;
+    std::deque<Pending> settled_;
+};
+
+class RecordingNotifications : public Notifications {
+public:
+    void Initialize(const std::vector<NotificationChannel>& channelList) override;
+    void CancelAll() override;
+    bool Schedule(const ScheduledNotification& notification) override;
+
+    bool initialized = false;
+    std::vector<NotificationChannel> channels;
+    std::vector<ScheduledNotification> scheduled;  // the schedule as it stands
+    int cancelCount = 0;
+    // Tests make the service refuse the next N notifications.
+    int refuseNext = 0;
+};
+
+class RecordingDevice : public Device {
+public:
+    std::string DeviceId() override { return deviceId; }
+    std::string AppVersion() const override { return appVersion; }
+    bool OpenLink(const std::string& url) override;
+
+    std::string deviceId = "headless-device";
+    std::string appVersion = ProjectVersion();
+    std::vector<std::string> openedLinks;
+    std::vector<std::string> refusedLinks;  // not http, https or mailto
+    bool openSucceeds = true;
+};
+
+class ManualDeviceClock : public DeviceClock {
+public:
+    explicit ManualDeviceClock(DateTime start = DateTime()) : now_(start) {}
+    DateTime Now() const override { return now_; }
+    void Set(DateTime t) { now_ = t; }
+    void Advance(double seconds) { now_ = now_.AddSeconds(seconds); }
+
+private:
+    DateTime now_;
+};
+
+class MemorySettings : public Settings {
+public:
+    std::optional<std::string> Get(const std::string& name) const override;
+    std::map<std::string, std::string> values;
+};
+
 // All headless adapters together, with their Ports view.
 struct HeadlessPorts {
     MemoryPrefs prefs;
@@ -117,9 +185,25 @@ struct HeadlessPorts {
     RecordingAnalytics analytics;
     ScriptedAdService ads;
     RecordingAudio audio;
+    ScriptedHttpClient http;
+    RecordingNotifications notifications;
+    RecordingDevice device;
+    ManualDeviceClock deviceClock;
+    MemorySettings settings;
 
     Ports View() {
-        return Ports{&prefs, &clock, &random, &log, &analytics, &ads, &audio};
+        return Ports{.prefs = &prefs,
+                     .clock = &clock,
+                     .random = &random,
+                     .log = &log,
+                     .analytics = &analytics,
+                     .ads = &ads,
+                     .audio = &audio,
+                     .http = &http,
+                     .notifications = &notifications,
+                     .device = &device,
+                     .deviceClock = &deviceClock,
+                     .settings = &settings};
     }
 };
 

@@ -367,3 +367,41 @@ TEST_F(OfflineAdTest, AdCompletedAfterThePanelClosedStillCountsTheReadOutUp) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// The offline sum is the same double as the income formula evaluated afresh
+// at every 3-second step, whatever the boosts and the time away.
+TEST_F(OfflineIncomeTest, AmountEarnedIsBitIdenticalToTheFormulaAtEveryStep) {
+    for (int spot = 0; spot < 12; ++spot) {
+        (*Record().tiersOwned)[spot] = 3 + 2 * spot;
+        (*Record().specialsOwned)[spot] = spot % 4 == 1;
+    }
+    const struct {
+        float x2, x5;
+        double away;
+    } cases[] = {{0, 0, 10800}, {600, 300, 10800}, {1800, 1800, 20000}, {4, 0, 7},
+                 {0, 1, 0}, {2.5f, 7.25f, 61.5}, {900, 0, -5}, {0, 30, 3599.9}};
+    for (const auto& c : cases) {
+        Data reference = Record();
+        reference.doubleRewardDuration = c.x2;
+        reference.quintupleRewardDuration = c.x5;
+        double remaining = c.away > 10800.0 ? 10800.0 : c.away, sum = 0.0;
+        while (remaining >= 0.0) {
+            remaining -= 3.0;
+            const double perSecond = Utils::GetCoinsPerSecondWithMultiplier(reference);
+            if (reference.doubleRewardDuration > 0.0f) reference.doubleRewardDuration -= 3.0f;
+            sum += perSecond * 3.0;
+            if (reference.quintupleRewardDuration > 0.0f) reference.quintupleRewardDuration -= 3.0f;
+        }
+        Record().doubleRewardDuration = c.x2;
+        Record().quintupleRewardDuration = c.x5;
+        EXPECT_EQ(Earnings().GetAmountEarned(c.away), sum * 2.0) << c.x2 << " " << c.x5 << " " << c.away;
+        EXPECT_EQ(Record().doubleRewardDuration, reference.doubleRewardDuration);
+        EXPECT_EQ(Record().quintupleRewardDuration, reference.quintupleRewardDuration);
+    }
+}
+
+}  // namespace
+}  // namespace qb::test
