@@ -163,12 +163,13 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
                                    {0.0f, 4.8f, 0.0f}, {8.6f, 0.8f}, 38.0f, TextAlign::Center, true);
     mergeStage->drawOrder = 6;
     mergeStage->SetActive(false);
-    // scriptsToDisable stays empty for now. Switching a component off only
-    // stops its start-up and per-frame steps; it neither hides its element nor
-    // stops its button. Of what the scene has, the boost button would just
-    // show a stale time while its tap still works, and the feature buttons
-    // have no component of their own (their locks follow the level anyway).
-    // Things that pop up on their own, like a floating present, belong here.
+    // Switching a component off only stops its start-up and per-frame steps;
+    // it neither hides its element nor stops its button. Of what the scene
+    // has, the boost button would just show a stale time while its tap still
+    // works, and the feature buttons have no component of their own (their
+    // locks follow the level anyway). Things that pop up on their own belong
+    // in scriptsToDisable: the rewards' builder adds the floating present,
+    // whose manager never shows it while switched off.
     tutorial->helpingHand = hand;
     tutorial->buyStage = buyStage;
     tutorial->mergeStage = mergeStage;

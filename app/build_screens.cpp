@@ -17,7 +17,6 @@
 #include "income/earnings_manager.h"
 #include "income/gems_display_manager.h"
 #include "platform/engine/camera.h"
-#include "screens/coin_offer.h"
 #include "screens/info_panel.h"
 #include "screens/levels.h"
 #include "screens/screen_manager.h"
@@ -263,6 +262,7 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     MakeFeatureButton(scene, hud, nav, "Leaderboard", "leaderboard", "icon_leaderboard",
                       "LEADERBOARD", {4.4f, 3.5f, 0}, nullptr);
     locked->canvasGroups = {spinMarker, dailyMarker, tasksMarker};
+    parts.dailyMarker = dailyMarker;
 
     Element* buy = MakeButton(scene, "MainBuyButton", hud, "button", {-0.9f, -8.4f, 0},
                               {5.6f, 1.8f});
@@ -296,7 +296,6 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     Element* infoText = MakeText(scene, "InfoText", info, "", {0, 0, 0}, {8.4f, 1.6f}, 42.0f,
                                  TextAlign::Center, true);
     InfoPanel* infoPanel = scene.AddComponent<InfoPanel>(info);
-    scene.AddComponent<CoinOfferStandIn>(info);
     infoPanel->anim = scene.AddAnimator(info);
     AddInfoPanelClips(*infoPanel->anim);
     infoPanel->infoTxt = infoText;

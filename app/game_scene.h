@@ -21,6 +21,7 @@ class GemsDisplayManager;
 class OfflineEarningPanel;
 class DoubleRewardPanel;
 class ScreenManager;
+class RewardScreen;
 
 // What the builders hand each other: each part of the builder fills in the
 // parts it made, and later parts wire themselves to them (never found by
@@ -43,6 +44,10 @@ struct SceneParts {
     // Screens
     ScreenManager* nav = nullptr;
     Element* screensHud = nullptr;  // the main screen's buttons and badges
+    Element* dailyMarker = nullptr;  // the DAILY button's badge
+
+    // Rewards
+    RewardScreen* rewardScreen = nullptr;  // the shared reward confirmation
 };
 
 // Per-subsystem parts of the builder, called by BuildGameScene in this order.

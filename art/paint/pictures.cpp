@@ -1,4 +1,5 @@
 #include "art/paint/pictures.h"
+#include "art/paint/reward_pictures.h"
 
 #include "art/paint/paint_kit.h"
 
@@ -637,8 +638,14 @@ struct Painter {
     void (*paint)(cairo_t*, int, int);
 };
 
+// The rewards' pictures join the registry's own.
+std::map<std::string, Painter> WithRewardPictures(std::map<std::string, Painter> painters) {
+    for (const auto& [id, p] : RewardPainters()) painters.emplace(id, Painter{p.width, p.height, p.slice, p.paint});
+    return painters;
+}
+
 const std::map<std::string, Painter>& Painters() {
-    static const std::map<std::string, Painter> painters = {
+    static const std::map<std::string, Painter> painters = WithRewardPictures({
         {"background", {270, 480, 0, PaintBackground}},
         {"box", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBox(cr, w, h, false); }}},
         {"golden_box", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBox(cr, w, h, true); }}},
@@ -665,7 +672,7 @@ const std::map<std::string, Painter>& Painters() {
         {"icon_leaderboard", {256, 256, 0, PaintTrophy}},
         {"icon_lock", {256, 256, 0, PaintLock}},
         {"rocket", {256, 256, 0, PaintRocket}},
-    };
+    });
     return painters;
 }
 

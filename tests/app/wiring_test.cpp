@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_manager.h"
+#include "income/offline_earning_panel.h"
 #include "harness/harness.h"
 #include "screens/screen_manager.h"
 
@@ -34,10 +35,13 @@ TEST(Wiring, EverySingleInstanceLinkAndPanelIsAttached) {
     EXPECT_NE(l.mainBuyButton, nullptr);
     EXPECT_NE(l.levelDisplay, nullptr);
     EXPECT_NE(l.lockedFeatures, nullptr);
+    EXPECT_NE(l.rewardScreen, nullptr);
 
     const ScreenManager& nav = *g.screenManager;
     EXPECT_NE(nav.gemsDisplayManager, nullptr);
     EXPECT_NE(nav.earningManager, nullptr);
+    EXPECT_NE(nav.presentManager, nullptr);
+    EXPECT_NE(h.scene->FindComponent<OfflineEarningPanel>()->rewardScreen, nullptr);
 
     const BoardManager& board = *g.boardManager;
     ASSERT_EQ(board.spotViews.size(), 12u);

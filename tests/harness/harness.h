@@ -18,7 +18,10 @@ namespace qb::test {
 
 struct HarnessOptions {
     uint64_t seed = 1;
-    DateTime start = *DateTime::FromCivil(2026, 3, 5, 12, 0, 0);
+    // The 1st of a month: a new record's empty stamps read as that day, so
+    // the daily bonus and the daily reward count as already had and nothing
+    // comes up over the board at start-up. Tests of those pick another day.
+    DateTime start = *DateTime::FromCivil(2026, 3, 1, 12, 0, 0);
     std::optional<std::string> saveText;  // stored under "save" before the scene is built
     bool boot = true;                      // Boot() in the constructor
 };

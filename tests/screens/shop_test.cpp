@@ -214,12 +214,14 @@ TEST_F(ShopTest, DraggingTheListScrollsWithinItsRows) {
     EXPECT_EQ((*Dm().data.tiersBought)[0], 0);  // a drag buys nothing
 }
 
-TEST_F(ShopTest, BuyWithoutEnoughCoinsTellsThePlayer) {
+TEST_F(ShopTest, BuyWithoutEnoughCoinsOffersTheCoins) {
     Start(0);
     Dm().data.coins = 50;
+    const double price = Utils::GetObjectPrice(Dm().data, 0);
     h->Click("MainBuyButton");
     h->Frames(1);
-    EXPECT_EQ(h->TextOf("InfoText"), "Not enough coins");
+    EXPECT_TRUE(h->Shown("PresentRewardPanel"));
+    EXPECT_EQ(h->TextOf("PresentRewardAmountText"), "+" + Utils::FormatedNumber(price * 1.1));
     EXPECT_EQ(Dm().data.coins, 50);
     EXPECT_EQ((*Dm().data.tiersOwned)[0], -1);
 }

@@ -420,6 +420,16 @@ private:
             expected.doubleRewardDuration = now.doubleRewardDuration;
         if (usedUp(left.quintupleRewardDuration, now.quintupleRewardDuration))
             expected.quintupleRewardDuration = now.quintupleRewardDuration;
+        // A start on another day of the month than the last daily bonus pays
+        // it: 20 gems, 10 golden boxes still to place, and a new stamp.
+        const DateTime lastBonus = left.lastPremiumRedeemed
+                                       ? DateTime::ParseStamp(*left.lastPremiumRedeemed).value_or(DateTime::MinValue())
+                                       : DateTime::MinValue();
+        if (!SameDay(lastBonus, options.start)) {
+            expected.gems = static_cast<int32_t>(std::min<int64_t>(int64_t{left.gems} + 20, INT32_MAX));
+            expected.pendingGoldenBoxes = left.pendingGoldenBoxes + 10;
+            expected.lastPremiumRedeemed = options.start.ToStamp();
+        }
         if (fault.empty() && !(now == expected))
             fault = "the restarted game did not load the record it stored:" + Differences(now, expected);
         if (!fault.empty()) pauseFault_ = fault;

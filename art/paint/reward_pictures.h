@@ -1,0 +1,21 @@
+#pragma once
+
+// The rewards' pictures: the present, the x5 boost badge and the daily
+// tiles' two backgrounds. The picture registry takes them in with its own.
+
+#include <map>
+#include <string>
+
+#include <cairo.h>
+
+namespace qb::paint {
+
+struct RewardPainter {
+    int width, height, slice;
+    void (*paint)(cairo_t*, int, int);
+};
+
+// "present", "x5", "tile_normal", "tile_redeemable".
+const std::map<std::string, RewardPainter>& RewardPainters();
+
+}  // namespace qb::paint

@@ -1,0 +1,130 @@
+#include "rewards/present.h"
+
+#include "income/earnings_manager.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
+#include "platform/ports.h"
+#include "rules/utils.h"
+#include "screens/screen_manager.h"
+#include "state/data_manager.h"
+#include "state/game_context.h"
+
+namespace qb {
+
+// Floating present -----------------------------------------------------------
+
+void FloatingPresentManager::Start() {
+    startingCooldown = presentCooldown + EXTRA_SECONDS;
+    currentPresentCooldown = startingCooldown;
+}
+
+void FloatingPresentManager::Update(float dt) {
+    currentPresentCooldown -= dt;
+    if (currentPresentCooldown < 0.0f) {
+        currentPresentCooldown = startingCooldown;
+        StartFloating();
+    }
+}
+
+void FloatingPresentManager::StartFloating() {
+    // While the tutorial holds the manager switched off nothing may pop up.
+    if (!enabled) return;
+    SetShown(presentGO, true);
+    // From its start every time: an ignored present starts its float again.
+    if (presentAnim != nullptr) presentAnim->Play(FLOATING_STATE);
+}
+
+void FloatingPresentManager::DisablePresent() {
+    SetShown(presentGO, false);
+    currentPresentCooldown = startingCooldown;
+}
+
+bool FloatingPresentManager::PresentShown() const {
+    return presentGO != nullptr && presentGO->ActiveInHierarchy();
+}
+
+// Present panel ----------------------------------------------------------------
+
+PresentRewardPanel::PresentRewardPanel()
+    : ad(*this, placementID, [this] { ClaimReward(); }) {}
+
+void PresentRewardPanel::Awake() { Game(*this).links.coinOffer = this; }
+
+PresentRewardPanel::~PresentRewardPanel() { Detach(Game(*this).links.coinOffer, this); }
+
+void PresentRewardPanel::Start() { ad.Load(); }
+
+void PresentRewardPanel::Open() {
+    if (screenManager != nullptr) screenManager->GoToScreen("presentreward");
+    // A coin count-up in progress ends at once: the read-outs show the whole
+    // balance behind the offer.
+    if (earningsManager != nullptr) earningsManager->ResetPendingAmount();
+}
+
+void PresentRewardPanel::ShowOnly(Element* picture) {
+    for (Element* e : {coinsImage, goldenBoxImage, multiplier5Image}) SetShown(e, e == picture);
+}
+
+void PresentRewardPanel::SetUpRandom() {
+    Open();
+    ShowOnly(nullptr);
+    Random* random = GetPorts().random;
+    const int k = random != nullptr ? random->Range(0, 3) : 0;
+    if (k == 0) {
+        currentReward = PresentReward::Coins;
+        ShowOnly(coinsImage);
+        const double c = Utils::GetCoinsPerSecond(Game(*this).dataManager->data) * COINS_INCOME_SECONDS;
+        SetText(amountTxt, "+" + Utils::FormatedNumber(c));
+        coinsReward = c;
+    } else if (k == 1) {
+        currentReward = PresentReward::GoldenBoxes;
+        ShowOnly(goldenBoxImage);
+        SetText(amountTxt, GOLDEN_BOXES_TEXT);
+    } else {
+        currentReward = PresentReward::Multiplier5;
+        ShowOnly(multiplier5Image);
+        SetText(amountTxt, MULTIPLIER5_TEXT);
+    }
+}
+
+void PresentRewardPanel::SetUpCoinsReward(double amount) {
+    Open();
+    ShowOnly(coinsImage);
+    currentReward = PresentReward::Coins;
+    SetText(amountTxt, "+" + Utils::FormatedNumber(amount));
+    coinsReward = amount;
+}
+
+void PresentRewardPanel::BuyWithGems() {
+    DataManager* data = Game(*this).dataManager;
+    if (data->GetGems() < GEMS_PRICE) {
+        ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
+        return;
+    }
+    data->AddGems(-GEMS_PRICE);
+    ClaimReward();
+}
+
+void PresentRewardPanel::BuyWithAdWatch() { ad.Show(); }
+
+void PresentRewardPanel::ClaimReward() {
+    DataManager* data = Game(*this).dataManager;
+    switch (currentReward) {
+        case PresentReward::Multiplier5:
+            data->AddQuintupleDuration(MULTIPLIER5_SECONDS);
+            break;
+        case PresentReward::GoldenBoxes:
+            data->AddGoldenBoxes(GOLDEN_BOXES);
+            break;
+        case PresentReward::Coins:
+            data->AddCoins(coinsReward);
+            // Replaces whatever was pending: the read-outs count the reward up
+            // as the panel closes.
+            if (earningsManager != nullptr) earningsManager->SetPendingCoins(coinsReward);
+            break;
+    }
+    if (screenManager != nullptr) screenManager->GoToScreen("main");
+}
+
+}  // namespace qb
