@@ -257,8 +257,8 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
                       &spinMarker);
     MakeFeatureButton(scene, hud, nav, "DailyReward", "dailyreward", "icon_daily", "DAILY",
                       {-4.4f, 1.4f, 0}, &dailyMarker);
-    MakeFeatureButton(scene, hud, nav, "Tasks", "tasks", "icon_tasks", "TASKS",
-                      {4.4f, TOP_FEATURE_ROW_Y, 0}, &tasksMarker);
+    parts.tasksButton = MakeFeatureButton(scene, hud, nav, "Tasks", "tasks", "icon_tasks", "TASKS",
+                                          {4.4f, TOP_FEATURE_ROW_Y, 0}, &tasksMarker);
     MakeFeatureButton(scene, hud, nav, "Leaderboard", "leaderboard", "icon_leaderboard",
                       "LEADERBOARD", {4.4f, 3.5f, 0}, nullptr);
     locked->canvasGroups = {spinMarker, dailyMarker, tasksMarker};

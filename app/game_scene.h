@@ -45,6 +45,7 @@ struct SceneParts {
     ScreenManager* nav = nullptr;
     Element* screensHud = nullptr;  // the main screen's buttons and badges
     Element* dailyMarker = nullptr;  // the DAILY button's badge
+    Element* tasksButton = nullptr;  // the main screen's TASKS button, for the tasks badge
 
     // Rewards
     RewardScreen* rewardScreen = nullptr;  // the shared reward confirmation

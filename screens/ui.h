@@ -1,8 +1,8 @@
 #pragma once
 
-// The numbering of template rows, a hook on hiding, and the two layout pieces
-// the lists need (a vertical stack and a drag scroll). The null-safe text,
-// picture and shown-state edits come with element_helpers.h.
+// The numbering of template rows and a hook on hiding. The list widgets (a
+// vertical stack and a drag scroll) come with list_widgets.h, the null-safe
+// text, picture and shown-state edits with element_helpers.h.
 
 #include <functional>
 #include <string>
@@ -10,6 +10,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
 #include "platform/engine/element_helpers.h"
+#include "platform/engine/list_widgets.h"
 
 namespace qb {
 
@@ -32,39 +33,6 @@ public:
     void OnDisable() override {
         if (onHidden) onHidden();
     }
-};
-
-// Lays its element's children out top to bottom, like a list: the first
-// child's top edge at the element's top, each next one below the previous.
-// Runs every frame while shown, so rows added or destroyed find their place.
-class VerticalStack : public Component {
-public:
-    float spacing = 0.0f;  // world units between rows
-    void Update(float dt) override;
-    void Layout();
-    float ContentHeight() const;  // of the rows laid out last
-private:
-    float contentHeight_ = 0.0f;
-};
-
-// Drags the content of a list up and down within its viewport (the element
-// the component sits on).
-class ScrollView : public Component, public DragHandler {
-public:
-    Element* content = nullptr;
-    VerticalStack* stack = nullptr;  // the content's rows, for the scroll range
-
-    void Awake() override;
-    ~ScrollView() override;
-    void OnBeginDrag(Vec2 screenPoint) override;
-    void OnDrag(Vec2 screenPoint) override;
-    void OnEndDrag(Vec2 screenPoint) override;
-
-    // The content's local y with its first row at the viewport's top.
-    float topY = 0.0f;
-
-private:
-    float lastY_ = 0.0f;
 };
 
 }  // namespace qb

@@ -2,6 +2,7 @@
 #include "art/paint/reward_pictures.h"
 
 #include "art/paint/paint_kit.h"
+#include "art/paint/reward_wheel_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -672,6 +673,10 @@ const std::map<std::string, Painter>& Painters() {
         {"icon_leaderboard", {256, 256, 0, PaintTrophy}},
         {"icon_lock", {256, 256, 0, PaintLock}},
         {"rocket", {256, 256, 0, PaintRocket}},
+        {"reward_wheel", {512, 512, 0, PaintRewardWheel}},
+        {"wheel_pointer", {128, 160, 0, PaintWheelPointer}},
+        {"boost_x2", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBoost(cr, w, h, 2); }}},
+        {"boost_x5", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBoost(cr, w, h, 5); }}},
     });
     return painters;
 }

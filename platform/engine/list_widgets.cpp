@@ -1,4 +1,4 @@
-#include "screens/ui.h"
+#include "platform/engine/list_widgets.h"
 
 #include <algorithm>
 
@@ -52,5 +52,9 @@ void ScrollView::OnDrag(Vec2 screenPoint) {
 }
 
 void ScrollView::OnEndDrag(Vec2 screenPoint) { OnDrag(screenPoint); }
+
+void ScrollView::ScrollToTop() {
+    if (content) content->localPosition.y = topY;
+}
 
 }  // namespace qb

@@ -1,0 +1,171 @@
+#include "rewards/spin_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "income/earnings_manager.h"
+#include "platform/engine/element.h"
+#include "platform/engine/element_helpers.h"
+#include "platform/ports.h"
+#include "rules/utils.h"
+#include "screens/screen_manager.h"
+#include "state/data_manager.h"
+#include "state/game_context.h"
+
+namespace qb {
+
+SpinScreen::SpinScreen() : ad(*this, spinPlacementId, [this] { OnAdSpinWatched(); }) {}
+
+void SpinScreen::Start() {
+    ad.Load();
+    RefreshAvailableSpins();
+}
+
+void SpinScreen::OnClickSpin() {
+    if (isStarted) return;
+    DataManager* data = Game(*this).dataManager;
+    if (!data || data->GetGems() < GEM_SPIN_PRICE) return;
+    data->AddGems(-GEM_SPIN_PRICE);
+    TurnWheel();
+}
+
+void SpinScreen::OnClickSpinForAd() {
+    DataManager* data = Game(*this).dataManager;
+    if (isStarted || !data || data->GetTodaySpins() > AD_SPINS_PER_DAY - 1) return;
+    ad.Show();
+}
+
+void SpinScreen::OnAdSpinWatched() {
+    DataManager* data = Game(*this).dataManager;
+    if (!data) return;
+    // The first ad spin of a new day stores 1, whatever yesterday's count was.
+    data->data.spinsToday = data->GetTodaySpins() + 1;
+    data->SetLastSpin();
+    TurnWheel();
+    RefreshAvailableSpins();
+    // The day's ad count and the tasks badge follow in the ad flow.
+}
+
+void SpinScreen::TurnWheel() {
+    _currentLerpRotationTime = 0.0f;
+    _sectorsAngles = {60.0f, 120.0f, 180.0f, 240.0f, 300.0f, 360.0f};
+    int index = 0;
+    if (Random* random = GetPorts().random) {
+        index = std::clamp(random->Range(0, static_cast<int>(_sectorsAngles.size())), 0,
+                           static_cast<int>(_sectorsAngles.size()) - 1);
+    }
+    const float angle = _sectorsAngles[static_cast<size_t>(index)];
+    _finalAngle = -(angle + FULL_TURNS_DEGREES);
+    isStarted = true;
+    SetShown(BackBtn, false);
+}
+
+void SpinScreen::Update(float dt) {
+    if (!isStarted) return;
+    _currentLerpRotationTime += dt;
+    // The rotation is read back as the engine keeps it, within one turn, so a
+    // spin that ends on the sector of the one before still turns its time.
+    const float current = Circle ? Circle->Rotation() : 0.0f;
+    const bool ended = _currentLerpRotationTime > SPIN_SECONDS || current == _finalAngle;
+    if (ended) EndSpin();
+
+    const float u = _currentLerpRotationTime * 0.25f;
+    float e = u * u * u * (u * (6.0f * u - 15.0f) + 10.0f);
+    e = std::clamp(e, 0.0f, 1.0f);
+    if (Circle) Circle->rotation = _startAngle + (_finalAngle - _startAngle) * e;
+}
+
+void SpinScreen::EndSpin() {
+    _currentLerpRotationTime = SPIN_SECONDS;
+    // Cleared first, so that navigation lets the reward screen open.
+    isStarted = false;
+    SetShown(BackBtn, true);
+    _startAngle = std::fmod(_finalAngle, 360.0f);
+    GiveAwardByAngle();
+}
+
+std::optional<SpinReward> SpinScreen::RewardForAngle(float startAngle) {
+    switch (static_cast<int>(startAngle)) {
+        case -60: return SpinReward::Coins6h;
+        case -120: return SpinReward::Gems;
+        case -180: return SpinReward::Multiplier2;
+        case -240: return SpinReward::Coins2h;
+        case -300: return SpinReward::GoldenBox;
+        case 0: return SpinReward::Multiplier5;
+        default: return std::nullopt;
+    }
+}
+
+void SpinScreen::GiveAwardByAngle() {
+    std::optional<SpinReward> reward = RewardForAngle(_startAngle);
+    if (reward && spinRewardScreen) spinRewardScreen->SetUp(*reward);
+}
+
+void SpinScreen::RefreshAvailableSpins() {
+    DataManager* data = Game(*this).dataManager;
+    const int32_t today = data ? data->GetTodaySpins() : 0;
+    SetText(spinsAvailable, "(" + std::to_string(AD_SPINS_PER_DAY - today) + "/3)");
+    const bool usedUp = today == AD_SPINS_PER_DAY;
+    if (spinForAdGroup) spinForAdGroup->opacity = usedUp ? DIMMED_OPACITY : 1.0f;
+    SetShown(comeBackTxt, usedUp);
+}
+
+void SpinScreen::SetActiveAdButton(bool active) {
+    if (spinForAdGroup) spinForAdGroup->opacity = active ? 1.0f : DIMMED_OPACITY;
+}
+
+// SpinRewardScreen ------------------------------------------------------------------
+
+void SpinRewardScreen::SetUp(SpinReward rewardType) {
+    GameContext& game = Game(*this);
+    if (game.screenManager) game.screenManager->GoToScreen("spinreward");
+    if (earningsManager) earningsManager->ResetPendingAmount();
+    for (Element* picture : {coinsImage, gemsImage, goldenBoxImage, multiplier2Image, multiplier5Image}) {
+        SetShown(picture, false);
+    }
+    lastReward = rewardType;
+    DataManager* data = game.dataManager;
+    if (!data) return;
+
+    auto grantCoins = [&](double hours) {
+        SetShown(coinsImage, true);
+        // Worth that many hours of the board's income without the boosts.
+        const double amount = Utils::GetCoinsPerSecond(data->data) * 60 * 60 * hours;
+        SetText(amountTxt, "+" + Utils::FormatedNumber(amount));
+        data->AddCoins(amount);
+        // The coin read-outs hold the reward back until the player goes back to the wheel.
+        if (earningsManager) earningsManager->SetPendingCoins(amount);
+    };
+
+    switch (rewardType) {
+        case SpinReward::Coins2h:
+            grantCoins(2);
+            break;
+        case SpinReward::Coins6h:
+            grantCoins(6);
+            break;
+        case SpinReward::Gems:
+            SetShown(gemsImage, true);
+            SetText(amountTxt, "+" + std::to_string(GEMS_REWARD));
+            data->AddGems(GEMS_REWARD);
+            break;
+        case SpinReward::GoldenBox:
+            SetShown(goldenBoxImage, true);
+            SetText(amountTxt, std::to_string(GOLDEN_BOXES_REWARD) + " Golden Boxes");
+            data->AddGoldenBoxes(GOLDEN_BOXES_REWARD);
+            break;
+        case SpinReward::Multiplier2:
+            SetShown(multiplier2Image, true);
+            SetText(amountTxt, "2x for 360s");
+            data->AddDoubleDuration(MULTIPLIER2_SECONDS);
+            break;
+        case SpinReward::Multiplier5:
+            SetShown(multiplier5Image, true);
+            SetText(amountTxt, "5x for 120s");
+            data->AddQuintupleDuration(MULTIPLIER5_SECONDS);
+            break;
+    }
+}
+
+}  // namespace qb
