@@ -58,6 +58,8 @@ protected:
         d.tiersOwned = {3, 5, 7, 9, -1, -1, -1, -1, -1, -1, -1, -1};
         d.lastPremiumRedeemed = "05/03/2026 08:00:00";  // today's bonus already paid
         HarnessOptions options;
+        // The stamps above are of the 5th of March, 8 o'clock; the game starts that day.
+        options.start = *DateTime::FromCivil(2026, 3, 5, 12, 0, 0);
         options.saveText = EncodeSaveText(d);
         h = std::make_unique<Harness>(options);
         h->scene->GetPorts().random = &random;
