@@ -10,6 +10,9 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/element.h"
 #include "rules/utils.h"
+#include "rewards/daily_rewards.h"
+#include "rewards/spin_screen.h"
+#include "rewards/tasks.h"
 #include "screens/info_panel.h"
 #include "screens/screen_manager.h"
 #include "state/data_manager.h"
@@ -252,6 +255,109 @@ ActionResult PlayerActions::BoostWithAd() {
     const size_t shows = driver.ports.ads.shows.size();
     return Attempt([&] { driver.Click("DoubleRewardAdButton"); },
                    [&] { return driver.ports.ads.shows.size() != shows; }, "the ad was not asked for");
+}
+
+// Rewards ---------------------------------------------------------------------------------
+
+ActionResult PlayerActions::TapPresent() {
+    if (!Shown("FloatingPresent")) return ActionResult::No("the present is not shown");
+    return Attempt([&] { driver.Click("FloatingPresent"); }, [&] { return Shown("PresentRewardPanel"); },
+                   "the present did not open");
+}
+
+ActionResult PlayerActions::ClaimPresentWithAd() {
+    if (!Shown("PresentRewardAdButton")) return ActionResult::No("the present's offer is not open");
+    const size_t shows = driver.ports.ads.shows.size();
+    return Attempt([&] { driver.Click("PresentRewardAdButton"); },
+                   [&] { return driver.ports.ads.shows.size() != shows; }, "the ad was not asked for");
+}
+
+ActionResult PlayerActions::ClaimPresentWithGems() {
+    if (!Shown("PresentRewardGemsButton")) return ActionResult::No("the present's offer is not open");
+    const int gems = Gems(driver.scene);
+    return Attempt([&] { driver.Click("PresentRewardGemsButton"); }, [&] { return Gems(driver.scene) != gems; },
+                   "Not enough gems");
+}
+
+ActionResult PlayerActions::CollectReward() {
+    if (!Shown("RewardScreenCollectButton")) return ActionResult::No("no reward is announced");
+    driver.Click("RewardScreenCollectButton");
+    return ActionResult::Done();
+}
+
+ActionResult PlayerActions::CollectDaily() {
+    DailyRewardsPanel* panel = driver.scene.FindComponent<DailyRewardsPanel>();
+    if (panel == nullptr) return ActionResult::No("the scene has no daily rewards");
+    if (!panel->GetElement()->ActiveInHierarchy()) return ActionResult::No("the daily reward screen is not open");
+    for (DailyRewardItem* item : panel->rewardItems) {
+        if (item == nullptr || item->CurrentState() != DailyRewardItem::State::Redeemable) continue;
+        const std::string name = item->GetElement()->name;
+        return Attempt([&] { driver.Click(name); },
+                       [&] { return item->CurrentState() != DailyRewardItem::State::Redeemable; },
+                       "the day was not taken");
+    }
+    return ActionResult::No("no day to collect today");
+}
+
+ActionResult PlayerActions::CollectDailyDouble() {
+    DailyRewardsPanel* panel = driver.scene.FindComponent<DailyRewardsPanel>();
+    if (panel == nullptr || panel->doubleAdBtn == nullptr) return ActionResult::No("the scene has no daily rewards");
+    if (!panel->GetElement()->ActiveInHierarchy()) return ActionResult::No("the daily reward screen is not open");
+    const size_t shows = driver.ports.ads.shows.size();
+    const std::string name = panel->doubleAdBtn->name;
+    return Attempt([&] { driver.Click(name); }, [&] { return driver.ports.ads.shows.size() != shows; },
+                   "no day to collect today");
+}
+
+ActionResult PlayerActions::Spin(bool withAd) {
+    ScreenManager* nav = Game(driver.scene).screenManager;
+    auto* wheel = nav ? dynamic_cast<SpinScreen*>(nav->spinScreen) : nullptr;
+    if (wheel == nullptr) return ActionResult::No("the scene has no wheel");
+    if (!wheel->GetElement()->ActiveInHierarchy()) return ActionResult::No("the wheel's screen is not open");
+    if (wheel->isStarted) return ActionResult::No("the wheel is turning");
+    const std::string button = withAd ? "SpinAdButton" : "SpinGemsButton";
+    const size_t shows = driver.ports.ads.shows.size();
+    return Attempt([&] { driver.Click(button); },
+                   [&] { return withAd ? driver.ports.ads.shows.size() != shows : wheel->isStarted; },
+                   withAd ? "no ad spin left today" : "Not enough gems");
+}
+
+ActionResult PlayerActions::CollectSpinReward() {
+    if (!Shown("SpinRewardCollectButton")) return ActionResult::No("no spin reward is shown");
+    driver.Click("SpinRewardCollectButton");
+    return ActionResult::Done();
+}
+
+namespace {
+TaskItem* TaskRow(Scene& scene, int row) {
+    ScreenManager* nav = Game(scene).screenManager;
+    auto* tasks = nav ? dynamic_cast<TasksManager*>(nav->taskManager) : nullptr;
+    if (tasks == nullptr || row < 1 || static_cast<size_t>(row) > tasks->items.size()) return nullptr;
+    return tasks->items[static_cast<size_t>(row - 1)];
+}
+}  // namespace
+
+int PlayerActions::TaskRows() const {
+    ScreenManager* nav = Game(driver.scene).screenManager;
+    auto* tasks = nav ? dynamic_cast<TasksManager*>(nav->taskManager) : nullptr;
+    return tasks ? static_cast<int>(tasks->items.size()) : 0;
+}
+
+bool PlayerActions::TaskClaimable(int row) const {
+    TaskItem* item = TaskRow(driver.scene, row);
+    return item != nullptr && item->Claimable() && item->redeemBtn && item->redeemBtn->ActiveInHierarchy();
+}
+
+ActionResult PlayerActions::ClaimTask(int row) {
+    TaskItem* item = TaskRow(driver.scene, row);
+    if (item == nullptr) return ActionResult::No("no task row " + std::to_string(row));
+    if (item->redeemBtn == nullptr || !item->redeemBtn->ActiveInHierarchy()) {
+        return ActionResult::No("the tasks screen is not open");
+    }
+    if (!item->Claimable()) return ActionResult::No("task row " + std::to_string(row) + " cannot be claimed yet");
+    const int gems = Gems(driver.scene);
+    const std::string name = item->redeemBtn->name;
+    return Attempt([&] { driver.Click(name); }, [&] { return Gems(driver.scene) != gems; }, "the claim was not taken");
 }
 
 // Ads -----------------------------------------------------------------------------------

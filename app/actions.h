@@ -49,6 +49,25 @@ public:
     ActionResult BuyBoostWithGems();
     ActionResult BoostWithAd();    // asks for the ad; WatchAd... grants
 
+    // Rewards. The present: a tap on the floating present opens its offer,
+    // taken for an ad (WatchAd... grants) or for gems. The reward
+    // confirmation's collect button. The daily reward's collectable day
+    // (the "dailyreward" screen must be open), or its double for an ad. The
+    // wheel's spin for gems or an ad (the "spin" screen must be open) and its
+    // reward's collect button. A task row's claim button (rows from 1, as the
+    // "tasks" screen lists them).
+    ActionResult TapPresent();
+    ActionResult ClaimPresentWithAd();
+    ActionResult ClaimPresentWithGems();
+    ActionResult CollectReward();
+    ActionResult CollectDaily();
+    ActionResult CollectDailyDouble();
+    ActionResult Spin(bool withAd);
+    ActionResult CollectSpinReward();
+    ActionResult ClaimTask(int row);
+    int TaskRows() const;
+    bool TaskClaimable(int row) const;
+
     // The ad service's reports, as the ad network makes them.
     ActionResult AdLoaded(const std::string& placement);
     ActionResult WatchAdToEnd(const std::string& placement);

@@ -47,7 +47,7 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
     static const std::set<std::string> KNOWN = {
         "name", "base", "play_minutes", "away_minutes", "turn_seconds", "buy", "merge", "open_boxes",
         "delete_when_stuck", "watch_ads", "double_offline", "boost_with_ads", "boost_with_gems",
-        "claim_rewards", "spin"};
+        "claim_rewards", "spin", "spin_with_gems"};
     for (const auto& [key, node] : table) {
         if (!KNOWN.count(std::string(key.str()))) {
             error = source + ": unknown key \"" + std::string(key.str()) + "\"";
@@ -89,7 +89,7 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
         !flag("delete_when_stuck", p.deleteWhenStuck) || !flag("watch_ads", p.watchAds) ||
         !flag("double_offline", p.doubleOffline) || !flag("boost_with_ads", p.boostWithAds) ||
         !flag("boost_with_gems", p.boostWithGems) || !flag("claim_rewards", p.claimRewards) ||
-        !flag("spin", p.spin)) {
+        !flag("spin", p.spin) || !flag("spin_with_gems", p.spinWithGems)) {
         return std::nullopt;
     }
     if (p.playSeconds > 0.0 && p.playSeconds < 1.0) {

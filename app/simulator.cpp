@@ -21,6 +21,7 @@
 #include "rules/constants.h"
 #include "rules/utils.h"
 #include "screens/screen_manager.h"
+#include "screens/shop.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
 #include "state/save_json.h"
@@ -86,6 +87,7 @@ public:
         dm_ = Game(*scene_).dataManager;
         board_ = Game(*scene_).boardManager;
         nav_ = Game(*scene_).screenManager;
+        if (Element* button = scene_->Find("MainBuyButton")) mainBuy_ = button->GetComponent<MainBuyButton>();
         result_.seed = seed;
         totalSeconds_ = options.hours * 3600.0;
         lastLevel_ = Level();
@@ -111,7 +113,8 @@ public:
             if (away <= 0.0) continue;
             GoAway(std::round(away));
         }
-        Sample(Now());
+        // The last frame may end a hair past the last sample.
+        if (result_.samples.empty() || Now() - result_.samples.back().time > 1.0) Sample(Now());
         result_.frames = frames_;
         recorder_.Line("dump state");
         result_.script = recorder_.Take();
@@ -218,10 +221,13 @@ private:
             }
             if (actions_->Shown("OfflineCollectButton")) Click("OfflineCollectButton", "offline pay");
         }
-        // Announcements and whatever else lies over the board: the back key.
-        for (int k = 0; k < 4 && PanelsOpen(); ++k) {
-            Record(actions_->Back(), "back", "screens");
+        CloseScreens();
+        if (profile_.claimRewards) {
+            TakePresent();
+            TakeDaily();
+            TakeTasks();
         }
+        if (profile_.spin) SpinTheWheel();
         if (profile_.openBoxes) OpenBoxes();
         bool merged = false;
         if (profile_.merge) merged = MergeLowestPairs();
@@ -229,6 +235,102 @@ private:
         if (profile_.buy) bought = BuyAll();
         if (profile_.deleteWhenStuck && !merged && !bought) DeleteWhenStuck();
         Boost();
+    }
+
+    // Rewards announced are collected; any other screen over the board goes
+    // with the back key.
+    void CloseScreens() {
+        for (int k = 0; k < 6 && PanelsOpen(); ++k) {
+            if (actions_->Shown("RewardScreenCollectButton")) {
+                Click("RewardScreenCollectButton", "rewards");
+            } else if (actions_->Shown("SpinRewardCollectButton")) {
+                Click("SpinRewardCollectButton", "wheel");
+            } else {
+                Record(actions_->Back(), "back", "screens");
+            }
+        }
+    }
+
+    // One frame for the finger to move on; a screen opened asks for its ad
+    // and sets itself up in it.
+    void Beat() {
+        PlayFrames(1);
+        LoadAds();
+    }
+
+    void TakePresent() {
+        if (!actions_->Shown("FloatingPresent")) return;
+        if (!Click("FloatingPresent", "present")) return;
+        Beat();
+        if (profile_.watchAds && actions_->Shown("PresentRewardAdButton")) {
+            if (Click("PresentRewardAdButton", "present")) WatchAd("presentReward", "present");
+        }
+        Beat();
+        CloseScreens();
+    }
+
+    // The calendar day of the trusted clock, as the once-a-day rules see it.
+    long Today() const { return static_cast<long>(ports_.clock.Now().Milliseconds() / 86400000LL); }
+
+    void TakeDaily() {
+        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[1] || dailyTriedOn_ == Today()) return;
+        dailyTriedOn_ = Today();
+        if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
+        Beat();
+        if (profile_.watchAds) {
+            ActionResult r = actions_->CollectDailyDouble();
+            Record(r, "click DailyRewardDoubleButton", "daily reward");
+            if (r) WatchAd("dailyRewardDouble", "daily reward");
+        } else {
+            // With the screen open, the script's command only taps the day.
+            Record(actions_->CollectDaily(), "claim daily", "daily reward");
+        }
+        Beat();
+        CloseScreens();
+    }
+
+    void TakeTasks() {
+        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[2] || !actions_->Shown("TasksAlert")) return;
+        if (!Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) return;
+        Beat();
+        for (int k = 0; k < 20; ++k) {
+            int row = 0;
+            for (int r = 1; r <= actions_->TaskRows(); ++r) {
+                if (actions_->TaskClaimable(r)) {
+                    row = r;
+                    break;
+                }
+            }
+            if (row == 0) break;
+            if (!Record(actions_->ClaimTask(row), "claim task " + std::to_string(row), "tasks")) break;
+            Beat();
+            CloseScreens();
+            if (!PanelsOpen() && !Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) break;
+            Beat();
+        }
+        CloseScreens();
+    }
+
+    void SpinTheWheel() {
+        if (!profile_.watchAds && !profile_.spinWithGems) return;
+        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[0] || spinTriedOn_ == Today()) return;
+        if (!Record(actions_->OpenScreen("spin"), "goto spin", "wheel")) return;
+        Beat();
+        bool spun = false;
+        if (profile_.watchAds) {
+            ActionResult r = actions_->Spin(true);
+            Record(r, "click SpinAdButton", "wheel");
+            if (r) spun = WatchAd("spinPlacement", "wheel");
+        }
+        if (!spun && profile_.spinWithGems) {
+            ActionResult r = actions_->Spin(false);
+            spun = Record(r, "click SpinGemsButton", "wheel");
+        }
+        // Nothing left to spin today.
+        if (!spun) spinTriedOn_ = Today();
+        // The wheel turns for a few seconds, then shows what it gave.
+        for (int k = 0; k < 20 && spun && !actions_->Shown("SpinRewardCollectButton"); ++k) PlayFrames(30);
+        CloseScreens();
     }
 
     void OpenBoxes() {
@@ -281,6 +383,12 @@ private:
         bool any = false;
         for (int k = 0; k < MAX_BUYS_PER_TURN; ++k) {
             if (board_->GetEmptySpot() == -1) break;
+            // The button shows its price: a tap the balance cannot pay for
+            // would only bring up the coin offer.
+            if (mainBuy_ == nullptr ||
+                Utils::GetObjectPrice(dm_->data, mainBuy_->maxUnlockedTier) > dm_->GetCoins()) {
+                break;
+            }
             ActionResult r = actions_->BuyMain();
             Record(r, "click MainBuyButton", "buys");
             if (!r) break;
@@ -351,6 +459,7 @@ private:
     DataManager* dm_ = nullptr;
     BoardManager* board_ = nullptr;
     ScreenManager* nav_ = nullptr;
+    MainBuyButton* mainBuy_ = nullptr;
     RunResult result_;
     double totalSeconds_ = 0.0;
     double nextSample_ = 0.0;
@@ -359,6 +468,8 @@ private:
     int32_t lastLevel_ = 0;
     int32_t lastGems_ = 0;
     std::set<std::string> loaded_;
+    long dailyTriedOn_ = -1;
+    long spinTriedOn_ = -1;
     const std::function<void(double)>* progress_ = nullptr;
 };
 

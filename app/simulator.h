@@ -33,7 +33,8 @@ struct Profile {
     bool boostWithAds = true;    // the x2 boost, whenever it has run out
     bool boostWithGems = false;
     bool claimRewards = true;    // present, daily reward, tasks
-    bool spin = true;
+    bool spin = true;            // the wheel's ad spins (with watchAds)
+    bool spinWithGems = false;
 
     // "active", "casual" or "idle"; nothing for other names.
     static std::optional<Profile> Named(const std::string& name);
