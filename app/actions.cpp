@@ -198,11 +198,17 @@ ActionResult PlayerActions::TapBox(int spot) {
 ActionResult PlayerActions::OpenScreen(const std::string& screen) {
     ScreenManager* nav = Game(driver.scene).screenManager;
     if (nav == nullptr) return ActionResult::No("the scene has no navigation");
-    const std::string before = nav->currentScreen;
+    // A refused screen still becomes the current one: only what is shown
+    // tells whether it opened.
     const std::vector<std::string> shownBefore = nav->ShownPanels();
-    return Attempt([&] { nav->GoToScreen(screen); },
-                   [&] { return nav->currentScreen != before || nav->ShownPanels() != shownBefore; },
-                   nav->currentScreen == screen ? "\"" + screen + "\" is open already" : "navigation refused");
+    const int infoBefore = InfoCount();
+    nav->GoToScreen(screen);
+    if (InfoCount() != infoBefore) return ActionResult::No(LastInfo());
+    if (nav->ShownPanels() != shownBefore) return ActionResult::Done();
+    Element* panel = nav->Panel(screen);
+    if (panel != nullptr && panel->ActiveInHierarchy()) return ActionResult::No("\"" + screen + "\" is open already");
+    if (screen == "main") return ActionResult::No("the board is shown already");
+    return ActionResult::No(panel == nullptr ? "no screen \"" + screen + "\"" : "navigation refused");
 }
 
 ActionResult PlayerActions::Back() {

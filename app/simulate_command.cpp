@@ -117,7 +117,7 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     if (seed > UINT64_MAX - static_cast<uint64_t>(r.runs - 1)) {
         return usage("--seed plus --runs goes past the largest seed");
     }
-    if (r.jobs < 0 || r.jobs > MAX_JOBS) return usage("--jobs must be from 1 to 256");
+    if (r.jobs != -1 && (r.jobs < 1 || r.jobs > MAX_JOBS)) return usage("--jobs must be from 1 to 256");
     SimulationOptions options;
     options.hours = r.hours;
     options.seed = seed;
@@ -151,7 +151,7 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     if (!r.plot.empty() && !EndsWith(r.plot, ".svg")) return usage("--plot writes SVG: its file must end in .svg");
 
     long jobs = r.jobs;
-    if (jobs == 0) {
+    if (jobs == -1) {
         jobs = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
     }
     jobs = std::min(jobs, r.runs);

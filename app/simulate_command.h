@@ -14,7 +14,7 @@ struct SimulateRequest {
     std::string seed = "1";
     std::string clock;               // "dd/MM/yyyy HH:mm:ss"; empty: a fixed Monday morning
     long runs = 1;
-    long jobs = 0;                   // 0: one per core, at most one per run
+    long jobs = -1;                  // unset: one per core, at most one per run
     std::string csv, json, plot, record;
 };
 

@@ -277,11 +277,13 @@ private:
         dailyTriedOn_ = Today();
         if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
         Beat();
+        bool doubled = false;
         if (profile_.watchAds) {
             ActionResult r = actions_->CollectDailyDouble();
             Record(r, "click DailyRewardDoubleButton", "daily reward");
-            if (r) WatchAd("dailyRewardDouble", "daily reward");
-        } else {
+            if (r) doubled = WatchAd("dailyRewardDouble", "daily reward");
+        }
+        if (!doubled) {
             // With the screen open, the script's command only taps the day.
             Record(actions_->CollectDaily(), "claim daily", "daily reward");
         }
