@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,6 +148,10 @@ private:
     std::vector<Component*> components_;
     bool activeSelf_ = true;
     bool destroyed_ = false;
+    // ActiveInHierarchy as last worked out, valid while the scene's
+    // activation epoch has not moved (no element shown, hidden or moved since).
+    mutable uint64_t activeEpoch_ = 0;
+    mutable bool activeCached_ = false;
 };
 
 }  // namespace qb

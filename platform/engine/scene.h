@@ -194,6 +194,8 @@ private:
     std::map<int, Pointer> pointers_;
     std::vector<Element*> pendingDestroy_;
     Element* focused_ = nullptr;
+    // Moves whenever an element is shown, hidden or given a new parent.
+    uint64_t activationEpoch_ = 1;
     bool booted_ = false;
     bool quit_ = false;
     bool backPending_ = false;
