@@ -39,7 +39,7 @@ Band MakeBand(const std::vector<RunResult>& runs, bool income) {
         std::vector<double> v;
         for (const RunResult& r : runs) {
             const Sample& s = r.samples[i];
-            v.push_back(income ? std::max(s.incomePerSecond, 1e-3) : static_cast<double>(s.level));
+            v.push_back(income ? std::max(s.boardIncomePerSecond, 1.0) : static_cast<double>(s.level));
         }
         band.time.push_back(runs.front().samples[i].time / 3600.0);
         band.low.push_back(Percentile(v, 0.0));
@@ -80,7 +80,8 @@ std::string Number(double v) {
         ++k;
     }
     char b[32];
-    std::snprintf(b, sizeof b, v < 10 && k > 0 ? "%.1f%s" : "%.0f%s", v, SUFFIX[k]);
+    const bool whole = std::fabs(v - std::round(v)) < 1e-9;
+    std::snprintf(b, sizeof b, !whole && v < 10 ? "%.1f%s" : "%.0f%s", v, SUFFIX[k]);
     return b;
 }
 
@@ -147,22 +148,24 @@ void DrawFrame(cairo_t* cr, const Axes& a, const std::string& title, const std::
 void DrawBand(cairo_t* cr, const Axes& a, const Band& band, Rgb c, bool steps) {
     if (band.time.empty()) return;
     // Levels are whole numbers that jump: drawn as steps.
+    auto vertices = [&](const std::vector<double>& v) {
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < band.time.size(); ++i) {
+            const double x = a.X(band.time[i]);
+            if (steps && i > 0) out.push_back({x, a.Y(v[i - 1])});
+            out.push_back({x, a.Y(v[i])});
+        }
+        return out;
+    };
     auto path = [&](const std::vector<double>& v, bool forward) {
-        const size_t n = band.time.size();
-        for (size_t k = 0; k < n; ++k) {
-            size_t i = forward ? k : n - 1 - k;
-            double x = a.X(band.time[i]);
-            double y = a.Y(v[i]);
+        std::vector<std::pair<double, double>> points = vertices(v);
+        if (!forward) std::reverse(points.begin(), points.end());
+        for (size_t k = 0; k < points.size(); ++k) {
             if (k == 0 && forward) {
-                cairo_move_to(cr, x, y);
-                continue;
+                cairo_move_to(cr, points[k].first, points[k].second);
+            } else {
+                cairo_line_to(cr, points[k].first, points[k].second);
             }
-            if (steps) {
-                size_t prev = forward ? i - 1 : i + 1;
-                if (forward) cairo_line_to(cr, x, a.Y(v[prev]));
-                else cairo_line_to(cr, a.X(band.time[prev]), y);
-            }
-            cairo_line_to(cr, x, y);
         }
     };
     cairo_save(cr);
@@ -210,14 +213,14 @@ bool WriteSimulationPlot(const std::string& path, const std::vector<PlotProfile>
     const double tMax = hours > 0.0 ? hours : 1.0;
     Axes level{LEFT, TOP, WIDTH - LEFT - RIGHT, PANEL_HEIGHT, tMax, 0.0, std::ceil(maxLevel) + 1.0, false};
     Axes income{LEFT, TOP + PANEL_HEIGHT + PANEL_GAP, WIDTH - LEFT - RIGHT, PANEL_HEIGHT, tMax,
-                std::floor(std::log10(std::max(minIncome, 1e-3))), std::ceil(std::log10(maxIncome) + 1e-9), true};
+                std::floor(std::log10(std::max(minIncome, 1.0))), std::ceil(std::log10(maxIncome) + 1e-9), true};
     if (income.vMax <= income.vMin) income.vMax = income.vMin + 1.0;
 
     std::string spread = runCount > 1 ? " (line: median of " + std::to_string(runCount) +
                                             " runs; band: lowest to highest)"
                                       : "";
     DrawFrame(cr, level, "Level" + spread, "level");
-    DrawFrame(cr, income, "Income per second, log scale", "coins per second");
+    DrawFrame(cr, income, "Income per second of the board, boosts aside (log scale)", "coins per second");
     for (size_t i = 0; i < profiles.size(); ++i) {
         Rgb c = COLOURS[i % (sizeof COLOURS / sizeof COLOURS[0])];
         DrawBand(cr, level, levels[i], c, true);

@@ -80,6 +80,7 @@ public:
         : options_(options), profile_(options.profile), recorder_(options.recordScript) {
         ports_.random.Seed(seed);
         ports_.clock.Set(options.start);
+        if (!options.saveText.empty()) ports_.prefs.SetString(DataManager::SAVE_KEY, options.saveText);
         scene_ = BuildGameScene(ports_.View());
         scene_->Boot();
         driver_ = std::make_unique<HeadlessDriver>(*scene_, ports_, static_cast<float>(FRAME_SECONDS));
@@ -164,6 +165,7 @@ private:
         s.coins = dm_->GetCoins();
         s.gems = dm_->GetGems();
         s.incomePerSecond = Utils::GetCoinsPerSecondWithMultiplier(dm_->data);
+        s.boardIncomePerSecond = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
         s.highestTier = dm_->GetHighestTierIndex();
         s.level = Level();
         s.doubleLeft = dm_->GetDoubleDuration();
@@ -552,11 +554,11 @@ double Percentile(std::vector<double> values, double percent) {
 }
 
 std::string SimulationCsv(const std::vector<RunResult>& runs) {
-    std::string out = "seed,time_s,coins,gems,income_per_s,highest_tier,level,x2_left_s,x5_left_s\n";
+    std::string out = "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s\n";
     for (const RunResult& run : runs) {
         for (const qb::Sample& s : run.samples) {
             out += std::to_string(run.seed) + ',' + Exact(s.time) + ',' + Exact(s.coins) + ',' +
-                   std::to_string(s.gems) + ',' + Exact(s.incomePerSecond) + ',' +
+                   std::to_string(s.gems) + ',' + Exact(s.incomePerSecond) + ',' + Exact(s.boardIncomePerSecond) + ',' +
                    std::to_string(s.highestTier) + ',' + std::to_string(s.level) + ',' +
                    Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + '\n';
         }

@@ -52,6 +52,7 @@ struct SimulationOptions {
     DateTime start = *DateTime::FromCivil(2026, 1, 5, 9, 0, 0);
     double sampleSeconds = 60.0;  // spacing of the time series
     bool recordScript = false;    // keep the bot's actions as a --script text
+    std::string saveText;         // a stored save to start from; empty: a new game
 };
 
 // One point of the time series.
@@ -60,6 +61,7 @@ struct Sample {
     double coins = 0.0;
     int32_t gems = 0;
     double incomePerSecond = 0.0;  // with the boosts running at that moment
+    double boardIncomePerSecond = 0.0;  // the same without the boosts
     int32_t highestTier = 0;
     int32_t level = 0;
     float doubleLeft = 0.0f;     // seconds left of the x2 boost

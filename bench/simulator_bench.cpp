@@ -13,6 +13,7 @@
 #include "platform/headless/headless_ports.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
+#include "state/serializer.h"
 
 namespace {
 
@@ -74,5 +75,43 @@ void BM_ActiveBotGameSeconds(benchmark::State& state) {
     state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ActiveBotGameSeconds)->Unit(benchmark::kMillisecond);
+
+// The active bot on a board that starts full of phones that cannot merge
+// (tiers 10 to 21): it keeps the board full, deleting the lowest to buy.
+void BM_ActiveBotFullBoard(benchmark::State& state) {
+    Data d = Data::New();
+    for (int spot = 0; spot < 12; ++spot) (*d.tiersOwned)[spot] = 10 + spot;
+    d.highestTier = 21;
+    d.tutorialStage = 10;
+    d.coins = 1e15;
+    SimulationOptions options;
+    options.hours = 0.25;
+    options.profile = *Profile::Named("active");
+    options.saveText = EncodeSaveText(d);
+    double gameSeconds = 0.0;
+    for (auto _ : state) {
+        RunResult result = RunSimulation(options, 1, nullptr);
+        benchmark::DoNotOptimize(result.samples.size());
+        gameSeconds += options.hours * 3600.0;
+    }
+    state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ActiveBotFullBoard)->Unit(benchmark::kMillisecond);
+
+// Runs in parallel, one scene each: wall time of 8 runs on J threads.
+void BM_ParallelRuns(benchmark::State& state) {
+    SimulationOptions options;
+    options.hours = 0.5;
+    options.profile = *Profile::Named("active");
+    const int jobs = static_cast<int>(state.range(0));
+    double gameSeconds = 0.0;
+    for (auto _ : state) {
+        auto results = RunSimulations(options, 1, 8, jobs, nullptr);
+        benchmark::DoNotOptimize(results.size());
+        gameSeconds += 8 * options.hours * 3600.0;
+    }
+    state.counters["game_s_per_wall_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParallelRuns)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(SimulateCli, WritesItsFilesAndItsRecordReplaysToTheSameGame) {
     EXPECT_NE(r.out.find("profile casual"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");  // no progress bar off a terminal
     std::string table = ReadFile(csv);
-    EXPECT_EQ(table.rfind("profile,seed,time_s,coins,gems,income_per_s,highest_tier,level,x2_left_s,x5_left_s\n", 0), 0u);
+    EXPECT_EQ(table.rfind("profile,seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s\n", 0), 0u);
     EXPECT_NE(table.find("\ncasual,5,1080,"), std::string::npos);
     auto j = nlohmann::json::parse(ReadFile(json));
     EXPECT_EQ(j["profile"], "casual");
