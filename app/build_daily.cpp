@@ -52,6 +52,11 @@ DailyRewardItem* MakeTile(Scene& scene, DailyRewardsPanel* panel, Element* frame
     auto* item = scene.AddComponent<DailyRewardItem>(tile);
     item->normalBg = NORMAL_BG;
     item->redeemableBg = REDEEMABLE_BG;
+    // A tick in the corner tells a collected day from a later one.
+    Element* mark = MakeImage(scene, name + "Collected", tile, "check",
+                              {size.x / 2.0f - 0.5f, -size.y / 2.0f + 0.5f, 0}, {0.8f, 0.8f});
+    mark->SetActive(false);
+    item->collectedMark = mark;
     return item;
 }
 

@@ -44,8 +44,8 @@ struct SceneParts {
     // Screens
     ScreenManager* nav = nullptr;
     Element* screensHud = nullptr;  // the main screen's buttons and badges
-    Element* dailyMarker = nullptr;  // the DAILY button's badge
     Element* tasksButton = nullptr;  // the main screen's TASKS button, for the tasks badge
+    Element* dailyMarker = nullptr;  // the DAILY button's badge
 
     // Rewards
     RewardScreen* rewardScreen = nullptr;  // the shared reward confirmation

@@ -46,6 +46,21 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
     return !quoted;
 }
 
+// The line after its first `count` words and one blank, as typed; a
+// trailing carriage return is not part of it.
+std::string RestAfterWords(const std::string& line, size_t count) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t i = 0;
+    for (size_t w = 0; w < count; ++w) {
+        while (i < line.size() && blank(line[i])) ++i;
+        while (i < line.size() && !blank(line[i])) ++i;
+    }
+    if (i < line.size() && blank(line[i])) ++i;
+    std::string rest = line.substr(i);
+    if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+    return rest;
+}
+
 }  // namespace
 
 bool ParseInteger(const std::string& text, long& value) {
@@ -123,6 +138,7 @@ bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& er
         }
 
         std::vector<std::string> args(words.begin() + static_cast<long>(used), words.end());
+        ctx.rest = RestAfterWords(line, used);
         std::string message;
         try {
             message = found->second(ctx, args);

@@ -16,6 +16,10 @@ namespace qb {
 struct ScriptContext {
     HeadlessDriver& driver;
     std::ostream& out;
+    // The current line as typed after the command's name and the one blank
+    // that follows it (quotes and '#' included), for commands that take
+    // free text.
+    std::string rest = {};
 };
 
 // Returns an empty text on success, else what is wrong with the line.

@@ -167,6 +167,13 @@ public:
     virtual void CancelAll() = 0;
     // False when the notification could not be scheduled (nothing changes then).
     virtual bool Schedule(const ScheduledNotification& notification) = 0;
+    // The schedule as it stands, for scripts and tools; false with `why`
+    // when it cannot be read.
+    virtual bool ReadScheduled(std::vector<ScheduledNotification>& out, std::string& why) const {
+        out.clear();
+        why = "this notification service cannot list its schedule";
+        return false;
+    }
 };
 
 // Facts about the device and the installed game, and the way out to the

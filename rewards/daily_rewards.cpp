@@ -29,6 +29,7 @@ void DailyRewardItem::Apply(float opacity, bool interactable, const std::string&
         if (!bgImage->image) bgImage->image = Image{};
         bgImage->image->sprite = background;
     }
+    if (collectedMark != nullptr) collectedMark->SetActive(state == State::Redeemed);
     state_ = state;
 }
 

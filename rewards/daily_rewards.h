@@ -26,6 +26,7 @@ public:
     Element* bgImage = nullptr;
     std::string normalBg;      // picture ids, set by the scene
     std::string redeemableBg;
+    Element* collectedMark = nullptr;  // optional look: shown on a collected tile only
 
     enum class State { Normal, Redeemable, Redeemed };
 

@@ -11,6 +11,7 @@ PACKAGES=(
   libtomlplusplus-dev libnotify-dev librsvg2-bin
   libcpp-httplib-dev dbus dbus-daemon libglib2.0-dev
   xvfb xauth
+  libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server libtomlplusplus-dev
 )
 # The serialization peer test compiles a small C# program; optional elsewhere.
 if [ "${QUOBBEL_WITH_MONO:-0}" = "1" ]; then

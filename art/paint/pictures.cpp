@@ -622,6 +622,34 @@ void PaintOther(cairo_t* cr, int w, int h, const std::string& id) {
     cairo_stroke(cr);
 }
 
+// An on/off toggle: a rounded track, green with the knob on the right when
+// on, a dim slate with the knob on the left when off.
+void PaintSwitch(cairo_t* cr, int w, int h, bool on) {
+    double r = h / 2.0 - 6;
+    RoundedRect(cr, 6, 10, w - 12, h - 14, r);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    RoundedRect(cr, 6, 4, w - 12, h - 14, r);
+    if (on) {
+        VerticalGradient(cr, 4, h - 10, Rgb{0.42, 0.86, 0.45}, Rgb{0.18, 0.62, 0.30});
+    } else {
+        VerticalGradient(cr, 4, h - 10, Rgb{0.36, 0.36, 0.48}, Rgb{0.24, 0.24, 0.34});
+    }
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    double kr = (h - 14) / 2.0 - 6;
+    double cy = 4 + (h - 14) / 2.0;
+    double cx = on ? w - 6 - 6 - kr : 6 + 6 + kr;
+    Circle(cr, cx, cy + 3, kr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    Circle(cr, cx, cy, kr);
+    VerticalGradient(cr, cy - kr, cy + kr, Rgb{1.0, 1.0, 1.0}, Rgb{0.86, 0.87, 0.93});
+    cairo_fill(cr);
+}
+
 bool PhoneTier(const std::string& id, int& tier) {
     const std::string prefix = "phone_";
     if (id.size() <= prefix.size() || id.compare(0, prefix.size(), prefix) != 0) return false;
@@ -677,6 +705,8 @@ const std::map<std::string, Painter>& Painters() {
         {"wheel_pointer", {128, 160, 0, PaintWheelPointer}},
         {"boost_x2", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBoost(cr, w, h, 2); }}},
         {"boost_x5", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintBoost(cr, w, h, 5); }}},
+        {"switch_on", {256, 128, 0, [](cairo_t* cr, int w, int h) { PaintSwitch(cr, w, h, true); }}},
+        {"switch_off", {256, 128, 0, [](cairo_t* cr, int w, int h) { PaintSwitch(cr, w, h, false); }}},
     });
     return painters;
 }

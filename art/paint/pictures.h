@@ -23,7 +23,7 @@ struct Picture {
 // Paints the picture for `id`. Known ids: "background", "phone_<n>" (the device
 // of catalogue tier n, counted from 0, with its own outline), "box",
 // "golden_box", "round_default", "round_gold", "glare", "button", "panel",
-// "coin", "gem", "hand", "delete", "badge", the "icon_..." pictures of the
+// "coin", "gem", "hand", "delete", "badge", "switch_on", "switch_off", the "icon_..." pictures of the
 // feature buttons, bars and plain shapes for tinting. Any other id gets a rounded
 // rectangle in a colour of its own (the same colour for the same id).
 Picture PaintPicture(const std::string& id);

@@ -148,12 +148,36 @@ void PaintTile(cairo_t* cr, int w, int h, bool redeemable) {
     cairo_fill(cr);
 }
 
+// A collected day: a green disc with a white tick.
+void PaintCheck(cairo_t* cr, int w, int h) {
+    const double s = std::min(w, h) / 128.0;
+    cairo_scale(cr, s, s);
+    cairo_arc(cr, 64, 66, 58, 0, 2 * PI);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    cairo_arc(cr, 64, 62, 56, 0, 2 * PI);
+    Gradient(cr, 6, 118, 0.45, 0.90, 0.45, 0.16, 0.62, 0.24);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 36, 64);
+    cairo_line_to(cr, 56, 84);
+    cairo_line_to(cr, 92, 44);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_set_line_width(cr, 14);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 const std::map<std::string, RewardPainter>& RewardPainters() {
     static const std::map<std::string, RewardPainter> painters = {
         {"present", {256, 256, 0, PaintPresent}},
         {"x5", {256, 256, 0, PaintX5}},
+        {"check", {128, 128, 0, PaintCheck}},
         {"tile_normal", {256, 256, 44, [](cairo_t* cr, int w, int h) { PaintTile(cr, w, h, false); }}},
         {"tile_redeemable", {256, 256, 44, [](cairo_t* cr, int w, int h) { PaintTile(cr, w, h, true); }}},
     };

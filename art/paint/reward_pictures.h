@@ -1,7 +1,7 @@
 #pragma once
 
-// The rewards' pictures: the present, the x5 boost badge and the daily
-// tiles' two backgrounds. The picture registry takes them in with its own.
+// The rewards' pictures: the present, the x5 boost badge, the daily tiles'
+// two backgrounds and the tick of a collected day. The picture registry takes them in with its own.
 
 #include <map>
 #include <string>
@@ -15,7 +15,7 @@ struct RewardPainter {
     void (*paint)(cairo_t*, int, int);
 };
 
-// "present", "x5", "tile_normal", "tile_redeemable".
+// "present", "x5", "check", "tile_normal", "tile_redeemable".
 const std::map<std::string, RewardPainter>& RewardPainters();
 
 }  // namespace qb::paint

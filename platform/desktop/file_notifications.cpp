@@ -185,6 +185,15 @@ void FileNotifications::Initialize(const std::vector<NotificationChannel>& chann
     if (!WriteNotificationSchedule(FilePath(), schedule, why) && log_) log_->Warn("Notifications: " + why);
 }
 
+bool FileNotifications::ReadScheduled(std::vector<ScheduledNotification>& out, std::string& why) const {
+    NotificationSchedule schedule;
+    out.clear();
+    if (!ReadNotificationSchedule(FilePath(), schedule, why)) return false;
+    out = std::move(schedule.notifications);
+    why.clear();
+    return true;
+}
+
 void FileNotifications::CancelAll() {
     if (!initialized_) return;
     ScheduleLock lock(dir_);

@@ -30,6 +30,7 @@ public:
     void Initialize(const std::vector<NotificationChannel>& channels) override;
     void CancelAll() override;
     bool Schedule(const ScheduledNotification& notification) override;
+    bool ReadScheduled(std::vector<ScheduledNotification>& out, std::string& why) const override;
 
     std::filesystem::path FilePath() const { return dir_ / FILE_NAME; }
 

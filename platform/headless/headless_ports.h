@@ -137,6 +137,11 @@ public:
     void Initialize(const std::vector<NotificationChannel>& channelList) override;
     void CancelAll() override;
     bool Schedule(const ScheduledNotification& notification) override;
+    bool ReadScheduled(std::vector<ScheduledNotification>& out, std::string& why) const override {
+        out = scheduled;
+        why.clear();
+        return true;
+    }
 
     bool initialized = false;
     std::vector<NotificationChannel> channels;

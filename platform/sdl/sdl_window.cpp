@@ -290,6 +290,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log) {
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
             dt = std::clamp(dt, 0.0f, MAX_FRAME_SECONDS);
+            // HTTP answers and finished helper processes reach the game here.
+            PollPorts(scene.GetPorts());
             scene.Step(dt);
             if (scene.HasQuit()) break;
 

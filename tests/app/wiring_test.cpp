@@ -57,6 +57,11 @@ TEST(Wiring, EverySingleInstanceLinkAndPanelIsAttached) {
                                  "newobject", "newspecial", "newfeature"}) {
         EXPECT_NE(nav.Panel(id), nullptr) << id;
     }
+
+    // The wheel blocks navigation while it turns; the task list and its badge.
+    EXPECT_NE(nav.spinScreen, nullptr);
+    EXPECT_NE(nav.taskManager, nullptr);
+    EXPECT_NE(l.tasksManager, nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ Harness::Harness(HarnessOptions options) {
     ports.random.Seed(options.seed);
     ports.clock.Set(options.start);
     if (options.saveText) ports.prefs.SetString(DataManager::SAVE_KEY, *options.saveText);
-    scene = BuildGameScene(ports.View());
+    Ports view = ports.View();
+    if (options.http != nullptr) view.http = options.http;
+    scene = BuildGameScene(view);
     driver = std::make_unique<HeadlessDriver>(*scene, ports);
     if (options.boot) Boot();
 }

@@ -24,6 +24,7 @@ struct HarnessOptions {
     DateTime start = *DateTime::FromCivil(2026, 3, 1, 12, 0, 0);
     std::optional<std::string> saveText;  // stored under "save" before the scene is built
     bool boot = true;                      // Boot() in the constructor
+    HttpClient* http = nullptr;            // in place of the scripted client (a real one)
 };
 
 class Harness {

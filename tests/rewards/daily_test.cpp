@@ -87,6 +87,8 @@ TEST(DailyRewards, OnAnotherDayTileOneIsCollectableAndPaysFive) {
     EXPECT_EQ(h.Dm().data.dailyRewardStreak, 1);
     EXPECT_EQ(*h.Dm().data.lastDailyRewardRedeemed, h.ports.clock.Now().ToStamp());
     EXPECT_EQ(Tiles(h), "RNNNNNN");
+    EXPECT_TRUE(h.Find("DailyRewardDay1Collected")->ActiveSelf());  // the panel itself is behind the reward screen
+    EXPECT_FALSE(h.Find("DailyRewardDay2Collected")->ActiveSelf());
     EXPECT_FALSE(DoubleUsable(h));
     EXPECT_FALSE(h.Shown("DailyRewardMarker"));  // the badge clears
 

@@ -23,6 +23,7 @@ protected:
         d.lastPremiumRedeemed = "05/03/2026 08:00:00";  // today's bonus already paid
         HarnessOptions options;
         options.saveText = EncodeSaveText(d);
+        options.start = *DateTime::FromCivil(2026, 3, 5, 12, 0, 0);
         h = std::make_unique<Harness>(options);
         h->Frames(1);
     }

@@ -58,9 +58,8 @@ protected:
         d.tiersOwned = {3, 5, 7, 9, -1, -1, -1, -1, -1, -1, -1, -1};
         d.lastPremiumRedeemed = "05/03/2026 08:00:00";  // today's bonus already paid
         HarnessOptions options;
-        // The stamps above are of the 5th of March, 8 o'clock; the game starts that day.
-        options.start = *DateTime::FromCivil(2026, 3, 5, 12, 0, 0);
         options.saveText = EncodeSaveText(d);
+        options.start = *DateTime::FromCivil(2026, 3, 5, 12, 0, 0);
         h = std::make_unique<Harness>(options);
         h->scene->GetPorts().random = &random;
         h->Frames(1);
@@ -278,6 +277,12 @@ TEST_F(WheelTest, TheGemSpinNeedsFiveGems) {
     h->Click("SpinGemsButton");
     EXPECT_FALSE(Wheel().isStarted);
     EXPECT_EQ(Rec().gems, 4);
+
+    // Unlimited money reads as enough gems; the stored balance still pays.
+    Rec().unlimitedMoney = true;
+    h->Click("SpinGemsButton");
+    EXPECT_TRUE(Wheel().isStarted);
+    EXPECT_EQ(Rec().gems, -1);
 }
 
 TEST_F(WheelTest, ThreeAdSpinsADayThenTheButtonIsDimmedAndDoesNothing) {
@@ -288,6 +293,7 @@ TEST_F(WheelTest, ThreeAdSpinsADayThenTheButtonIsDimmedAndDoesNothing) {
     h->Click("SpinAdButton");
     EXPECT_TRUE(h->ports.ads.shows.empty());
     EXPECT_FALSE(Wheel().isStarted);
+    EXPECT_EQ(h->TextOf("InfoText"), "Failed to load the ad");
     ASSERT_TRUE(h->ports.ads.ReportLoaded("spinPlacement"));
 
     const int32_t gems = Rec().gems;

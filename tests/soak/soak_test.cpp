@@ -361,8 +361,11 @@ private:
     // reaches whatever lies on top there, as under a finger.
     std::string ClickRandomButton() {
         std::vector<Element*> buttons;
+        // The unlimited-money switch would make every balance check below
+        // meaningless, so the random player leaves it alone.
         h_->scene->ForEachElement([&](Element& e) {
-            if (e.button && e.button->interactable && e.ActiveInHierarchy() && !e.name.empty())
+            if (e.button && e.button->interactable && e.ActiveInHierarchy() && !e.name.empty() &&
+                e.name != "SettingsUnlimitedSwitch")
                 buttons.push_back(&e);
         });
         if (buttons.empty()) return "click (no button shown)";

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs the leaderboard load generator against fresh services on loopback:
+# SQLite with one process, Redis with 1, 2 and 4 processes sharing one port
+# (SO_REUSEPORT) and one redis-server. Usage: scripts/leaderboard_load.sh [BUILD_DIR]
+set -euo pipefail
+BUILD_DIR="${1:-build}"
+SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
+LOAD="$BUILD_DIR/bench/leaderboard_load"
+SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
+PLAYERS="${LOAD_PLAYERS:-100000}"
+WORK="$(mktemp -d)"
+PORT=18480
+REDIS_PORT=18481
+export QUOBBEL_LEADERBOARD_KEY="load-test-key-$(date +%s%N)"
+export QUOBBEL_LEADERBOARD_SUFFIX="load"
+cat > "$WORK/settings.toml" <<TOML
+[limits]
+requests_per_second = 0
+max_rise_per_minute = 1e12
+max_earned = 1e15
+TOML
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_services() {  # count store
+  for _ in $(seq "$1"); do
+    "$SERVICE" --settings "$WORK/settings.toml" --listen "127.0.0.1:$PORT" --store "$2" >/dev/null 2>"$WORK/service.log" &
+    pids+=($!)
+  done
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "http://127.0.0.1:$PORT/" && return 0
+    sleep 0.05
+  done
+  cat "$WORK/service.log"; return 1
+}
+stop_services() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  pids=()
+}
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
+load() {
+  "$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
+    || echo "(load generator saw failures)"
+}
+echo "== sqlite, 1 process"
+start_services 1 "sqlite:$WORK/board.db"
+load
+echo "== sqlite, 1 process, paced at 5000/s"
+load --rate 5000
+stop_services
+
+redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly no --dir "$WORK" >/dev/null &
+pids+=($!)
+REDIS_PID=$!
+sleep 0.3
+for n in 1 2 4; do
+  echo "== redis, $n process(es)"
+  start_services "$n" "redis://127.0.0.1:$REDIS_PORT/load$n"
+  load
+  if [ "$n" = 4 ]; then
+    echo "== redis, 4 processes, paced at 20000/s"
+    load --rate 20000
+  fi
+  for p in "${pids[@]}"; do [ "$p" = "$REDIS_PID" ] || kill "$p"; done
+  for p in "${pids[@]}"; do [ "$p" = "$REDIS_PID" ] || wait "$p" 2>/dev/null || true; done
+  pids=("$REDIS_PID")
+done

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/component.h"
+#include "platform/engine/scene.h"
+#include "services/leaderboard_protocol.h"
+
+namespace qb {
+
+class Element;
+struct HttpResponse;
+
+// One row of the leaderboard: position, name and earned text.
+class LeaderboardItem : public Component {
+public:
+    Element* positionTxt = nullptr;
+    Element* nameTxt = nullptr;
+    Element* earnedTxt = nullptr;
+
+    // The position as a decimal integer; name and earned text unchanged.
+    void SetUp(int32_t position, const std::string& nickname, const std::string& earned);
+};
+
+// Sends the player's name and signed lifetime earnings to the leaderboard
+// service once a minute and shows the ranking it answers.
+class LeaderboardManager : public Component {
+public:
+    // The last answer that parsed; kept through failures.
+    std::optional<leaderboard::Leaderboard> currentLeaderboard;
+
+    ElementTemplate rowTemplate;  // one row carrying a LeaderboardItem
+    Element* leaderboardContent = nullptr;
+    LeaderboardItem* ownPlayerItem = nullptr;
+    Element* positionTxt = nullptr;
+    Element* leaderboardGO = nullptr;  // the list view
+    Element* errorGO = nullptr;
+    Element* loadingGO = nullptr;
+    Element* passedPlayersText = nullptr;
+
+    int32_t startingPosition = 0;  // rank of the first answer shown this run
+    int32_t passedXPlayers = 0;
+
+    // Hides the list and error views, shows the loading view and starts the
+    // request timer.
+    void Start() override;
+    ~LeaderboardManager() override;
+
+    void UpdateLeaderboard();
+    void UpdateUI();
+
+    static std::string GenerateKey(std::string_view uid, std::string_view name, std::string_view earned,
+                                   std::string_view key, std::string_view suffix);
+    static std::string Encode(std::string_view input, std::string_view strKey);
+
+    // The service address: base address + "leaderboard/1/" ("" without a base address).
+    std::string RemoteUri() const;
+
+    bool RequestInFlight() const { return inFlight_; }
+    int RequestsSent() const { return requestsSent_; }
+    int TicksSkipped() const { return ticksSkipped_; }
+
+    static constexpr float FIRST_REQUEST_SECONDS = 0.4f;
+    static constexpr float REQUEST_PERIOD_SECONDS = 60.0f;
+    // A service answering with thousands of players must not stall a frame
+    // building rows nobody scrolls to.
+    static constexpr size_t MAX_ROWS = 100;
+    // The response text in the failure log line is cut to this many bytes.
+    static constexpr size_t LOGGED_RESPONSE_BYTES = 300;
+    static constexpr const char* PASSED_PREFIX = "You passed ";
+    static constexpr const char* PASSED_SUFFIX = " players this session";
+
+private:
+    void OnAnswer(const HttpResponse& response);
+    void ShowFailure(const std::string& error, const std::string& responseText);
+    void Info(const std::string& line) const;
+
+    bool inFlight_ = false;
+    bool warnedUnconfigured_ = false;
+    int requestsSent_ = 0;
+    int ticksSkipped_ = 0;
+    // Answers that come after the component is gone find this expired.
+    std::shared_ptr<LeaderboardManager*> self_ = std::make_shared<LeaderboardManager*>(this);
+};
+
+}  // namespace qb

@@ -1,0 +1,267 @@
+// The quobbel-leaderboard program itself: start-up checks, HTTPS from its
+// settings, the access log, and a clean stop on SIGTERM.
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include "server/store.h"
+#include "services/leaderboard_protocol.h"
+
+namespace qb::lbsvc {
+namespace {
+
+namespace fs = std::filesystem;
+namespace lb = qb::leaderboard;
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool AwaitListening(int port) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (up) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A self-signed certificate for 127.0.0.1, written as PEM files.
+void WriteCertificate(const fs::path& certPath, const fs::path& keyPath) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                               -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+    X509_add_ext(cert, san, -1);
+    X509_EXTENSION_free(san);
+    X509_sign(cert, key, EVP_sha256());
+    FILE* certFile = fopen(certPath.c_str(), "w");
+    PEM_write_X509(certFile, cert);
+    fclose(certFile);
+    FILE* keyFile = fopen(keyPath.c_str(), "w");
+    PEM_write_PrivateKey(keyFile, key, nullptr, nullptr, 0, nullptr, nullptr);
+    fclose(keyFile);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}
+
+class ServiceProcess {
+public:
+    ServiceProcess(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env)
+        : dir_(fs::temp_directory_path() / ("qb-lbproc-" + std::to_string(getpid()) + "-" + std::to_string(counter_++))) {
+        fs::create_directories(dir_);
+        args.insert(args.begin(), QB_LEADERBOARD_BINARY);
+        pid_ = fork();
+        if (pid_ == 0) {
+            unsetenv("QUOBBEL_LEADERBOARD_KEY");
+            unsetenv("QUOBBEL_LEADERBOARD_SUFFIX");
+            for (const auto& [name, value] : env) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+            int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            for (std::string& arg : args) {
+                argv.push_back(arg.data());
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    ~ServiceProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove_all(dir_);
+    }
+
+    // The exit status, or -1 when it has not exited within the time.
+    int Wait(std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+
+    void Signal(int signal) { kill(pid_, signal); }
+    std::string Out() const { return ReadAll(dir_ / "stdout"); }
+    std::string Err() const { return ReadAll(dir_ / "stderr"); }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path dir_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+TEST(LeaderboardProcess, RefusesToStartWithoutAKey) {
+    auto db = fs::temp_directory_path() / ("qb-lbproc-nokey-" + std::to_string(getpid()) + ".db");
+    ServiceProcess service({"--store", "sqlite:" + db.string(), "--listen", "127.0.0.1:" + std::to_string(FreePort())},
+                           {});
+    EXPECT_EQ(service.Wait(std::chrono::seconds(10)), 2);
+    EXPECT_NE(service.Err().find("no leaderboard key"), std::string::npos) << service.Err();
+    EXPECT_FALSE(fs::exists(db));  // nothing was opened
+}
+
+TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSigterm) {
+    const std::string key = "process-test-key";
+    const std::string suffix = "wxyz";
+    int port = FreePort();
+    fs::path dir = fs::temp_directory_path() / ("qb-lbproc-tls-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    WriteCertificate(dir / "cert.pem", dir / "key.pem");
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nsuffix = \"" << suffix << "\"\nkey = \"from-file\"\n"
+                                         << "[server]\ncert = \"" << (dir / "cert.pem").string() << "\"\nkeyfile = \""
+                                         << (dir / "key.pem").string() << "\"\n";
+    ServiceProcess service({"--settings", (dir / "settings.toml").string(), "--store",
+                            "sqlite:" + (dir / "board.db").string(), "--listen", "127.0.0.1:" + std::to_string(port)},
+                           {{"QUOBBEL_LEADERBOARD_KEY", key}});  // the environment wins over the file
+
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path((dir / "cert.pem").c_str());
+    client.enable_server_certificate_verification(true);
+    std::string signature = lb::GenerateKey("dev-a", "Ann", "12.5", key, suffix);
+    std::string body = lb::ToJson(lb::PlayerRequest{"Ann", 12.5, signature});
+    ASSERT_TRUE(AwaitListening(port)) << service.Err();
+    auto result = client.Put("/leaderboard/1/dev-a/", body, "application/json");
+    ASSERT_TRUE(result) << service.Err();
+    EXPECT_EQ(result->status, 200) << result->body;
+    auto board = lb::ParseLeaderboard(result->body);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board.value->player.ranking, 1);
+    EXPECT_EQ(board.value->player.earned, "12.5");
+
+    // Plain HTTP is not served on the HTTPS port.
+    httplib::Client plain("127.0.0.1", port);
+    EXPECT_FALSE(plain.Put("/leaderboard/1/dev-a/", body, "application/json"));
+
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(std::chrono::seconds(10)), 0) << service.Err();
+    std::string log = service.Out();
+    EXPECT_NE(log.find(R"({"method":"PUT","path":"/leaderboard/1/dev-a/","status":200,"ms":)"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(signature), std::string::npos);
+    EXPECT_EQ((log + service.Err()).find(key), std::string::npos);
+    EXPECT_NE(service.Err().find("https://127.0.0.1"), std::string::npos);
+    // What was written behind is on disk after the stop.
+    {
+        auto store = OpenSqliteStore((dir / "board.db").string());
+        Standing standing = store->Submit(Report{"dev-b", "Bob", 1.0, 0}, 1e9, 5);
+        ASSERT_EQ(standing.top.size(), 2u);
+        EXPECT_EQ(standing.top[0].name, "Ann");
+        EXPECT_EQ(standing.top[0].earned, 12.5);
+    }
+    fs::remove_all(dir);
+}
+
+// The game itself, headless, against the running service: its leaderboard
+// screen shows the rank and the players above it.
+TEST(LeaderboardProcess, TheGamesOwnClientShowsItsRankFromTheService) {
+    const std::string key = "end-to-end-key";
+    const std::string suffix = "abcd";
+    const int port = FreePort();
+    fs::path dir = fs::temp_directory_path() / ("qb-lbproc-e2e-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ServiceProcess service({"--store", "sqlite:" + (dir / "board.db").string(), "--listen",
+                            "127.0.0.1:" + std::to_string(port)},
+                           {{"QUOBBEL_LEADERBOARD_KEY", key}, {"QUOBBEL_LEADERBOARD_SUFFIX", suffix}});
+    ASSERT_TRUE(AwaitListening(port)) << service.Err();
+    httplib::Client client("127.0.0.1", port);
+    const struct {
+        const char* device;
+        const char* name;
+        double earned;
+    } others[] = {{"dev-1", "Ann", 5000.0}, {"dev-2", "Bo", 700.5}, {"dev-3", "Cy", 12.0}};
+    for (const auto& o : others) {
+        const std::string text = lb::EarnedText(o.earned);
+        const std::string body =
+            lb::ToJson(lb::PlayerRequest{o.name, o.earned, lb::GenerateKey(o.device, o.name, text, key, suffix)});
+        auto result = client.Put(std::string("/leaderboard/1/") + o.device + "/", body, "application/json");
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200) << result->body;
+    }
+
+    const fs::path script = dir / "play.txt";
+    std::ofstream(script) << "goto leaderboard\nwait 1\nawait http\ndump leaderboard\nquit\n";
+    const std::string command = "QUOBBEL_LEADERBOARD_URL=http://127.0.0.1:" + std::to_string(port) +
+                                " QUOBBEL_LEADERBOARD_KEY=" + key + " QUOBBEL_LEADERBOARD_SUFFIX=" + suffix +
+                                " " + QB_GAME_BINARY + " --headless --memory-prefs --seed 1 --clock \"01/03/2026 12:00:00\"" +
+                                " --script " + script.string() + " 2>" + (dir / "game.err").string();
+    FILE* game = popen(command.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, game)) out.append(buffer, n);
+    const int status = pclose(game);
+    EXPECT_EQ(status, 0) << out << ReadAll(dir / "game.err");
+    EXPECT_NE(out.find("view=list"), std::string::npos) << out;
+    EXPECT_NE(out.find("rank=\"4\""), std::string::npos) << out;
+    EXPECT_NE(out.find("row 1 position=\"1\" name=\"Ann\" earned=\"5000.0\""), std::string::npos) << out;
+    EXPECT_NE(out.find("row 3 position=\"3\" name=\"Cy\" earned=\"12.0\""), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qb::lbsvc
