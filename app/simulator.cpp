@@ -201,8 +201,22 @@ private:
 
     bool Click(const std::string& name, const std::string& source) {
         // Recorded even when refused: the replay taps the same button.
-        if (scene_->Find(name) == nullptr) return false;
+        if (Find(name) == nullptr) return false;
         return Record(actions_->Click(name), "click " + name, source);
+    }
+
+    // What the bot looks at every turn: panels and buttons the builder made,
+    // which stay for the whole run, so each is found once.
+    Element* Find(const std::string& name) {
+        auto it = seen_.find(name);
+        if (it != seen_.end()) return it->second;
+        Element* e = scene_->Find(name);
+        if (e != nullptr) seen_[name] = e;
+        return e;
+    }
+    bool Visible(const std::string& name) {
+        Element* e = Find(name);
+        return e != nullptr && e->ActiveInHierarchy();
     }
 
     bool WatchAd(const std::string& placement, const std::string& source) {
@@ -217,11 +231,11 @@ private:
     void Turn() {
         LoadAds();
         // The pay for the time away comes first: its panel covers the board.
-        if (actions_->Shown("OfflineEarningPanel")) {
-            if (profile_.watchAds && profile_.doubleOffline && actions_->Shown("OfflineAdButton")) {
+        if (Visible("OfflineEarningPanel")) {
+            if (profile_.watchAds && profile_.doubleOffline && Visible("OfflineAdButton")) {
                 if (Click("OfflineAdButton", "offline pay")) WatchAd(OFFLINE_PLACEMENT, "offline pay");
             }
-            if (actions_->Shown("OfflineCollectButton")) Click("OfflineCollectButton", "offline pay");
+            if (Visible("OfflineCollectButton")) Click("OfflineCollectButton", "offline pay");
         }
         CloseScreens();
         if (profile_.claimRewards) {
@@ -243,9 +257,9 @@ private:
     // with the back key.
     void CloseScreens() {
         for (int k = 0; k < 6 && PanelsOpen(); ++k) {
-            if (actions_->Shown("RewardScreenCollectButton")) {
+            if (Visible("RewardScreenCollectButton")) {
                 Click("RewardScreenCollectButton", "rewards");
-            } else if (actions_->Shown("SpinRewardCollectButton")) {
+            } else if (Visible("SpinRewardCollectButton")) {
                 Click("SpinRewardCollectButton", "wheel");
             } else {
                 Record(actions_->Back(), "back", "screens");
@@ -261,10 +275,10 @@ private:
     }
 
     void TakePresent() {
-        if (!actions_->Shown("FloatingPresent")) return;
+        if (!Visible("FloatingPresent")) return;
         if (!Click("FloatingPresent", "present")) return;
         Beat();
-        if (profile_.watchAds && actions_->Shown("PresentRewardAdButton")) {
+        if (profile_.watchAds && Visible("PresentRewardAdButton")) {
             if (Click("PresentRewardAdButton", "present")) WatchAd("presentReward", "present");
         }
         Beat();
@@ -294,7 +308,7 @@ private:
     }
 
     void TakeTasks() {
-        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[2] || !actions_->Shown("TasksAlert")) return;
+        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[2] || !Visible("TasksAlert")) return;
         if (!Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) return;
         Beat();
         for (int k = 0; k < 20; ++k) {
@@ -333,7 +347,7 @@ private:
         // Nothing left to spin today.
         if (!spun) spinTriedOn_ = Today();
         // The wheel turns for a few seconds, then shows what it gave.
-        for (int k = 0; k < 20 && spun && !actions_->Shown("SpinRewardCollectButton"); ++k) PlayFrames(30);
+        for (int k = 0; k < 20 && spun && !Visible("SpinRewardCollectButton"); ++k) PlayFrames(30);
         CloseScreens();
     }
 
@@ -428,13 +442,13 @@ private:
         // A finger needs a frame to reach the next button; the screen asks
         // for its ad in that frame.
         PlayFrames(1);
-        if (withAd && actions_->Shown("DoubleRewardAdButton")) {
+        if (withAd && Visible("DoubleRewardAdButton")) {
             LoadAds();
             if (Click("DoubleRewardAdButton", "x2 boost")) WatchAd("doubleReward", "x2 boost");
-        } else if (withGems && actions_->Shown("DoubleRewardGemsButton")) {
+        } else if (withGems && Visible("DoubleRewardGemsButton")) {
             Click("DoubleRewardGemsButton", "x2 boost");
         }
-        if (actions_->Shown("DoubleRewardCloseButton")) Click("DoubleRewardCloseButton", "x2 boost");
+        if (Visible("DoubleRewardCloseButton")) Click("DoubleRewardCloseButton", "x2 boost");
     }
 
     void GoAway(double seconds) {
@@ -472,6 +486,7 @@ private:
     int32_t lastLevel_ = 0;
     int32_t lastGems_ = 0;
     std::set<std::string> loaded_;
+    std::map<std::string, Element*> seen_;
     long dailyTriedOn_ = -1;
     long spinTriedOn_ = -1;
     const std::function<void(double)>* progress_ = nullptr;

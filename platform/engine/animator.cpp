@@ -38,11 +38,17 @@ void Animator::SetTrigger(const std::string& trigger) {
 }
 
 void Animator::SetFloat(const std::string& parameter, float value) {
+    // "Speed" lives in speed_ alone: the boost sets it on every spot every
+    // frame, and every advance reads it.
+    if (parameter == SPEED_PARAMETER) {
+        speed_ = value;
+        return;
+    }
     floats_[parameter] = value;
-    if (parameter == SPEED_PARAMETER) speed_ = value;
 }
 
 float Animator::GetFloat(const std::string& parameter) const {
+    if (parameter == SPEED_PARAMETER) return speed_;
     auto it = floats_.find(parameter);
     if (it != floats_.end()) return it->second;
     return parameter == "Speed" ? 1.0f : 0.0f;

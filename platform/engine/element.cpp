@@ -65,10 +65,7 @@ void Element::SetActive(bool active) {
     if (scene_ && wasActive != ActiveInHierarchy()) scene_->ActivationChanged(this, wasActive);
 }
 
-bool Element::ActiveInHierarchy() const {
-    // Asked for every component and animator every frame, while elements
-    // change their shown state far more rarely: worked out once per change.
-    if (scene_ && activeEpoch_ == scene_->activationEpoch_) return activeCached_;
+bool Element::WorkOutActive() const {
     const bool active = activeSelf_ && (!parent_ || parent_->ActiveInHierarchy());
     if (scene_) {
         activeEpoch_ = scene_->activationEpoch_;

@@ -43,7 +43,7 @@ void RunClick(Element* e) {
 }  // namespace
 
 Scene::Scene(Ports ports) : ports_(ports) {
-    elements_.push_back(std::unique_ptr<Element>(new Element(this)));
+    elements_.push_back(std::unique_ptr<Element>(new Element(this, &activationEpoch_)));
     root_ = elements_.back().get();
     root_->name = "Root";
 }
@@ -73,7 +73,7 @@ void Scene::Warn(const std::string& line) {
 
 Element* Scene::CreateElement(const std::string& name, Element* parent) {
     if (!parent) parent = root_;
-    elements_.push_back(std::unique_ptr<Element>(new Element(this)));
+    elements_.push_back(std::unique_ptr<Element>(new Element(this, &activationEpoch_)));
     Element* e = elements_.back().get();
     e->name = name;
     e->parent_ = parent;
@@ -583,16 +583,28 @@ void Scene::PointerUp(int pointerId, Vec2 screenPoint) {
     RunClick(down);
 }
 
-bool Scene::Click(const std::string& elementName) {
-    std::vector<Element*> all;
-    CollectTree(root_, all);
-    for (Element* e : all) {
-        if (e->name != elementName || !e->button || !e->button->interactable) continue;
-        if (!e->ActiveInHierarchy() || e->destroyed_ || !e->AcceptsInputInHierarchy()) continue;
-        RunClick(e);
-        return true;
+namespace {
+
+// The first element of the subtree, in tree order, that a tap by name
+// would click.
+Element* FindClickable(Element* e, const std::string& name) {
+    if (e->name == name && e->button && e->button->interactable && e->ActiveInHierarchy() &&
+        !e->IsDestroyed() && e->AcceptsInputInHierarchy()) {
+        return e;
     }
-    return false;
+    for (Element* child : e->Children()) {
+        if (Element* found = FindClickable(child, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Scene::Click(const std::string& elementName) {
+    Element* e = FindClickable(root_, elementName);
+    if (e == nullptr) return false;
+    RunClick(e);
+    return true;
 }
 
 // Text entry ---------------------------------------------------------------------------
