@@ -34,7 +34,7 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
         error = out.str();
         return std::nullopt;
     }
-    Profile p;
+    Profile p = *Profile::Named("active");
     p.name = "custom";
     if (auto base = table["base"].value<std::string>()) {
         auto named = Named(*base);
@@ -90,6 +90,10 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
         !flag("double_offline", p.doubleOffline) || !flag("boost_with_ads", p.boostWithAds) ||
         !flag("boost_with_gems", p.boostWithGems) || !flag("claim_rewards", p.claimRewards) ||
         !flag("spin", p.spin) || !flag("spin_with_gems", p.spinWithGems)) {
+        return std::nullopt;
+    }
+    if (p.awaySeconds > 0.0 && p.playSeconds == 0.0) {
+        error = source + ": away_minutes needs play_minutes above 0 (a session of 0 minutes never ends)";
         return std::nullopt;
     }
     if (p.playSeconds > 0.0 && p.playSeconds < 1.0) {

@@ -129,7 +129,7 @@ private:
     double Now() const { return ports_.clock.Now().SecondsSince(options_.start); }
     int32_t Level() const { return dm_->GetHighestTier(); }
 
-    void PlayFrames(long n) {
+    void PlayFrames(long n, const char* source = "during play") {
         for (long i = 0; i < n; ++i) {
             driver_->Frame();
             ++frames_;
@@ -138,7 +138,7 @@ private:
         }
         recorder_.Frames(n);
         Observe();
-        Attribute("during play");
+        Attribute(source);
     }
 
     // Samples and progress, checked now and then between frames.
@@ -269,19 +269,19 @@ private:
 
     // One frame for the finger to move on; a screen opened asks for its ad
     // and sets itself up in it.
-    void Beat() {
-        PlayFrames(1);
+    void Beat(const char* source) {
+        PlayFrames(1, source);
         LoadAds();
     }
 
     void TakePresent() {
         if (!Visible("FloatingPresent")) return;
         if (!Click("FloatingPresent", "present")) return;
-        Beat();
+        Beat("present");
         if (profile_.watchAds && Visible("PresentRewardAdButton")) {
             if (Click("PresentRewardAdButton", "present")) WatchAd("presentReward", "present");
         }
-        Beat();
+        Beat("present");
         CloseScreens();
     }
 
@@ -292,7 +292,7 @@ private:
         if (Level() < Constants::FEATURES_LEVEL_REQUIRED[1] || dailyTriedOn_ == Today()) return;
         dailyTriedOn_ = Today();
         if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
-        Beat();
+        Beat("daily reward");
         bool doubled = false;
         if (profile_.watchAds) {
             ActionResult r = actions_->CollectDailyDouble();
@@ -303,14 +303,14 @@ private:
             // With the screen open, the script's command only taps the day.
             Record(actions_->CollectDaily(), "claim daily", "daily reward");
         }
-        Beat();
+        Beat("daily reward");
         CloseScreens();
     }
 
     void TakeTasks() {
         if (Level() < Constants::FEATURES_LEVEL_REQUIRED[2] || !Visible("TasksAlert")) return;
         if (!Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) return;
-        Beat();
+        Beat("tasks");
         for (int k = 0; k < 20; ++k) {
             int row = 0;
             for (int r = 1; r <= actions_->TaskRows(); ++r) {
@@ -321,10 +321,10 @@ private:
             }
             if (row == 0) break;
             if (!Record(actions_->ClaimTask(row), "claim task " + std::to_string(row), "tasks")) break;
-            Beat();
+            Beat("tasks");
             CloseScreens();
             if (!PanelsOpen() && !Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) break;
-            Beat();
+            Beat("tasks");
         }
         CloseScreens();
     }
@@ -333,7 +333,7 @@ private:
         if (!profile_.watchAds && !profile_.spinWithGems) return;
         if (Level() < Constants::FEATURES_LEVEL_REQUIRED[0] || spinTriedOn_ == Today()) return;
         if (!Record(actions_->OpenScreen("spin"), "goto spin", "wheel")) return;
-        Beat();
+        Beat("wheel");
         bool spun = false;
         if (profile_.watchAds) {
             ActionResult r = actions_->Spin(true);
@@ -347,7 +347,7 @@ private:
         // Nothing left to spin today.
         if (!spun) spinTriedOn_ = Today();
         // The wheel turns for a few seconds, then shows what it gave.
-        for (int k = 0; k < 20 && spun && !Visible("SpinRewardCollectButton"); ++k) PlayFrames(30);
+        for (int k = 0; k < 20 && spun && !Visible("SpinRewardCollectButton"); ++k) PlayFrames(30, "wheel");
         CloseScreens();
     }
 
@@ -441,7 +441,7 @@ private:
         if (!Click("BoostButton", "x2 boost")) return;
         // A finger needs a frame to reach the next button; the screen asks
         // for its ad in that frame.
-        PlayFrames(1);
+        PlayFrames(1, "x2 boost");
         if (withAd && Visible("DoubleRewardAdButton")) {
             LoadAds();
             if (Click("DoubleRewardAdButton", "x2 boost")) WatchAd("doubleReward", "x2 boost");

@@ -160,6 +160,7 @@ TEST(SimulatorProfile, TomlMixesOverrideABase) {
         {"watch_ads = \"yes\"\n", "watch_ads must be true or false"},
         {"turn_seconds = 0\n", "turn_seconds must be a number"},
         {"play_minutes = = 3\n", "p.toml:1"},
+        {"away_minutes = 30\n", "away_minutes needs play_minutes above 0"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.text);
