@@ -2,6 +2,7 @@
 // each with its container, ghost, object view, badge and merge pictures, and
 // the two box views; the delete target, the hint hand and the tutorial.
 #include <string>
+#include <vector>
 
 #include "app/game_scene.h"
 #include "app/scene_kit.h"
@@ -9,6 +10,7 @@
 #include "board/view_helpers.h"
 #include "board/board_manager.h"
 #include "board/box_on_board.h"
+#include "board/drop_highlight.h"
 #include "board/helping_hand.h"
 #include "board/object_on_board.h"
 #include "board/tutorial_manager.h"
@@ -19,14 +21,20 @@ namespace {
 
 constexpr int COLUMNS = 3;
 constexpr int ROWS = 4;
-// World units. Spots lie far more than twice the drop reach (0.6) apart, so
-// a drop is ever within reach of one spot only; all the positions are exact
-// binary fractions, so drops at a given distance land exactly there.
+// Layout units (the canvas draws a world unit as two of them). The drop
+// reach, 0.6 world units, is 1.2 of these: a spot's ring (radius 1.05)
+// lies within it, so a release anywhere on a drawn phone reaches its spot.
+// Spots lie 1.25 world units apart, more than twice the reach, so a drop is
+// ever within reach of one spot only; all the positions are exact binary
+// fractions, so drops at a given distance land exactly there.
 constexpr float COLUMN_STEP = 2.5f;
 constexpr float ROW_STEP = 2.5f;
 constexpr float BOARD_CENTRE_Y = -0.75f;
 constexpr float SPOT_SIZE = 2.1f;
 constexpr float PICTURE_SIZE = 1.6f;
+// The trash can's disc (0.45 of its picture) stays within the delete radius,
+// 0.3 world units: 0.6 layout units.
+constexpr float TRASH_SIZE = 1.3f;
 
 BoxOnBoard* MakeBox(Scene& scene, const std::string& name, const std::string& sprite, Element* container) {
     Element* boxElement = MakeButton(scene, name, container, sprite, {}, {SPOT_SIZE, SPOT_SIZE});
@@ -43,7 +51,7 @@ BoxOnBoard* MakeBox(Scene& scene, const std::string& name, const std::string& sp
     return box;
 }
 
-SpotViews MakeSpot(Scene& scene, Element* layout, int index) {
+SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element*>& rings) {
     const std::string id = "Spot" + std::to_string(index);
     const int column = index % COLUMNS;
     const int row = index / COLUMNS;
@@ -113,6 +121,14 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index) {
     BoxOnBoard* box = MakeBox(scene, id + "Box", "box", container);
     BoxOnBoard* goldenBox = MakeBox(scene, id + "GoldenBox", "golden_box", container);
 
+    // After the container, which must stay the spot's first child: the ring
+    // that lights up while a release would land here, as wide as the reach.
+    const float reach = 2.0f * view->DistanceToMove / spot->WorldScale();
+    Element* ring = MakeImage(scene, id + "Reach", spot, "reach_ring", {}, {reach, reach});
+    ring->drawOrder = 1;  // above the empty spots, below the phones
+    ring->SetActive(false);
+    rings.push_back(ring);
+
     view->coinParticles = coinBurst;
     view->mergeParticles = mergeBurst;
     view->helpingHandSpot = handSpot;
@@ -136,11 +152,22 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
     BoardManager* board = scene.AddComponent<BoardManager>(boardElement);
 
     Element* layout = MakeElement(scene, "BoardLayout", boardElement, {}, boardElement->size);
-    for (int i = 0; i < COLUMNS * ROWS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i));
+    std::vector<Element*> rings;
+    for (int i = 0; i < COLUMNS * ROWS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i, rings));
 
-    // Bottom left of the board, well away from every spot.
+    // Bottom left of the board, well away from every spot. Drawn above a
+    // dragged phone, so that the player sees where to drop it.
+    Element* trashGlow = MakeImage(scene, "DeleteGlow", boardElement, "reach_ring", {-3.75f, -5.5f, 0.0f},
+                                   {TRASH_SIZE * 1.45f, TRASH_SIZE * 1.45f}, {255, 120, 110, 255});
+    trashGlow->drawOrder = DrawOrder::DROP_TARGET;
+    trashGlow->SetActive(false);
     Element* deleteButton =
-        MakeImage(scene, "DeleteButton", boardElement, "delete", {-3.75f, -5.75f, 0.0f}, {1.4f, 1.4f});
+        MakeImage(scene, "DeleteButton", boardElement, "delete", {-3.75f, -5.5f, 0.0f}, {TRASH_SIZE, TRASH_SIZE});
+    deleteButton->drawOrder = DrawOrder::DROP_TARGET;
+    DropHighlight* highlight = scene.AddComponent<DropHighlight>(boardElement);
+    highlight->rings = rings;
+    highlight->trashGlow = trashGlow;
+    highlight->trashCan = deleteButton;
 
     Element* handRoot = MakeElement(scene, "HelpingHand", canvas, {}, {0.1f, 0.1f});
     HelpingHand* hand = scene.AddComponent<HelpingHand>(handRoot);

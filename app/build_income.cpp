@@ -100,20 +100,29 @@ void BuildIncome(Scene& scene, SceneParts& parts) {
     // The offline-income panel, shown by a resume after more than a minute away.
     Element* offlineCard = nullptr;
     Element* offline =
-        MakeCardPanel(scene, "OfflineEarningPanel", canvas, &offlineCard, "OfflineCard", Vec2{8.6f, 7.4f},
+        MakeCardPanel(scene, "OfflineEarningPanel", canvas, &offlineCard, "OfflineCard", Vec2{8.6f, 8.8f},
                   OFFLINE_DRAW_ORDER);
     auto* offlinePanel = scene.AddComponent<OfflineEarningPanel>(offline);
-    MakeText(scene, "OfflineTitleText", offlineCard, "Offline Earnings", Vec3{0.0f, 2.9f, 0.0f},
+    MakeText(scene, "OfflineTitleText", offlineCard, "Offline Earnings", Vec3{0.0f, 3.55f, 0.0f},
              Vec2{8.0f, 0.9f}, 64.0f, TextAlign::Center, true);
-    MakeImage(scene, "OfflineCoinIcon", offlineCard, "coin", Vec3{0.0f, 1.55f, 0.0f}, Vec2{1.4f, 1.4f});
-    Element* amount = MakeText(scene, "OfflineAmountText", offlineCard, "+0", Vec3{0.0f, 0.3f, 0.0f},
+    Element* away = MakeText(scene, "OfflineAwayText", offlineCard, "", Vec3{0.0f, 2.65f, 0.0f},
+                             Vec2{8.0f, 0.6f}, 40.0f, TextAlign::Center, false, Palette::DIM_TEXT);
+    MakeImage(scene, "OfflineCoinIcon", offlineCard, "coin", Vec3{0.0f, 1.55f, 0.0f}, Vec2{1.3f, 1.3f});
+    Element* amount = MakeText(scene, "OfflineAmountText", offlineCard, "+0", Vec3{0.0f, 0.35f, 0.0f},
                                Vec2{8.0f, 1.0f}, 80.0f, TextAlign::Center, true, GOLD);
-    Element* adAmount = MakeText(scene, "OfflineAdAmountText", offlineCard, "+0", Vec3{2.1f, -1.05f, 0.0f},
-                                 Vec2{3.6f, 0.6f}, 44.0f, TextAlign::Center, true, GOLD);
-    MakeLabelledButton(scene, "OfflineCollectButton", offlineCard, Vec3{-2.1f, -2.3f, 0.0f},
+    Element* cap = MakeText(scene, "OfflineCapText", offlineCard, "", Vec3{0.0f, -0.5f, 0.0f},
+                            Vec2{8.0f, 0.5f}, 32.0f, TextAlign::Center, false, Palette::DIM_TEXT);
+    // The ad's extra amount, said as what it is, above the ad's button.
+    MakeText(scene, "OfflineAdLabel", offlineCard, "Extra with an ad:", Vec3{-1.45f, -1.55f, 0.0f},
+             Vec2{3.8f, 0.6f}, 40.0f, TextAlign::Right);
+    Element* adAmount = MakeText(scene, "OfflineAdAmountText", offlineCard, "+0", Vec3{1.95f, -1.55f, 0.0f},
+                                 Vec2{2.8f, 0.6f}, 44.0f, TextAlign::Left, true, GOLD);
+    MakeLabelledButton(scene, "OfflineCollectButton", offlineCard, Vec3{-2.1f, -2.95f, 0.0f},
                        Vec2{3.6f, 1.3f}, "Collect", [offlinePanel] { offlinePanel->OnClickCollect(); });
-    MakeLabelledButton(scene, "OfflineAdButton", offlineCard, Vec3{2.1f, -2.3f, 0.0f}, Vec2{3.6f, 1.3f},
+    MakeLabelledButton(scene, "OfflineAdButton", offlineCard, Vec3{2.1f, -2.95f, 0.0f}, Vec2{3.6f, 1.3f},
                        "Watch Ad", [offlinePanel] { offlinePanel->OnClickAdButton(); });
+    offlinePanel->awayTxt = away;
+    offlinePanel->capTxt = cap;
     offlinePanel->earningManager = earnings;
     offlinePanel->amountTxt = amount;
     offlinePanel->watchAdAmountTxt = adAmount;

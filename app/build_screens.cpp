@@ -14,6 +14,7 @@
 #include "app/game_scene.h"
 #include "app/scene_kit.h"
 #include "art/screen_clips.h"
+#include "income/currency_display.h"
 #include "income/earnings_manager.h"
 #include "income/gems_display_manager.h"
 #include "platform/engine/camera.h"
@@ -22,6 +23,7 @@
 #include "screens/screen_manager.h"
 #include "screens/shop.h"
 #include "screens/ui.h"
+#include "board/tutorial_manager.h"
 
 namespace qb {
 
@@ -46,8 +48,8 @@ Element* BuildShopRow(Scene& scene, Element* parent) {
     Element* picture = MakeImage(scene, "ShopRow#Image", row, "", {-3.7f, 0, 0}, {1.6f, 1.6f});
     Element* lockedPicture = MakeImage(scene, "ShopRow#LockedImage", row, "", {-3.7f, 0, 0},
                                        {1.6f, 1.6f}, Color{20, 20, 30, 255});
-    Element* name = MakeText(scene, "ShopRow#Name", row, "", {-0.6f, 0, 0}, {4.2f, 1.0f},
-                             44.0f, TextAlign::Left, true);
+    Element* name = MakeText(scene, "ShopRow#Name", row, "", {-0.55f, 0.15f, 0}, {4.3f, 0.8f},
+                             40.0f, TextAlign::Left, true);
 
     Element* coins = MakeButton(scene, "ShopRow#CoinButton", row, "button",
                                 {3.1f, 0, 0}, {2.8f, 1.3f});
@@ -62,11 +64,15 @@ Element* BuildShopRow(Scene& scene, Element* parent) {
                                  {2.0f, 1.0f}, 40.0f, TextAlign::Center, true);
     gems->SetActive(false);
 
-    // Last in the row, so it lies over the buy button and catches its taps.
-    Element* lock = MakeImage(scene, "ShopRow#Lock", row, "lock_cover", {0, 0, 0}, rowSize,
-                              Color{0, 0, 0, 150});
+    // Last in the row, so it lies over the buy button and catches its taps:
+    // a tap tells what unlocks the row. The padlock sits on the picture and
+    // the price stays readable beside it.
+    Element* lock = MakeButton(scene, "ShopRow#Lock", row, "lock_cover", {0, 0, 0}, rowSize);
+    lock->image->tint = Color{0, 0, 0, 120};
     lock->image->blocksPointer = true;
-    MakeImage(scene, "ShopRow#LockIcon", lock, "icon_lock", {3.1f, 0, 0}, {0.9f, 0.9f});
+    MakeImage(scene, "ShopRow#LockIcon", lock, "icon_lock", {-3.7f, 0, 0}, {0.9f, 0.9f});
+    Element* lockText = MakeText(scene, "ShopRow#LockText", lock, "", {-0.55f, -0.5f, 0},
+                                 {4.3f, 0.5f}, 27.0f, TextAlign::Left, true, Palette::GOLD);
     lock->SetActive(false);
 
     ShopItem* item = scene.AddComponent<ShopItem>(row);
@@ -80,10 +86,12 @@ Element* BuildShopRow(Scene& scene, Element* parent) {
     item->lockedBtn = lock;
     item->buyBtn = coins;
     item->buyGemBtn = gems;
+    item->lockedTxt = lockText;
+    lock->button->onClick.push_back([item] { item->OnClickLocked(); });
     return row;
 }
 
-void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav) {
+void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav, EarningsManager* earnings) {
     Element* panel = MakeImage(scene, "ShopPanel", canvas, "panel_backdrop", {0, 0, 0}, {W, H},
                                Color{24, 22, 48, 255});
     panel->image->blocksPointer = true;
@@ -109,12 +117,28 @@ void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav) {
     Element* header = MakeImage(scene, "ShopHeader", panel, "panel_band", {0, 8.3f, 0},
                                 {W, 2.6f}, Color{40, 36, 80, 255});
     header->image->blocksPointer = true;
-    MakeText(scene, "ShopTitle", header, "SHOP", {0, 0, 0}, {6.0f, 1.4f}, 80.0f,
+    MakeText(scene, "ShopTitle", header, "SHOP", {0, 0.55f, 0}, {6.0f, 1.2f}, 72.0f,
              TextAlign::Center, true);
     Element* close = MakeButton(scene, "ShopCloseButton", header, "button",
-                                {4.5f, 0, 0}, {1.2f, 1.2f}, [nav] { nav->GoToScreen("main"); });
+                                {4.5f, 0.55f, 0}, {1.2f, 1.2f}, [nav] { nav->GoToScreen("main"); });
     MakeText(scene, "ShopCloseLabel", close, "X", {0, 0, 0}, {1.2f, 1.2f}, 56.0f,
              TextAlign::Center, true);
+    // The balances stay in view while the player shops: the same read-outs
+    // as the main screen's, counting up alike.
+    Element* coins = MakeImage(scene, "ShopCoinsDisplay", header, "panel", {-2.3f, -0.65f, 0},
+                               {5.4f, 1.0f});
+    MakeImage(scene, "ShopCoinsIcon", coins, "coin", {-2.2f, 0, 0}, {0.7f, 0.7f});
+    Element* coinsText = MakeText(scene, "ShopCoinsText", coins, "0", {0.35f, 0, 0},
+                                  {4.2f, 0.8f}, 52.0f, TextAlign::Center, true);
+    CurrencyDisplay* coinDisplay = scene.AddComponent<CurrencyDisplay>(coins);
+    coinDisplay->numberTxt = coinsText;
+    coinDisplay->earningManager = earnings;
+    Element* gems = MakeImage(scene, "ShopGemsDisplay", header, "panel", {3.0f, -0.65f, 0},
+                              {3.6f, 1.0f});
+    MakeImage(scene, "ShopGemsIcon", gems, "gem", {-1.3f, 0, 0}, {0.65f, 0.65f});
+    Element* gemsText = MakeText(scene, "ShopGemsText", gems, "0", {0.35f, 0, 0},
+                                 {2.4f, 0.8f}, 52.0f, TextAlign::Center, true);
+    scene.AddComponent<GemTextUpdater>(gemsText)->gemsTxt = gemsText;
     Element* footer = MakeImage(scene, "ShopFooter", panel, "panel_band", {0, -9.1f, 0},
                                 {W, 1.0f}, Color{40, 36, 80, 255});
     footer->image->blocksPointer = true;
@@ -129,41 +153,55 @@ void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav) {
     nav->SetPanel("shop", panel);
 }
 
-// A phone announcement: shows `image` of the new phone, and starts hidden
-// under `screenId` in navigation.
-void AddNewObjectScreen(Scene& scene, ScreenManager* nav, Element* panel, Element* image,
-                        const std::string& screenId) {
-    NewObjectScreen* screen = scene.AddComponent<NewObjectScreen>(panel);
+// A phone announcement: the new phone's picture, level and name, what it
+// earns, and a button to go on; starts hidden under `screenId` in navigation.
+void AddNewObjectScreen(Scene& scene, ScreenManager* nav, const PanelParts& parts,
+                        const std::string& name, Element* image, const std::string& screenId) {
+    NewObjectScreen* screen = scene.AddComponent<NewObjectScreen>(parts.panel);
     screen->screenManager = nav;
     screen->objectImage = image;
+    screen->nameTxt = MakeText(scene, name + "Name", parts.frame, "", {0, -2.35f, 0}, {7.6f, 0.8f},
+                               52.0f, TextAlign::Center, true);
+    Element* income = MakeText(scene, name + "Income", parts.frame, "", {0, -3.05f, 0},
+                               {7.6f, 0.6f}, 40.0f, TextAlign::Center, true, Palette::GOLD);
+    screen->incomeTxt = income;
+    // The same as the close button: back to the board, owed unlocks next.
+    Element* go = MakeButton(scene, name + "ContinueButton", parts.frame, "button", {0, -4.1f, 0},
+                             {4.4f, 1.3f});
+    go->button->onClick = parts.close->button->onClick;
+    SetLabel(go, "CONTINUE", 48.0f, TextAlign::Center, true);
     screen->screenId = screenId;
-    panel->SetActive(false);
-    nav->SetPanel(screenId, panel);
+    parts.panel->SetActive(false);
+    nav->SetPanel(screenId, parts.panel);
 }
 
 void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
                         LockedFeatures* locked) {
     const Vec2 frame{8.4f, 9.0f};
+    const Vec2 phoneFrame{8.4f, 10.6f};
 
     // A new highest tier. Dismissing it is when owed unlocks are announced.
     PanelParts obj = MakePanel(scene, canvas, nav, "NewObject", "NEW PHONE", ANNOUNCEMENT_ORDER,
-                               frame);
-    Element* objImage = MakeImage(scene, "NewObjectImage", obj.frame, "", {0, -0.3f, 0},
+                               phoneFrame);
+    Element* objGlow = MakeImage(scene, "NewObjectGlow", obj.frame, "glare", {0, 0.9f, 0},
+                                 {5.4f, 5.4f});
+    objGlow->opacity = 0.6f;
+    Element* objImage = MakeImage(scene, "NewObjectImage", obj.frame, "", {0, 0.9f, 0},
                                   {4.0f, 4.0f});
     // However the announcement goes away, the owed unlocks follow on the next
     // frame, once the navigation that hid it has finished.
     scene.AddComponent<HiddenHook>(obj.panel)->onHidden = [locked] {
         locked->After(0.0f, [locked] { locked->CheckUnlockedScreen(); });
     };
-    AddNewObjectScreen(scene, nav, obj.panel, objImage, "newobject");
+    AddNewObjectScreen(scene, nav, obj, "NewObject", objImage, "newobject");
 
     PanelParts special = MakePanel(scene, canvas, nav, "NewSpecial", "SPECIAL PHONE",
-                                   ANNOUNCEMENT_ORDER, frame);
-    MakeImage(scene, "NewSpecialGlow", special.frame, "round_gold", {0, -0.3f, 0},
+                                   ANNOUNCEMENT_ORDER, phoneFrame);
+    MakeImage(scene, "NewSpecialGlow", special.frame, "round_gold", {0, 0.9f, 0},
               {4.6f, 4.6f});
     Element* specialImage = MakeImage(scene, "NewSpecialImage", special.frame, "",
-                                      {0, -0.3f, 0}, {4.0f, 4.0f});
-    AddNewObjectScreen(scene, nav, special.panel, specialImage, "newspecial");
+                                      {0, 0.9f, 0}, {4.0f, 4.0f});
+    AddNewObjectScreen(scene, nav, special, "NewSpecial", specialImage, "newspecial");
 
     // A feature unlocked; its marker on the main screen lights up when the
     // player dismisses the announcement.
@@ -192,12 +230,14 @@ void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
     locked->featureUnlockedScreen = featureScreen;
 }
 
-// The main screen's feature button with its label and, for locked features,
-// its marker.
+// The main screen's feature button with its label and, for features that
+// unlock with the level, its marker and its lock: a padlock and the level
+// needed, over the icon while the level is too low. A tap on a locked
+// button still reaches navigation, which says what unlocks it.
 Element* MakeFeatureButton(Scene& scene, Element* hud, ScreenManager* nav,
                            const std::string& name, const std::string& screen,
                            const std::string& icon, const std::string& label, Vec3 pos,
-                           Element** marker) {
+                           Element** marker, LockedFeatures* locks = nullptr) {
     Element* button = MakeButton(scene, name + "Button", hud, "button", pos, {1.6f, 1.6f},
                                  [nav, screen] { nav->GoToScreen(screen); });
     MakeImage(scene, name + "Icon", button, icon, {0, 0.1f, 0}, {1.1f, 1.1f});
@@ -210,7 +250,36 @@ Element* MakeFeatureButton(Scene& scene, Element* hud, ScreenManager* nav,
                             {0.45f, 0.45f}, Color{255, 70, 70, 255});
         (*marker)->opacity = 0.0f;
     }
+    if (locks) {
+        Element* cover = MakeImage(scene, name + "Lock", button, "lock_cover", {0, 0.05f, 0},
+                                   {1.5f, 1.45f}, Color{10, 10, 30, 170});
+        MakeImage(scene, name + "LockIcon", cover, "icon_lock", {0, 0.2f, 0}, {0.7f, 0.7f});
+        Element* level = MakeText(scene, name + "LockLevel", cover, "", {0, -0.42f, 0},
+                                  {1.4f, 0.45f}, 32.0f, TextAlign::Center, true, Palette::GOLD);
+        cover->SetActive(false);
+        locks->lockCovers.push_back(cover);
+        locks->lockLevelTxts.push_back(level);
+    }
     return button;
+}
+
+// The first tutorial stage's pointer: a hand over the main buy button, part
+// of the buy overlay, so that it shows exactly while the overlay does.
+void AddBuyPointer(Scene& scene, TutorialManager* tutorial, Element* buyButton) {
+    if (!tutorial || !tutorial->buyStage) return;
+    Element* overlay = tutorial->buyStage;
+    const Vec3 at = buyButton->WorldPosition();
+    const Vec3 from = overlay->WorldPosition();
+    const float unit = overlay->WorldScale();
+    // Its fingertip on the button's picture side, the hand below it.
+    Element* pointer = MakeElement(scene, "TutorialBuyPointer", overlay,
+                                   {(at.x - from.x) / unit + 0.4f, (at.y - from.y) / unit - 0.2f, 0},
+                                   {1.3f, 1.3f});
+    pointer->drawOrder = HUD_ORDER + 1;  // over the button it points at
+    MakeImage(scene, "TutorialBuyPointerHand", pointer, "hand", {0.35f, -0.45f, 0}, {1.3f, 1.3f});
+    Animator* bob = scene.AddAnimator(pointer);
+    bob->clips["Idle"] = TapHintClip();
+    bob->defaultState = "Idle";
 }
 
 }  // namespace
@@ -253,12 +322,13 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     // above the tutorial's line over the board (4.4 .. 5.2).
     MakeFeatureButton(scene, hud, nav, "Settings", "settings", "icon_settings", "SETTINGS",
                       {-4.4f, TOP_FEATURE_ROW_Y, 0}, nullptr);
+    // In feature order (wheel, daily reward, tasks): the locks are kept so.
     MakeFeatureButton(scene, hud, nav, "Spin", "spin", "icon_spin", "SPIN", {-4.4f, 3.5f, 0},
-                      &spinMarker);
+                      &spinMarker, locked);
     MakeFeatureButton(scene, hud, nav, "DailyReward", "dailyreward", "icon_daily", "DAILY",
-                      {-4.4f, 1.4f, 0}, &dailyMarker);
+                      {-4.4f, 1.4f, 0}, &dailyMarker, locked);
     parts.tasksButton = MakeFeatureButton(scene, hud, nav, "Tasks", "tasks", "icon_tasks", "TASKS",
-                                          {4.4f, TOP_FEATURE_ROW_Y, 0}, &tasksMarker);
+                                          {4.4f, TOP_FEATURE_ROW_Y, 0}, &tasksMarker, locked);
     MakeFeatureButton(scene, hud, nav, "Leaderboard", "leaderboard", "icon_leaderboard",
                       "LEADERBOARD", {4.4f, 3.5f, 0}, nullptr);
     locked->canvasGroups = {spinMarker, dailyMarker, tasksMarker};
@@ -274,6 +344,7 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     mainBuy->objectImage = buyImage;
     mainBuy->price = buyPrice;
     buy->button->onClick.push_back([mainBuy] { mainBuy->BuyObject(); });
+    AddBuyPointer(scene, parts.tutorial, buy);
 
     Element* shopButton = MakeButton(scene, "ShopButton", hud, "button", {3.4f, -8.4f, 0},
                                      {2.8f, 1.8f}, [nav] { nav->GoToScreen("shop"); });
@@ -282,7 +353,7 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
              TextAlign::Center, true);
 
     // Panels, in the order navigation keeps them: the shop first.
-    BuildShop(scene, canvas, nav);
+    BuildShop(scene, canvas, nav, parts.earnings);
     // The income screens are built before this point.
     if (parts.boostPanel) nav->SetPanel("doublereward", parts.boostPanel);
     if (parts.offlinePanel) nav->SetPanel("offline", parts.offlinePanel);

@@ -12,8 +12,13 @@ std::unique_ptr<Scene> BuildGameScene(const Ports& ports) {
     // camera. Every subsystem hangs its elements below it.
     Element* canvas = scene->CreateElement("Canvas");
     canvas->localPosition = Vec3{0.0f, 0.0f, 0.0f};
-    canvas->size = Vec2{Camera::REFERENCE_WIDTH / Camera::PIXELS_PER_UNIT,
-                        Camera::REFERENCE_HEIGHT / Camera::PIXELS_PER_UNIT};
+    canvas->size = Vec2{LAYOUT_WIDTH, LAYOUT_HEIGHT};
+    // The builders lay out in units of 100 reference pixels; the world is
+    // drawn at WORLD_PIXELS_PER_UNIT, so that the drop reach (0.6 world
+    // units, 120 pixels) covers a whole spot and the delete radius (0.3,
+    // 60 pixels) the whole trash can.
+    scene->MainCamera().pixelsPerUnit = WORLD_PIXELS_PER_UNIT;
+    canvas->scale = Camera::PIXELS_PER_UNIT / WORLD_PIXELS_PER_UNIT;
 
     Element* background = scene->CreateElement("Background", canvas);
     background->size = canvas->size;

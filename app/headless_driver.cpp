@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/quit_signal.h"
+
 namespace qb {
 
 namespace {
@@ -51,7 +53,8 @@ void HeadlessDriver::Step(float dt) {
 }
 
 void HeadlessDriver::Frames(long count) {
-    for (long i = 0; i < count; ++i) Frame();
+    // A quit signal ends the run early; the caller runs the quit step.
+    for (long i = 0; i < count && !QuitSignalled(); ++i) Frame();
 }
 
 void HeadlessDriver::Wait(double seconds) {
@@ -60,7 +63,7 @@ void HeadlessDriver::Wait(double seconds) {
     double passed = 0.0;
     const double step = frameTime;
     // A hair of tolerance so that `wait 1` at 1/60 s is 60 frames, not 61.
-    while (passed < seconds - 1e-9) {
+    while (passed < seconds - 1e-9 && !QuitSignalled()) {
         Frame();
         passed += step;
     }

@@ -1,6 +1,7 @@
 // quobbel: plays the game in a window, runs it headless (fixed frame time,
 // optional script), or works on the save record.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "platform/desktop/desktop_ports.h"
 #include "platform/desktop/file_notifications.h"
 #include "platform/headless/headless_ports.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace {
@@ -72,7 +74,7 @@ private:
 
 bool MakeDataDir(const fs::path& dir) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    MakePrivateFolder(dir, ec);
     if (ec) {
         std::cerr << "quobbel: cannot create the data folder " << dir.string() << ": "
                   << ec.message() << '\n';
@@ -96,7 +98,11 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     DateTime start;
     if (!o.clock.empty()) {
         auto parsed = DateTime::ParseStamp(o.clock);
-        if (!parsed) return Usage("--clock \"" + o.clock + "\" is not of the form \"dd/MM/yyyy HH:mm:ss\"");
+        if (!parsed) {
+            return Usage("--clock \"" + Clipped(o.clock) +
+                         "\" is not a time of the form \"dd/MM/yyyy HH:mm:ss\" from 01/01/0001 00:00:00 to " +
+                         DateTime::MaxValue().ToStamp());
+        }
         start = *parsed;
     } else {
         start = SystemTrustedClock().Now();
@@ -113,6 +119,13 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
         }
     }
 
+    // The whole run fits the clock and ten years of game time.
+    const double runSeconds = o.frames >= 0 ? static_cast<double>(o.frames) * o.dt : std::max(o.seconds, 0.0);
+    if (std::string e = CheckRunLength(o.frames >= 0 ? "--frames" : "--seconds", runSeconds, start); !e.empty()) {
+        return Usage(e);
+    }
+
+    CatchQuitSignals();
     HeadlessPorts hp;
     uint64_t seed = o.seeded ? o.seed : std::random_device{}();
     hp.random.Seed(seed);
@@ -124,10 +137,14 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     std::unique_ptr<TeeLog> tee;
     std::unique_ptr<FilePrefs> filePrefs;
     std::unique_ptr<FileNotifications> fileNotifications;
+    std::unique_ptr<DataFolderLock> folderLock;
     if (o.memoryPrefs) {
         hp.log.echoToStderr = true;
     } else {
         if (!MakeDataDir(dataDir)) return EXIT_USAGE;
+        std::string why;
+        folderLock = DataFolderLock::Take(dataDir, why);
+        if (!folderLock) return Usage(why);
         fileLog = std::make_unique<SpdLog>(dataDir);
         tee = std::make_unique<TeeLog>(*fileLog, hp.log);
         view.log = tee.get();
@@ -185,6 +202,11 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
         return EXIT_NO_DISPLAY;
     }
     if (!MakeDataDir(dataDir)) return EXIT_USAGE;
+    CatchQuitSignals();
+    // Held until the quit step's save is on disk.
+    std::string why;
+    std::unique_ptr<DataFolderLock> folderLock = DataFolderLock::Take(dataDir, why);
+    if (!folderLock) return Usage(why);
     DesktopPorts ports(dataDir, o.settingsFile);
     if (o.seeded) ports.random.Seed(o.seed);
     std::unique_ptr<Audio> audio = MakeSdlAudio(*ports.log);
@@ -270,6 +292,14 @@ int main(int argc, char** argv) {
     }
 
     o.seeded = seedOpt->count() > 0;
+    // Given but empty is a mistake (an unset variable in a script, say), not
+    // a request for the default.
+    if (app.get_option("--data-dir")->count() > 0 && o.dataDir.empty()) {
+        return Usage("--data-dir needs a folder; \"\" is not one");
+    }
+    if (clockOpt->count() > 0 && o.clock.empty()) {
+        return Usage("--clock needs a time of the form \"dd/MM/yyyy HH:mm:ss\"; \"\" is not one");
+    }
     const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
 
     try {
@@ -315,8 +345,8 @@ int main(int argc, char** argv) {
             }
             if (!(o.dt > 0.0 && o.dt <= 1.0)) return Usage("--dt must be more than 0 and at most 1 second");
             if (framesOpt->count() > 0 && o.frames < 0) return Usage("--frames must be 0 or more");
-            if (secondsOpt->count() > 0 && !(o.seconds >= 0.0 && o.seconds < 1e12)) {
-                return Usage("--seconds must be 0 or more");
+            if (secondsOpt->count() > 0 && !(o.seconds >= 0.0 && o.seconds <= MAX_RUN_SECONDS)) {
+                return Usage(CheckRunLength("--seconds", o.seconds, DateTime::MinValue()));
             }
             if (framesOpt->count() == 0 && secondsOpt->count() == 0 && scriptOpt->count() == 0) {
                 return Usage("--headless needs --frames N, --seconds S or --script FILE");
@@ -328,6 +358,10 @@ int main(int argc, char** argv) {
             if (opt->count() > 0) return Usage(opt->get_name() + " needs --headless");
         }
         if (framesOpt->count() > 0 && o.frames < 1) return Usage("--frames must be 1 or more");
+        // At the window's 60 frames a second, the same ten years.
+        if (framesOpt->count() > 0 && static_cast<double>(o.frames) / 60.0 > MAX_RUN_SECONDS) {
+            return Usage(CheckRunLength("--frames", static_cast<double>(o.frames) / 60.0, DateTime::MinValue()));
+        }
         return RunGameWindow(o, dataDir);
     } catch (const std::exception& e) {
         std::cerr << "quobbel: " << e.what() << '\n';

@@ -1,6 +1,12 @@
 #include "app/save_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -105,30 +111,80 @@ bool HasStoreFile(const fs::path& dir) {
            fs::exists(dir / (std::string(FilePrefs::FILE_NAME) + ".bak"), ec);
 }
 
-// Written beside and renamed over, so that a failed export leaves an older
-// file whole.
-bool WriteFileWhole(const fs::path& file, const std::string& text) {
-    fs::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            out.close();
-            fs::remove(temp, ec);
+bool WriteAllTo(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
             return false;
         }
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
+        done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// A file is written beside its real place under a fresh name nobody else can
+// have made (so a link planted there is never followed), then renamed over,
+// so that a failed export leaves an older file whole. Devices and pipes
+// (/dev/stdout) are written in place; anything else that is not a regular
+// file is refused. `why` says what went wrong.
+bool WriteFileWhole(const fs::path& file, const std::string& text, std::string& why) {
+    const bool device = file.string().rfind("/dev/", 0) == 0;
+    struct stat target {};
+    const bool exists = ::stat(file.c_str(), &target) == 0;
+    if (exists && (device || S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
+        int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        bool ok = WriteAllTo(fd, text);
+        if (!ok) why = std::strerror(errno);
+        ::close(fd);
+        return ok;
+    }
+    if (device && !exists) {
+        why = "no such device";
+        return false;
+    }
+    struct stat link {};
+    if (!exists && ::lstat(file.c_str(), &link) == 0) {
+        why = "it is a link to nothing";
+        return false;
+    }
+    if (exists && !S_ISREG(target.st_mode)) {
+        why = "it is not a regular file";
+        return false;
+    }
+    std::error_code ec;
+    // Through any links to the file itself: a link stays a link.
+    const fs::path real = exists ? fs::canonical(file, ec) : fs::absolute(file, ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    std::string pattern = real.string() + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const fs::path temp = pattern;
+    // A file written over keeps who may read it; a new one is the owner's.
+    if (exists) ::fchmod(fd, target.st_mode & 07777);
+    bool ok = WriteAllTo(fd, text) && ::fsync(fd) == 0;
+    if (!ok) why = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (ok && ::rename(temp.c_str(), real.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 std::string BackupKey(const Prefs& prefs) {
@@ -170,7 +226,7 @@ int SaveShow(const std::string& dataDir, std::ostream& out, std::ostream& err) {
         return 0;
     }
     ToolLog log(err);
-    FilePrefs prefs(dataDir, &log);
+    FilePrefs prefs(dataDir, &log, true);
     if (!prefs.HasKey(DataManager::SAVE_KEY)) {
         err << "quobbel: no save in " << dataDir << '\n';
         return 0;
@@ -185,7 +241,7 @@ int SaveShow(const std::string& dataDir, std::ostream& out, std::ostream& err) {
 int SaveExport(const std::string& dataDir, const std::string& file, std::ostream& err) {
     if (!HasStoreFile(dataDir)) return Bad(err, "no save in " + dataDir + " to export");
     ToolLog log(err);
-    FilePrefs prefs(dataDir, &log);
+    FilePrefs prefs(dataDir, &log, true);
     if (!prefs.HasKey(DataManager::SAVE_KEY)) return Bad(err, "no save in " + dataDir + " to export");
     const std::string stored = prefs.GetString(DataManager::SAVE_KEY);
     std::string error;
@@ -199,7 +255,8 @@ int SaveExport(const std::string& dataDir, const std::string& file, std::ostream
         if (!d) err << "quobbel: note: the save cannot be read (" << error << "); exported as it is\n";
         text = stored + "\n";
     }
-    if (!WriteFileWhole(file, text)) return Bad(err, "cannot write " + file);
+    std::string why;
+    if (!WriteFileWhole(file, text, why)) return Bad(err, "cannot write " + file + ": " + why);
     return 0;
 }
 
@@ -221,8 +278,15 @@ int SaveImport(const std::string& dataDir, const std::string& file, std::ostream
         text = trimmed;
     }
 
+    std::error_code ec;
+    if (!MakePrivateFolder(dataDir, ec)) return Bad(err, "cannot create the data folder " + dataDir + ": " + ec.message());
+    // A game running on the folder would write its own save over this one.
+    std::string why;
+    std::unique_ptr<DataFolderLock> lock = DataFolderLock::Take(dataDir, why);
+    if (!lock) return Bad(err, why + "; quit it first, the save was not replaced");
     ToolLog log(err);
     FilePrefs prefs(dataDir, &log);
+    if (prefs.WritesRefused()) return Bad(err, "the save in " + dataDir + " was not replaced: " + prefs.LoadProblem());
     std::string backupKey;
     if (prefs.HasKey(DataManager::SAVE_KEY)) {
         const std::string old = prefs.GetString(DataManager::SAVE_KEY);

@@ -20,6 +20,7 @@ namespace DrawOrder {
 inline constexpr int BACKGROUND = 0;
 inline constexpr int BOARD = 1;           // spots, views and pops: 1..9
 inline constexpr int BOARD_OVERLAY = 6;   // hint hand, tutorial lines
+inline constexpr int DROP_TARGET = 7;     // the trash can: stays in view above a dragged phone (5)
 inline constexpr int HUD = 30;            // read-outs and main-screen buttons
 inline constexpr int FLOATING = 40;       // the floating present
 inline constexpr int PANEL = 100;         // whole-screen panels
@@ -39,9 +40,12 @@ inline constexpr Color DIM_TEXT{200, 210, 235, 255};
 inline constexpr Color GOOD_GREEN{90, 220, 120, 255};
 }  // namespace Palette
 
-// The reference layout in world units (1080 x 1920 pixels).
+// The reference layout (1080 x 1920 pixels) in the builders' units of 100
+// pixels. The canvas that holds it is scaled so that one world unit is drawn
+// WORLD_PIXELS_PER_UNIT pixels wide: a world unit is two layout units.
 inline constexpr float LAYOUT_WIDTH = 10.8f;
 inline constexpr float LAYOUT_HEIGHT = 19.2f;
+inline constexpr float WORLD_PIXELS_PER_UNIT = 200.0f;
 
 // A whole-screen panel: a dimmed backdrop that keeps taps off the board, a
 // framed card, its title and a close button that returns to the board (or

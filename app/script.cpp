@@ -1,9 +1,14 @@
 #include "app/script.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <exception>
 #include <istream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/quit_signal.h"
 
 namespace qb {
 
@@ -63,6 +68,27 @@ std::string RestAfterWords(const std::string& line, size_t count) {
 
 }  // namespace
 
+std::string Clipped(const std::string& text) {
+    constexpr size_t MAX_QUOTED = 80;
+    if (text.size() <= MAX_QUOTED) return text;
+    size_t cut = MAX_QUOTED;
+    // Never half a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+std::string CheckRunLength(const std::string& what, double seconds, DateTime now) {
+    if (!(seconds >= 0.0 && seconds <= MAX_RUN_SECONDS)) {
+        char range[96];
+        std::snprintf(range, sizeof range, "0 to %.0f seconds (10 years)", MAX_RUN_SECONDS);
+        return what + ": the game time asked for is outside the range of " + range;
+    }
+    if (seconds > DateTime::MaxValue().SecondsSince(now)) {
+        return what + ": the clock would pass " + DateTime::MaxValue().ToStamp() + ", the last time it can show";
+    }
+    return "";
+}
+
 bool ParseInteger(const std::string& text, long& value) {
     if (text.empty()) return false;
     const char* first = text.data();
@@ -104,13 +130,34 @@ bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& er
     error.clear();
     std::string line;
     long lineNumber = 0;
-    auto fail = [&](const std::string& message) {
+    std::vector<std::string> words;
+    auto fail = [&](std::string message) {
+        // What the line said is quoted in part only: a runaway line never
+        // floods the terminal.
+        for (const std::string& word : words) {
+            if (word.size() <= 80) continue;
+            // As typed, and as a JSON string shows it.
+            std::string shown = nlohmann::json(word).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            shown = shown.substr(1, shown.size() - 2);
+            std::vector<std::string> forms{word};
+            if (shown != word) forms.push_back(shown);
+            for (const std::string& form : forms) {
+                // Scans the message once: a clipped word may itself hold the
+                // word (a run of one character), and is never looked at again.
+                std::string clipped;
+                size_t from = 0;
+                for (size_t at = message.find(form); at != std::string::npos; at = message.find(form, from)) {
+                    clipped.append(message, from, at - from).append(Clipped(form));
+                    from = at + form.size();
+                }
+                message = clipped.append(message, from, std::string::npos);
+            }
+        }
         error = "line " + std::to_string(lineNumber) + ": " + message;
         return false;
     };
-    while (!quitRequested_ && std::getline(script, line)) {
+    while (!quitRequested_ && !QuitSignalled() && std::getline(script, line)) {
         ++lineNumber;
-        std::vector<std::string> words;
         if (!SplitWords(line, words)) return fail("a double quote is not closed");
         if (words.empty()) continue;
 
@@ -147,6 +194,8 @@ bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& er
         }
         if (!message.empty()) return fail(message);
     }
+    // Stopped by a quit signal: the run ends as if the script ended here.
+    if (QuitSignalled()) return true;
     if (script.bad()) return fail("the script could not be read");
     return true;
 }

@@ -52,6 +52,15 @@ private:
 bool ParseInteger(const std::string& text, long& value);
 bool ParseNumber(const std::string& text, double& value);
 
+// The longest stretch of game time one command or run may ask for: ten years
+// (of 365.25 days). Longer is a typing mistake, and would take hours to run.
+constexpr double MAX_RUN_SECONDS = 10 * 365.25 * 86400;
+// "" when `seconds` of game time from `now` stay within MAX_RUN_SECONDS and
+// end no later than 31/12/9999 23:59:59; else the message, starting `what: `.
+std::string CheckRunLength(const std::string& what, double seconds, DateTime now);
+// At most 80 characters of `text`, for messages that quote what was typed.
+std::string Clipped(const std::string& text);
+
 // Per-subsystem command sets, called by the ScriptRunner constructor.
 void RegisterCoreScriptCommands(ScriptRunner& runner);    // wait, frames, drag, click, back, pause,
                                                           // resume, clock, dump state/elements, quit

@@ -64,6 +64,7 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
         if (args.size() != 1 || !ParseNumber(args[0], seconds) || seconds < 0) {
             return "wait: expects SECONDS, a number of seconds >= 0";
         }
+        if (auto e = CheckRunLength("wait", seconds, ctx.driver.ports.clock.Now()); !e.empty()) return e;
         ctx.driver.Wait(seconds);
         return "";
     });
@@ -73,6 +74,8 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
         if (args.size() != 1 || !ParseInteger(args[0], count) || count < 0) {
             return "frames: expects N, a whole number of frames >= 0";
         }
+        const double seconds = static_cast<double>(count) * ctx.driver.frameTime;
+        if (auto e = CheckRunLength("frames", seconds, ctx.driver.ports.clock.Now()); !e.empty()) return e;
         ctx.driver.Frames(count);
         return "";
     });
@@ -130,6 +133,7 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
             !ParseNumber(args[0].substr(1), seconds) || seconds < 0) {
             return "clock: expects +SECONDS (for example clock +3600) or set \"dd/MM/yyyy HH:mm:ss\"";
         }
+        if (auto e = CheckRunLength("clock", seconds, ctx.driver.ports.clock.Now()); !e.empty()) return e;
         ctx.driver.ports.clock.Advance(seconds);
         return "";
     });

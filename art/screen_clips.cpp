@@ -1,6 +1,7 @@
 #include "art/screen_clips.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qb {
 
@@ -9,6 +10,22 @@ constexpr float FADE_IN = 0.15f;
 constexpr float FADE_OUT = 0.35f;
 constexpr float RISE = 0.3f;  // world units
 }  // namespace
+
+Clip TapHintClip() {
+    Clip clip;
+    clip.duration = 1.0f;
+    clip.loop = true;
+    clip.pose = [](float t) {
+        Pose pose;
+        // Down onto the button in the first half, back up in the second.
+        float k = 0.5f - 0.5f * std::cos(t * 2.0f * 3.14159265f);
+        pose.dy = 0.25f * k;
+        pose.dx = 0.12f * k;
+        pose.scale = 1.0f - 0.08f * (1.0f - k);
+        return pose;
+    };
+    return clip;
+}
 
 Clip ShowInfoClip() {
     Clip clip;

@@ -14,6 +14,10 @@ constexpr float SHOW_INFO_SECONDS = 2.4f;
 Clip ShowInfoClip();
 Clip InfoIdleClip();
 
+// A looping nudge towards a button: up and down, pressing a little, as a
+// finger tapping it (the tutorial's pointer).
+Clip TapHintClip();
+
 // Gives the info panel's animator its states, "Idle" first.
 void AddInfoPanelClips(Animator& animator);
 

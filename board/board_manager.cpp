@@ -18,6 +18,7 @@
 #include "rules/utils.h"
 #include "state/data_manager.h"
 #include "state/game_links.h"
+#include "state/record_repair.h"
 
 namespace qb {
 
@@ -291,7 +292,7 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
         }
         Game(*this).dataManager->AddCoins(-price);
     }
-    (*d.tiersBought)[static_cast<size_t>(tier)] += 1;
+    SaturatingIncrement((*d.tiersBought)[static_cast<size_t>(tier)]);
     // The main buy button must never show a price it does not charge: a buy
     // from the shop can raise the price of the tier the button sells.
     if (mainBuyBtn) mainBuyBtn->RefreshButton();

@@ -97,6 +97,11 @@ public:
     // The highest tier of the catalogue; two of these swap instead of merging.
     int32_t TopTier() const;
 
+    // What ChangePosition(oldPos, newPos) would do now, without doing it:
+    // the scene lights up the spot a release would hit.
+    enum class DropOutcome { Refused, Move, Swap, Merge };
+    DropOutcome PreviewChangePosition(int32_t oldPos, int32_t newPos) const;
+
 private:
     // Binds tiersOnBoard / specialsOnBoard to the record (again, should the
     // record have been replaced) and pads lists shorter than the board.

@@ -85,6 +85,25 @@ bool BoardManager::ChangePosition(int32_t oldPos, int32_t newPos) {
     return true;
 }
 
+// The same tests as ChangePosition, in the same order; keep the two together.
+BoardManager::DropOutcome BoardManager::PreviewChangePosition(int32_t oldPos, int32_t newPos) const {
+    if (!ValidSpot(oldPos) || !ValidSpot(newPos)) return DropOutcome::Refused;
+    if (static_cast<size_t>(newPos) >= objectsOnBoard.size() || static_cast<size_t>(oldPos) >= objectsOnBoard.size())
+        return DropOutcome::Refused;
+    const ObjectOnBoard* vNew = objectsOnBoard[static_cast<size_t>(newPos)];
+    if (objectsOnBoard[static_cast<size_t>(oldPos)] == nullptr || vNew == nullptr) return DropOutcome::Refused;
+    if (TierAt(oldPos) == -1) return DropOutcome::Refused;
+    if (IsSpotEmpty(newPos)) {
+        const DataManager* data = Game(*this).dataManager;
+        if (data == nullptr || data->GetTutorialStage() < FREE_MOVES_STAGE) return DropOutcome::Refused;
+        return DropOutcome::Move;
+    }
+    if (vNew->isBeingDragged || oldPos == newPos || vNew->isBeingMerged) return DropOutcome::Refused;
+    if (BoxAt(newPos) != -1 || GoldenBoxAt(newPos) != -1) return DropOutcome::Refused;
+    if (TierAt(newPos) == TierAt(oldPos) && TierAt(newPos) != TopTier()) return DropOutcome::Merge;
+    return DropOutcome::Swap;
+}
+
 void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
     std::vector<int32_t>& T = *tiersOnBoard;
     std::vector<bool>& S = *specialsOnBoard;

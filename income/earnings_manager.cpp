@@ -49,6 +49,7 @@ void EarningsManager::OnApplicationPause(bool pauseStatus) {
             // Becoming visible clears the pending coins before the new amount.
             offlinePanel->GetElement()->SetActive(true);
             offlinePanel->SetUp(amount);
+            offlinePanel->SetTimeAway(away);
             pendingAmount = amount;
             startAmount = amount;
         }

@@ -4,6 +4,7 @@
 #include "income/earnings_manager.h"
 #include "income/income_support.h"
 #include "platform/engine/element.h"
+#include "rules/constants.h"
 #include "rules/utils.h"
 #include "screens/screen_manager.h"
 #include "state/data_manager.h"
@@ -32,6 +33,24 @@ void OfflineEarningPanel::SetUp(double amount) {
     SetText(amountTxt, std::string("+").append(Utils::FormatedNumber(amount)));
     SetText(watchAdAmountTxt, std::string("+").append(Utils::FormatedNumber(amount * 3.0)));
     earnedAmount = amount;
+}
+
+std::string OfflineEarningPanel::AwayText(double seconds) {
+    if (!(seconds > 0.0)) seconds = 0.0;
+    const long long total = static_cast<long long>(seconds);
+    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60, secs = total % 60;
+    auto part = [](long long n, const char* unit) { return std::to_string(n) + unit; };
+    if (days > 0) return part(days, "d ") + part(hours, "h");
+    if (hours > 0) return part(hours, "h ") + part(minutes, "m");
+    return part(minutes, "m ") + part(secs, "s");
+}
+
+void OfflineEarningPanel::SetTimeAway(double seconds) {
+    awaySeconds = seconds;
+    SetText(awayTxt, "You were away for " + AwayText(seconds));
+    const bool capped = seconds > static_cast<double>(Constants::EARNINGS_OFFLINE_MAX_HOURS) * 3600.0;
+    SetText(capTxt, capped ? "Paid for the first 3 hours: offline pay stops there"
+                           : "Offline pay stops after 3 hours");
 }
 
 void OfflineEarningPanel::OnClickAdButton() { ad.Show(); }

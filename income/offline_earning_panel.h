@@ -23,7 +23,10 @@ public:
     IRewardScreen* rewardScreen = nullptr;      // set by the scene; null: the panel closes itself
     Element* amountTxt = nullptr;               // "+945"
     Element* watchAdAmountTxt = nullptr;        // "+2,835"
+    Element* awayTxt = nullptr;                 // optional: how long the player was away
+    Element* capTxt = nullptr;                  // optional: that pay stops at three hours
     double earnedAmount = 0.0;
+    double awaySeconds = 0.0;                   // the absence the panel was last set up for
 
     static constexpr const char* placementID = "offlineEarningsMultiply";
 
@@ -32,6 +35,11 @@ public:
     void OnDisable() override;  // dismissed: the read-outs count up
 
     void SetUp(double amount);
+    // The absence just paid, from the resume: said on the panel, with the
+    // three-hour limit of the pay.
+    void SetTimeAway(double seconds);
+    // "1h 24m", "12m 5s", "2d 3h".
+    static std::string AwayText(double seconds);
     void OnClickAdButton();
     // The collect button: hides the panel (which starts the count-up).
     void OnClickCollect();

@@ -41,6 +41,12 @@ int DaysInMonth(int y, int m) {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// The last millisecond of 31/12/9999: stamps keep a four-digit year, so time
+// never runs before year 1 or past year 9999.
+constexpr int64_t LAST_MS = 315537897599999LL;
+
+int64_t InRange(int64_t ms) { return ms < 0 ? 0 : (ms > LAST_MS ? LAST_MS : ms); }
+
 }  // namespace
 
 std::optional<DateTime> DateTime::FromCivil(int year, int month, int day, int hour, int minute,
@@ -84,7 +90,12 @@ int DateTime::Millisecond() const {
 }
 
 DateTime DateTime::AddSeconds(double seconds) const {
-    return DateTime(ms_ + static_cast<int64_t>(std::llround(seconds * 1000.0)));
+    if (std::isnan(seconds)) return *this;
+    const double delta = seconds * 1000.0;
+    // Beyond the whole range either way: the first or last representable point.
+    if (delta > static_cast<double>(LAST_MS)) return DateTime(LAST_MS);
+    if (delta < -static_cast<double>(LAST_MS)) return DateTime(0);
+    return DateTime(InRange(InRange(ms_) + static_cast<int64_t>(std::llround(delta))));
 }
 
 double DateTime::SecondsSince(const DateTime& earlier) const {
@@ -92,6 +103,7 @@ double DateTime::SecondsSince(const DateTime& earlier) const {
 }
 
 std::string DateTime::ToStamp() const {
+    if (ms_ != InRange(ms_)) return DateTime(InRange(ms_)).ToStamp();
     int y, m, d;
     CivilFromDays(FloorDiv(ms_, MS_PER_DAY) + EPOCH_DAYS, y, m, d);
     char buf[32];
@@ -101,6 +113,7 @@ std::string DateTime::ToStamp() const {
 }
 
 std::string DateTime::ToCompactStamp() const {
+    if (ms_ != InRange(ms_)) return DateTime(InRange(ms_)).ToCompactStamp();
     int y, m, d;
     CivilFromDays(FloorDiv(ms_, MS_PER_DAY) + EPOCH_DAYS, y, m, d);
     char buf[32];

@@ -16,6 +16,8 @@ public:
     static std::optional<DateTime> FromCivil(int year, int month, int day, int hour = 0,
                                              int minute = 0, int second = 0, int millisecond = 0);
     static constexpr DateTime MinValue() { return DateTime(); }
+    // 31/12/9999 23:59:59.999: moving the time never goes past it (nor before MinValue).
+    static constexpr DateTime MaxValue() { return DateTime(315537897599999LL); }
 
     int64_t Milliseconds() const { return ms_; }
     int Year() const;

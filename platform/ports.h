@@ -27,6 +27,11 @@ public:
     virtual std::vector<std::string> Keys() const = 0;
     // Makes every change permanent; false (and a log line) when it could not.
     virtual bool Flush() = 0;
+    // What the player must hear about the store, newest last: it was restored
+    // from its backup, started empty, cannot be read, or a write failed.
+    // NoticeCount() grows by one with each new notice.
+    virtual std::string LastNotice() const { return {}; }
+    virtual int NoticeCount() const { return 0; }
 };
 
 // Local date and time that the user cannot move by changing the device clock.

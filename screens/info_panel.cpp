@@ -4,6 +4,7 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/element.h"
 #include "platform/engine/element_helpers.h"
+#include "platform/ports.h"
 #include "state/data_manager.h"
 
 namespace qb {
@@ -21,12 +22,32 @@ InfoPanel::~InfoPanel() {
 
 void InfoPanel::Start() {
     // A save that could not be read was set aside at load; the player hears
-    // about it once, as soon as there is a panel to say it.
+    // about it once, as soon as there is a panel to say it. So do troubles of
+    // the store itself (restored from its backup, out of reach).
+    const Prefs* prefs = GetPorts().prefs;
+    storeNoticesShown_ = prefs ? prefs->NoticeCount() : 0;
+    std::string notice;
     if (Game(*this).dataManager && !Game(*this).dataManager->unreadableSaveNotice.empty()) {
-        Show(Game(*this).dataManager->unreadableSaveNotice);
-        // Three lines take longer to read than a refusal: this one stays longer.
-        if (anim) anim->SetFloat(SPEED_PARAM, NOTICE_SPEED);
+        notice = Game(*this).dataManager->unreadableSaveNotice;
+    } else if (storeNoticesShown_ > 0) {
+        notice = prefs->LastNotice();
     }
+    if (!notice.empty()) ShowNotice(notice);
+}
+
+void InfoPanel::Update(float /*dt*/) {
+    // Said again each time the store fails anew (each save that does not
+    // stick), for as long as the trouble lasts.
+    const Prefs* prefs = GetPorts().prefs;
+    if (!prefs || prefs->NoticeCount() == storeNoticesShown_) return;
+    storeNoticesShown_ = prefs->NoticeCount();
+    ShowNotice(prefs->LastNotice());
+}
+
+void InfoPanel::ShowNotice(const std::string& notice) {
+    Show(notice);
+    // Three lines take longer to read than a refusal: these stay longer.
+    if (anim) anim->SetFloat(SPEED_PARAM, NOTICE_SPEED);
 }
 
 void InfoPanel::Show(const std::string& info) {

@@ -20,6 +20,7 @@ public:
 
     void Awake() override;   // publishes itself; attaches to GameLinks::infoPanel
     void Start() override;   // shows the notice about an unreadable save, once
+    void Update(float dt) override;  // shows each new notice of the save store
     ~InfoPanel() override;
 
     // Puts the text into the single panel and plays "ShowInfo" from its start;
@@ -33,6 +34,9 @@ public:
     static constexpr float NOTICE_SPEED = 0.5f;
 
 private:
+    void ShowNotice(const std::string& notice);
+    int storeNoticesShown_ = 0;
+
     // GameLinks' view of the panel (the static ShowInfo takes the plain name).
     struct Link : IInfoPanel {
         InfoPanel* owner = nullptr;

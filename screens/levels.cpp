@@ -4,6 +4,8 @@
 #include "platform/engine/element.h"
 #include "rules/constants.h"
 #include "rules/objects_manager.h"
+#include "rules/utils.h"
+#include "state/data.h"
 #include "screens/screen_manager.h"
 #include "screens/ui.h"
 #include "state/data_manager.h"
@@ -66,6 +68,15 @@ void LockedFeatures::RefreshAlertVisibility() {
     for (size_t i = 0; i < canvasGroups.size() && i < required.size(); ++i) {
         if (canvasGroups[i]) canvasGroups[i]->opacity = level < required[i] ? 0.0f : 1.0f;
     }
+    RefreshLocks(level);
+}
+
+void LockedFeatures::RefreshLocks(int32_t level) {
+    const auto& required = Constants::FEATURES_LEVEL_REQUIRED;
+    for (size_t i = 0; i < required.size(); ++i) {
+        if (i < lockLevelTxts.size()) SetText(lockLevelTxts[i], "Lv." + std::to_string(required[i]));
+        if (i < lockCovers.size()) SetShown(lockCovers[i], level < required[i]);
+    }
 }
 
 void LockedFeatures::CheckNewHighest(int highest) {
@@ -74,6 +85,8 @@ void LockedFeatures::CheckNewHighest(int highest) {
     for (size_t i = 0; i < required.size() && i < pendingScreens.size(); ++i) {
         if (static_cast<int64_t>(highest) + 1 == required[i]) pendingScreens[i] = true;
     }
+    // The feature opens with the merge, before its announcement: so does its lock.
+    RefreshLocks(static_cast<int32_t>(highest) + 1);
 }
 
 void LockedFeatures::CheckUnlockedScreen() {
@@ -105,13 +118,28 @@ NewObjectScreen::~NewObjectScreen() {
 void NewObjectScreen::SetUp(int tier) {
     ScreenManager* nav = screenManager ? screenManager : Game(*this).screenManager;
     if (nav) nav->GoToScreen("newobject");
-    if (const ObjectInfo* info = FindTier(*this, tier)) SetSprite(objectImage, info->objectSprite);
+    ShowTier(tier, false);
 }
 
 void NewObjectScreen::SetUpSpecial(int tier) {
     ScreenManager* nav = screenManager ? screenManager : Game(*this).screenManager;
     if (nav) nav->GoToScreen("newspecial");
-    if (const ObjectInfo* info = FindTier(*this, tier)) SetSprite(objectImage, info->objectSprite);
+    ShowTier(tier, true);
+}
+
+double NewObjectScreen::IncomeOfOne(int tier, bool special) {
+    Data one = Data::New();
+    one.tiersOwned = std::vector<int32_t>{tier};
+    one.specialsOwned = std::vector<bool>{special};
+    return Utils::GetCoinsPerSecond(one);
+}
+
+void NewObjectScreen::ShowTier(int tier, bool special) {
+    const ObjectInfo* info = FindTier(*this, tier);
+    if (!info) return;
+    SetSprite(objectImage, info->objectSprite);
+    SetText(nameTxt, "Lv." + std::to_string(static_cast<int64_t>(tier) + 1) + " " + info->objectName);
+    SetText(incomeTxt, "Earns " + Utils::FormatedNumber(IncomeOfOne(tier, special)) + " coins/s");
 }
 
 }  // namespace qb

@@ -44,6 +44,10 @@ public:
     ScreenManager* screenManager = nullptr;
     NewFeatureUnlockedScreen* featureUnlockedScreen = nullptr;
     std::vector<Element*> canvasGroups;           // one marker per feature id
+    // Scene content: per feature id, the lock shown on its button while the
+    // level is too low, and the text in it that names the level needed.
+    std::vector<Element*> lockCovers;
+    std::vector<Element*> lockLevelTxts;
     std::array<bool, 3> pendingScreens{false, false, false};
 
     void Awake() override;  // attaches to GameLinks::lockedFeatures
@@ -52,6 +56,8 @@ public:
 
     void RefreshAlertVisibility();
     void CheckNewHighest(int highest) override;
+    // Shows the locks of the features the level does not open yet.
+    void RefreshLocks(int32_t level);
     void CheckUnlockedScreen();
 };
 
@@ -61,6 +67,8 @@ class NewObjectScreen : public Component, public INewObjectScreen {
 public:
     ScreenManager* screenManager = nullptr;
     Element* objectImage = nullptr;
+    Element* nameTxt = nullptr;    // optional: the phone's level and name
+    Element* incomeTxt = nullptr;  // optional: what one such phone earns a second
     // Which announcement this instance is: "newobject" attaches to
     // GameLinks::newObjectScreen, "newspecial" to GameLinks::specialPhoneScreen.
     std::string screenId = "newobject";
@@ -70,6 +78,13 @@ public:
 
     void SetUp(int tier) override;
     void SetUpSpecial(int tier) override;
+
+    // The coins per second one phone of `tier` earns without boosts: the
+    // board income of a board that holds only that phone.
+    static double IncomeOfOne(int tier, bool special);
+
+private:
+    void ShowTier(int tier, bool special);
 };
 
 }  // namespace qb

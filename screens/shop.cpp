@@ -78,7 +78,9 @@ void ShopItem::RefreshLock() {
 
     // The player's own highest tier and the one below it are never for sale;
     // the first object always is.
-    SetShown(lockedBtn, t != 0 && t >= h - 1);
+    const bool locked = t != 0 && t >= h - 1;
+    SetShown(lockedBtn, locked);
+    if (locked) SetText(lockedTxt, UnlockText(t, CatalogueSize(*this)));
 
     if (t > h) {
         SetText(objectNameTxt, UNKNOWN_NAME);
@@ -91,8 +93,22 @@ void ShopItem::RefreshLock() {
     }
 }
 
+std::string ShopItem::UnlockText(int32_t tier, int32_t catalogueSize) {
+    // A row goes on sale (for gems) once the highest tier is two above it:
+    // a phone of tier t + 2 is a phone of level t + 3.
+    const int32_t level = tier + 3;
+    if (level > catalogueSize) return MERGE_ONLY_TEXT;
+    return "Get Lv." + std::to_string(level) + " Phone to unlock";
+}
+
+void ShopItem::OnClickLocked() { ShowInfo(*this, UnlockText(tier, CatalogueSize(*this))); }
+
 void ShopItem::BuyObject() {
+    // The board refuses a gem buy without a word; the player still hears why.
+    const DataManager* data = Game(*this).dataManager;
+    const bool shortOfGems = gemBuyable && data && Utils::GetObjectPriceGems(tier) > data->GetGems();
     if (Game(*this).boardManager) Game(*this).boardManager->BuyNewObject(tier, gemBuyable);
+    if (shortOfGems) ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
     // Refreshed whether or not the buy went through: a refused buy shows the
     // same price again.
     RefreshPrice();
@@ -133,6 +149,12 @@ void ShopManager::Start() {
         contentPanel->localPosition.y += h * static_cast<float>(lastGemRow - 2) +
                                          SCROLL_MARGIN_PX / Camera::PIXELS_PER_UNIT;
         contentPanel->localPosition.z = 0.0f;
+    }
+    // The formula knows nothing of the list's ends: at a new game it would
+    // show a blank band above the first row, at the top tier one below the
+    // last. A list never shows beyond its rows.
+    if (ScrollView* scroll = scrollView ? scrollView->GetComponent<ScrollView>() : nullptr) {
+        scroll->ClampContent();
     }
 }
 

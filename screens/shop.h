@@ -29,6 +29,8 @@ public:
     Element* lockedBtn = nullptr;
     Element* buyBtn = nullptr;
     Element* buyGemBtn = nullptr;
+    Element* lockedTxt = nullptr;  // on the lock cover: what unlocks the row
+
 
     // Each time the row becomes visible: the price (when the game state
     // exists), then the lock.
@@ -38,9 +40,16 @@ public:
     void RefreshPrice();
     void RefreshLock();
     void BuyObject();
+    // A tap on the lock cover: tells the player what unlocks the row.
+    void OnClickLocked();
+    // What unlocks a locked row of `tier` in a catalogue of `catalogueSize`.
+    static std::string UnlockText(int32_t tier, int32_t catalogueSize);
 
     // The name shown above the highest tier reached.
     static constexpr const char* UNKNOWN_NAME = "???";
+    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = "Not enough gems";
+    // The top rows: no level the catalogue holds ever puts them on sale.
+    static constexpr const char* MERGE_ONLY_TEXT = "Merge phones to get it";
 };
 
 // The shop screen's list: one row per catalogue tier, built once at the

@@ -8,6 +8,7 @@
 #include "platform/ports.h"
 #include "rules/objects_manager.h"
 #include "state/game_context.h"
+#include "state/record_repair.h"
 #include "state/serializer.h"
 
 namespace qb {
@@ -117,6 +118,7 @@ void DataManager::KeepUnreadableSave(const std::string& error) {
 }
 
 void DataManager::RepairRecord(int32_t tierCount) {
+    qb::RepairRecord(data, tierCount, [this](const std::string& line) { Warn(line); });
     const size_t n = static_cast<size_t>(std::max(tierCount, 0));
 
     // Every record this game writes carries these; a save that lacks one gets
@@ -241,7 +243,7 @@ int32_t DataManager::GetHighestTier() const {
 }
 
 void DataManager::AddGoldenBoxes(int32_t amount) {
-    if (Data* d = &data) d->pendingGoldenBoxes += amount;
+    if (Data* d = &data) d->pendingGoldenBoxes = SaturatingSum(d->pendingGoldenBoxes, amount);
 }
 
 int32_t DataManager::GetTutorialStage() const {
@@ -250,7 +252,7 @@ int32_t DataManager::GetTutorialStage() const {
 }
 
 void DataManager::GoToNextTutorialStage() {
-    if (Data* d = &data) d->tutorialStage += 1;
+    if (Data* d = &data) SaturatingIncrement(d->tutorialStage);
 }
 
 // Points in time ---------------------------------------------------------------
@@ -301,7 +303,7 @@ DateTime DataManager::GetLastPremiumRedeemed() const {
 // Daily task counters ----------------------------------------------------------
 
 void DataManager::IncrementTodayMerges() {
-    if (Data* d = &data) d->mergedToday += 1;
+    if (Data* d = &data) SaturatingIncrement(d->mergedToday);
 }
 
 int32_t DataManager::GetTodayMerged() const {
@@ -314,7 +316,7 @@ void DataManager::SetTodayMergesRedeemed() {
 }
 
 void DataManager::IncrementTodayAds() {
-    if (Data* d = &data) d->watchedAdsToday += 1;
+    if (Data* d = &data) SaturatingIncrement(d->watchedAdsToday);
 }
 
 int32_t DataManager::GetTodayAdsWatched() const {
@@ -353,7 +355,7 @@ auto TierCounter(List& list, int32_t level, const char* what, Log* log) -> declt
 void DataManager::IncrementLevelMerge(int32_t level) {
     Data* d = &data;
     if (!d) return;
-    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge", GetPorts().log)) *c += 1;
+    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge", GetPorts().log)) SaturatingIncrement(*c);
 }
 
 int32_t DataManager::GetTimesReceivedTier(int32_t level) const {
@@ -379,7 +381,7 @@ int32_t DataManager::GetTaskTierRedeemed(int32_t level) const {
 void DataManager::IncrementAchievementLevel(int32_t level) {
     Data* d = &data;
     if (!d) return;
-    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel", GetPorts().log)) *c += 1;
+    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel", GetPorts().log)) SaturatingIncrement(*c);
 }
 
 // Player name ------------------------------------------------------------------

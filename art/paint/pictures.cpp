@@ -124,6 +124,20 @@ void PaintRound(cairo_t* cr, int w, int h, bool gold) {
     cairo_stroke(cr);
 }
 
+// A soft ring of light at the picture's edge; tinted by the scene.
+void PaintReachRing(cairo_t* cr, int w, int h) {
+    double cx = w / 2.0, cy = h / 2.0, r = w * 0.5;
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, r * 0.55, cx, cy, r);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 1, 0.0);
+    cairo_pattern_add_color_stop_rgba(glow, 0.7, 1, 1, 1, 0.55);
+    cairo_pattern_add_color_stop_rgba(glow, 0.85, 1, 1, 1, 0.9);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 1, 1, 1, 0.0);
+    Circle(cr, cx, cy, r);
+    cairo_set_source(cr, glow);
+    cairo_fill(cr);
+    cairo_pattern_destroy(glow);
+}
+
 void PaintGlare(cairo_t* cr, int w, int h) {
     // Drawn over a special object: the shine lives in a ring round the edge
     // and leaves the middle clear, so the device under it still reads.
@@ -681,6 +695,7 @@ const std::map<std::string, Painter>& Painters() {
         {"round_default", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintRound(cr, w, h, false); }}},
         {"round_gold", {256, 256, 0, [](cairo_t* cr, int w, int h) { PaintRound(cr, w, h, true); }}},
         {"glare", {256, 256, 0, PaintGlare}},
+        {"reach_ring", {256, 256, 0, PaintReachRing}},
         {"button", {384, 128, 44, PaintButton}},
         {"panel", {256, 256, 48, PaintPanel}},
         {"panel_backdrop", {8, 8, 0, [](cairo_t* cr, int w, int h) { PaintPlain(cr, w, h, 0); }}},

@@ -1,6 +1,8 @@
 #include "platform/desktop/desktop_ports.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -62,10 +64,12 @@ SpdLog::SpdLog(const fs::path& dataDir) {
     std::string fileProblem;
     try {
         std::error_code ec;
-        fs::create_directories(dataDir, ec);
+        MakePrivateFolder(dataDir, ec);
         // Capped: a long-lived install never fills the disk with its log.
         sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((dataDir / "quobbel.log").string(),
                                                                                1024 * 1024, 2));
+        // The log names the player's folder and save problems: the owner's only.
+        fs::permissions(dataDir / "quobbel.log", fs::perms::owner_read | fs::perms::owner_write, ec);
     } catch (const std::exception& e) {
         // The game runs on without a log file; stderr still has every line.
         fileProblem = e.what();
@@ -97,9 +101,9 @@ void FileAnalytics::CustomEvent(const std::string& name,
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
+    MakePrivateFolder(file_.parent_path(), ec);
     // One write of a whole line to an append-only file: lines never interleave.
-    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     bool ok = fd >= 0;
     if (ok) {
         ssize_t n;
@@ -116,6 +120,47 @@ void FileAnalytics::CustomEvent(const std::string& name,
 }
 
 // Data folder -------------------------------------------------------------------------------
+
+bool MakePrivateFolder(const fs::path& dir, std::error_code& ec) {
+    ec.clear();
+    if (fs::is_directory(dir, ec)) return true;
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        fs::create_directories(dir.parent_path(), ec);
+        if (ec) return false;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<DataFolderLock> DataFolderLock::Take(const fs::path& dataDir, std::string& why) {
+    const fs::path file = dataDir / FILE_NAME;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        why = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int e = errno;
+        ::close(fd);
+        why = e == EWOULDBLOCK ? "another quobbel is using the data folder " + dataDir.string()
+                               : "cannot lock " + file.string() + ": " + std::strerror(e);
+        return nullptr;
+    }
+    return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
+}
+
+DataFolderLock::~DataFolderLock() { ::close(fd_); }
 
 fs::path DefaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");

@@ -34,7 +34,12 @@ public:
     // Reads the file if there is one. An unreadable file is kept aside (renamed
     // with a time suffix) and the store starts from the backup, else empty;
     // `LoadProblem()` then says what happened.
-    FilePrefs(std::filesystem::path dataDir, Log* log);
+    // A file that cannot be opened or read at all (permission, I/O error) is
+    // not unreadable: it is left exactly as it is, the store starts from the
+    // backup (else empty) and refuses every flush of this run.
+    // `readOnly`: a look at the store that changes nothing on disk (no folder
+    // made, nothing moved aside or removed, every flush refused).
+    FilePrefs(std::filesystem::path dataDir, Log* log, bool readOnly = false);
 
     bool HasKey(const std::string& key) const override;
     std::string GetString(const std::string& key) const override;
@@ -42,8 +47,12 @@ public:
     void DeleteKey(const std::string& key) override;
     std::vector<std::string> Keys() const override;
     bool Flush() override;
+    std::string LastNotice() const override { return notice_; }
+    int NoticeCount() const override { return noticeCount_; }
 
     const std::string& LoadProblem() const { return loadProblem_; }
+    // True when this run may not write the file (see the constructor).
+    bool WritesRefused() const { return !refusal_.empty(); }
     std::filesystem::path FilePath() const { return dir_ / FILE_NAME; }
     std::filesystem::path BackupPath() const { return dir_ / (std::string(FILE_NAME) + ".bak"); }
     std::filesystem::path TempPath() const { return dir_ / (std::string(FILE_NAME) + ".tmp"); }
@@ -56,9 +65,13 @@ public:
 private:
     bool Fails(FlushStep step) const { return failAt && failAt(step); }
     // Reads one file into `out`; false with `why` when it is missing or unreadable.
-    static bool ReadFile(const std::filesystem::path& file, std::map<std::string, std::string>& out,
+    // Missing, or read whole and not a store: `why` says which. An open or
+    // read error is a third case: the file may be fine.
+    enum class Read { Ok, Missing, Invalid, Error };
+    static Read ReadFile(const std::filesystem::path& file, std::map<std::string, std::string>& out,
                          std::string& why);
     void Load();
+    void Tell(const std::string& notice);
     void KeepBackup();
 
     std::filesystem::path dir_;
@@ -70,6 +83,32 @@ private:
     bool fileGood_ = false;
     // Changes not yet made permanent; the first flush always writes.
     bool dirty_ = true;
+    bool readOnly_ = false;
+    // Why no flush of this run may write ("" when they may).
+    std::string refusal_;
+    std::string notice_;
+    int noticeCount_ = 0;
+};
+
+// Creates `dir` (and its parents) when missing; the folder itself is made
+// private to its owner (0700). Existing folders are left as they are.
+bool MakePrivateFolder(const std::filesystem::path& dir, std::error_code& ec);
+
+// An advisory lock (flock) on a file in the data folder, held while the
+// object lives: two games on one folder would overwrite each other's
+// progress. The lock file itself stays; it is never a sign of anything.
+class DataFolderLock {
+public:
+    static constexpr const char* FILE_NAME = "quobbel.lock";
+    // Null with `why` set when another process holds it or it cannot be taken.
+    static std::unique_ptr<DataFolderLock> Take(const std::filesystem::path& dataDir, std::string& why);
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+private:
+    explicit DataFolderLock(int fd) : fd_(fd) {}
+    int fd_;
 };
 
 // Local wall time read once at start, then advanced by the time since boot

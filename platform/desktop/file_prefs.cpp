@@ -104,7 +104,7 @@ bool CopyAndSync(const fs::path& from, const fs::path& to) {
     if (!in) return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, buffer.str()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -113,71 +113,100 @@ bool CopyAndSync(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-bool FilePrefs::ReadFile(const fs::path& file, std::map<std::string, std::string>& out, std::string& why) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        why = "missing";
-        return false;
+FilePrefs::Read FilePrefs::ReadFile(const fs::path& file, std::map<std::string, std::string>& out,
+                                   std::string& why) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            why = "missing";
+            return Read::Missing;
+        }
+        why = "cannot be opened (" + ErrnoText() + ")";
+        return Read::Error;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = "cannot be opened";
-        return false;
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = "cannot be read (" + ErrnoText() + ")";
+            ::close(fd);
+            return Read::Error;
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<size_t>(n));
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        why = "cannot be read";
-        return false;
-    }
-    nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+    ::close(fd);
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
-        why = buffer.str().empty() ? "is empty" : "is not valid JSON";
-        return false;
+        why = text.empty() ? "is empty" : "is not valid JSON";
+        return Read::Invalid;
     }
     if (!doc.is_object()) {
         why = "is not a JSON object";
-        return false;
+        return Read::Invalid;
     }
     std::map<std::string, std::string> values;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         if (!it.value().is_string()) {
             why = "holds a value that is not text (key \"" + it.key() + "\")";
-            return false;
+            return Read::Invalid;
         }
         values[it.key()] = it.value().get<std::string>();
     }
     out = std::move(values);
-    return true;
+    return Read::Ok;
 }
 
-FilePrefs::FilePrefs(fs::path dataDir, Log* log) : dir_(std::move(dataDir)), log_(log) { Load(); }
+FilePrefs::FilePrefs(fs::path dataDir, Log* log, bool readOnly)
+    : dir_(std::move(dataDir)), log_(log), readOnly_(readOnly) {
+    if (readOnly_) refusal_ = "the store was opened to be read only";
+    Load();
+}
+
+void FilePrefs::Tell(const std::string& notice) {
+    notice_ = notice;
+    ++noticeCount_;
+}
 
 void FilePrefs::Load() {
     std::error_code ec;
-    fs::create_directories(dir_, ec);
-    if (ec) {
-        loadProblem_ = "The data folder " + dir_.string() + " cannot be created: " + ec.message();
-        if (log_) log_->Warn(loadProblem_);
-        return;
-    }
-    // A temporary file is a write that never reached its rename: the file
-    // beside it is still the last complete one.
-    if (fs::exists(TempPath(), ec)) {
-        fs::remove(TempPath(), ec);
-        if (log_) log_->Info("Removed an unfinished preferences write");
+    if (!readOnly_) {
+        MakePrivateFolder(dir_, ec);
+        if (ec) {
+            loadProblem_ = "The data folder " + dir_.string() + " cannot be created: " + ec.message();
+            if (log_) log_->Warn(loadProblem_);
+            Tell("Your progress cannot be saved: the data folder cannot be created (" + ec.message() + ").");
+            return;
+        }
+        // A temporary file is a write that never reached its rename: the file
+        // beside it is still the last complete one.
+        if (fs::exists(TempPath(), ec)) {
+            fs::remove(TempPath(), ec);
+            if (log_) log_->Info("Removed an unfinished preferences write");
+        }
     }
 
     std::string why;
-    if (ReadFile(FilePath(), values_, why)) {
+    const Read read = ReadFile(FilePath(), values_, why);
+    if (read == Read::Ok) {
         fileGood_ = true;
         return;
     }
 
     std::string problem;
-    if (why == "missing") {
+    if (read == Read::Missing) {
         if (!fs::exists(BackupPath(), ec)) return;  // a first start
         problem = std::string(FILE_NAME) + " is missing";
+    } else if (read == Read::Error) {
+        // Not known to be bad: it may be whole and only out of reach for now.
+        // Writing over it, or over its backup, could throw away the newest
+        // progress, so this run writes nothing.
+        problem = std::string(FILE_NAME) + " " + why + "; it was left as it is and nothing is saved in this run";
+        refusal_ = std::string(FILE_NAME) + " could not be read at start (" + why + ")";
+    } else if (readOnly_) {
+        problem = std::string(FILE_NAME) + " " + why;
     } else {
         fs::path aside = dir_ / (std::string(FILE_NAME) + ".unreadable-" + LocalTimeSuffix());
         for (int n = 2; fs::exists(aside, ec); ++n) {
@@ -191,13 +220,26 @@ void FilePrefs::Load() {
     }
 
     std::string backupWhy;
-    if (ReadFile(BackupPath(), values_, backupWhy)) {
+    const bool restored = ReadFile(BackupPath(), values_, backupWhy) == Read::Ok;
+    if (restored) {
         loadProblem_ = problem + "; restored from the backup";
     } else {
         values_.clear();
         loadProblem_ = problem + "; the backup is " + backupWhy + "; starting empty";
     }
     if (log_) log_->Warn("Preferences: " + loadProblem_);
+
+    if (read == Read::Error) {
+        const size_t open = why.find('(');
+        const std::string cause = open == std::string::npos ? why : why.substr(open + 1, why.size() - open - 2);
+        Tell("Your saved game could not be opened (" + cause + "). It was left as it is and nothing will be saved until the game is started again.");
+    } else if (restored) {
+        Tell("Your saved game was damaged; it was restored from its backup.");
+    } else if (read == Read::Invalid) {
+        Tell("Your saved game and its backup were damaged; a new game was started. The damaged file was kept.");
+    } else {
+        Tell("Your saved game was missing and its backup damaged; a new game was started.");
+    }
 }
 
 bool FilePrefs::HasKey(const std::string& key) const { return values_.count(key) > 0; }
@@ -251,7 +293,11 @@ void FilePrefs::KeepBackup() {
 
 bool FilePrefs::Flush() {
     auto fail = [this](const std::string& what) {
+        // Every reason ends in ": <the system's words>"; those are for the player.
+        const size_t colon = what.rfind(": ");
+        const std::string cause = colon == std::string::npos ? what : what.substr(colon + 2);
         if (log_) log_->Warn("Preferences not saved: " + what);
+        Tell("Your progress could not be saved (" + cause + "). It will be tried again.");
         std::error_code ec;
         fs::remove(TempPath(), ec);
         return false;
@@ -259,16 +305,24 @@ bool FilePrefs::Flush() {
     // Nothing changed since a flush that stuck: writing again would only turn
     // the backup into a copy of the file it is meant to stand in for.
     if (!dirty_) return true;
+    if (!refusal_.empty()) {
+        if (log_) log_->Warn("Preferences not saved: " + refusal_);
+        if (!readOnly_) {
+            Tell("Your progress is not being saved: the saved game could not be opened at start. "
+                 "Start the game again once that is fixed.");
+        }
+        return false;
+    }
     try {
         std::error_code ec;
-        fs::create_directories(dir_, ec);
+        MakePrivateFolder(dir_, ec);
         if (ec) return fail("the data folder " + dir_.string() + " cannot be created: " + ec.message());
 
         nlohmann::json doc = nlohmann::json::object();
         for (const auto& [k, v] : values_) doc[k] = v;
         std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-        int fd = ::open(TempPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int fd = ::open(TempPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return fail("cannot create " + TempPath().string() + ": " + ErrnoText());
         if (Fails(FlushStep::WriteTemp) || !WriteAll(fd, text)) {
             std::string why = ErrnoText();
@@ -289,6 +343,7 @@ bool FilePrefs::Flush() {
         }
         fileGood_ = true;
         if (Fails(FlushStep::SyncFolder) || !SyncFolder(dir_)) {
+            Tell("Your progress may not have been saved (" + ErrnoText() + "). It will be tried again.");
             if (log_) log_->Warn("Preferences: the data folder could not be synced; the save may not be permanent");
             return false;
         }

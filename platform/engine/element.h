@@ -62,6 +62,16 @@ public:
     virtual void OnEndDrag(Vec2 screenPoint) = 0;
 };
 
+// The mouse wheel and two-finger touchpad scrolls reach the first element up
+// the tree, from the one under the pointer, that has a scroll handler.
+// `notches` > 0 is a turn away from the user (towards the top of a list);
+// touchpads give fractions.
+class ScrollHandler {
+public:
+    virtual ~ScrollHandler() = default;
+    virtual void OnScroll(Vec2 screenPoint, float notches) = 0;
+};
+
 // A node of the scene tree. Elements are owned by their Scene; raw pointers to
 // them stay valid for the whole run, except for rows destroyed with
 // Scene::Destroy, which disappear at the end of the frame.
@@ -124,6 +134,7 @@ public:
     std::optional<Button> button;
     std::optional<TextEntry> textEntry;
     DragHandler* dragHandler = nullptr;  // not owned; usually a component of this element
+    ScrollHandler* scrollHandler = nullptr;  // not owned; likewise
 
     Animator* animator = nullptr;        // owned by the scene, made by Scene::AddAnimator
     ParticleBurst* particles = nullptr;  // owned by the scene, made by Scene::AddParticles

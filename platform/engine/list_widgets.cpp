@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/camera.h"
+#include "platform/engine/scene.h"
 
 namespace qb {
 
@@ -26,32 +27,55 @@ void VerticalStack::Layout() {
 float VerticalStack::ContentHeight() const { return contentHeight_; }
 
 void ScrollView::Awake() {
-    if (GetElement()) GetElement()->dragHandler = this;
+    if (!GetElement()) return;
+    GetElement()->dragHandler = this;
+    GetElement()->scrollHandler = this;
 }
 
 ScrollView::~ScrollView() {
-    if (GetElement() && GetElement()->dragHandler == this) GetElement()->dragHandler = nullptr;
+    if (!GetElement()) return;
+    if (GetElement()->dragHandler == this) GetElement()->dragHandler = nullptr;
+    if (GetElement()->scrollHandler == this) GetElement()->scrollHandler = nullptr;
 }
+
+float ScrollView::PixelsPerUnit() const {
+    Scene* scene = GetScene();
+    const float ppu = scene ? scene->MainCamera().pixelsPerUnit : Camera::PIXELS_PER_UNIT;
+    const Element* parent = content ? content->Parent() : nullptr;
+    return ppu * (parent ? parent->WorldScale() : 1.0f);
+}
+
+float ScrollView::BottomY() const {
+    float viewport = GetElement() ? GetElement()->size.y : 0.0f;
+    if (stack) stack->Layout();  // rows made this frame are not laid out yet
+    float rows = stack ? stack->ContentHeight() : (content ? content->size.y : 0.0f);
+    return topY + std::max(0.0f, rows - viewport);
+}
+
+void ScrollView::ScrollBy(float dy) {
+    if (!content) return;
+    content->localPosition.y = std::clamp(content->localPosition.y + dy, TopY(), BottomY());
+}
+
+void ScrollView::ClampContent() { ScrollBy(0.0f); }
 
 void ScrollView::OnBeginDrag(Vec2 screenPoint) {
     lastY_ = screenPoint.y;
 }
 
 void ScrollView::OnDrag(Vec2 screenPoint) {
-    if (!content) return;
     // Screen y grows downwards, world y upwards: dragging up shows lower rows.
-    float dy = (lastY_ - screenPoint.y) / Camera::PIXELS_PER_UNIT;
+    float dy = (lastY_ - screenPoint.y) / PixelsPerUnit();
     lastY_ = screenPoint.y;
-    float y = content->localPosition.y + dy;
-    float viewport = GetElement() ? GetElement()->size.y : 0.0f;
-    float rows = stack ? stack->ContentHeight() : content->size.y;
-    // The list's top rests at the viewport's top; it scrolls down to its last row.
-    float top = topY;
-    float bottom = topY + std::max(0.0f, rows - viewport);
-    content->localPosition.y = std::clamp(y, top, bottom);
+    ScrollBy(dy);
 }
 
 void ScrollView::OnEndDrag(Vec2 screenPoint) { OnDrag(screenPoint); }
+
+void ScrollView::OnScroll(Vec2, float notches) {
+    // A turn away from the user brings the rows above into view.
+    ScrollBy(-notches * WHEEL_STEP_PX / PixelsPerUnit());
+}
 
 void ScrollView::ScrollToTop() {
     if (content) content->localPosition.y = topY;

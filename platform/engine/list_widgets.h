@@ -24,8 +24,11 @@ private:
 };
 
 // Drags the content of a list up and down within its viewport (the element
-// the component sits on).
-class ScrollView : public Component, public DragHandler {
+// the component sits on), and scrolls it with the wheel. The content never
+// moves beyond its rows: its first row's top stays at or below the
+// viewport's top, and its last row's bottom at or above the viewport's
+// bottom when the rows are taller than the viewport.
+class ScrollView : public Component, public DragHandler, public ScrollHandler {
 public:
     Element* content = nullptr;
     VerticalStack* stack = nullptr;  // the content's rows, for the scroll range
@@ -35,14 +38,24 @@ public:
     void OnBeginDrag(Vec2 screenPoint) override;
     void OnDrag(Vec2 screenPoint) override;
     void OnEndDrag(Vec2 screenPoint) override;
+    void OnScroll(Vec2 screenPoint, float notches) override;
 
     // Back to the first row at the viewport's top.
     void ScrollToTop();
+    // Moves the content by `dy` of its own units (up positive), kept in range.
+    void ScrollBy(float dy);
+    // Puts a content that was placed out of range back at the nearest end.
+    void ClampContent();
+    float TopY() const { return topY; }
+    float BottomY() const;  // the content's local y with its last row at the viewport's bottom
 
     // The content's local y with its first row at the viewport's top.
     float topY = 0.0f;
+    // Reference pixels one wheel notch moves the list.
+    static constexpr float WHEEL_STEP_PX = 150.0f;
 
 private:
+    float PixelsPerUnit() const;  // reference pixels per unit of the content's position
     float lastY_ = 0.0f;
 };
 

@@ -583,6 +583,16 @@ void Scene::PointerUp(int pointerId, Vec2 screenPoint) {
     RunClick(down);
 }
 
+bool Scene::Scroll(Vec2 screenPoint, float notches) {
+    if (!std::isfinite(notches) || notches == 0.0f) return false;
+    for (Element* e = HitTest(screenPoint); e; e = e->Parent()) {
+        if (!e->scrollHandler) continue;
+        e->scrollHandler->OnScroll(screenPoint, notches);
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The first element of the subtree, in tree order, that a tap by name

@@ -114,6 +114,9 @@ public:
     void PointerDown(int pointerId, Vec2 screenPoint);
     void PointerMove(int pointerId, Vec2 screenPoint);
     void PointerUp(int pointerId, Vec2 screenPoint);
+    // A wheel or touchpad scroll at the point: goes to the nearest scroll
+    // handler up the tree from the element under it (false when none took it).
+    bool Scroll(Vec2 screenPoint, float notches);
     // Top-most shown element under the point that takes pointer input (a button,
     // a drag handler or a picture that blocks the pointer); nullptr if none.
     Element* HitTest(Vec2 screenPoint) const;

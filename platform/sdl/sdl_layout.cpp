@@ -48,8 +48,10 @@ Placement PlaceElement(const Element& element, const Camera& camera) {
             rx = nx;
             ry = ny;
         }
-        p.x = pivot.x + rx * pose.scale + pose.dx;
-        p.y = pivot.y + ry * pose.scale + pose.dy;
+        // A pose moves its element in the parent's units, as its position does.
+        const float unit = a->Parent() ? a->Parent()->WorldScale() : 1.0f;
+        p.x = pivot.x + rx * pose.scale + pose.dx * unit;
+        p.y = pivot.y + ry * pose.scale + pose.dy * unit;
         poseScale *= pose.scale;
         rotation += pose.rotation;
         opacity *= pose.opacity;
@@ -58,11 +60,13 @@ Placement PlaceElement(const Element& element, const Camera& camera) {
     Placement out;
     out.centre = camera.WorldToScreenPoint(p);
     float k = worldScale * poseScale;
-    out.width = std::fabs(element.size.x * k) * Camera::PIXELS_PER_UNIT;
-    out.height = std::fabs(element.size.y * k) * Camera::PIXELS_PER_UNIT;
+    out.width = std::fabs(element.size.x * k) * camera.pixelsPerUnit;
+    out.height = std::fabs(element.size.y * k) * camera.pixelsPerUnit;
     out.rotation = -rotation;  // the screen's y runs downwards
     out.opacity = std::clamp(opacity, 0.0f, 1.0f);
-    out.scale = std::fabs(k);
+    // Font sizes and particle reach are in layout pixels: the camera's zoom
+    // draws them larger as it draws the pictures larger.
+    out.scale = std::fabs(k) * camera.Zoom();
     return out;
 }
 

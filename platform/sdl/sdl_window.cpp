@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/quit_signal.h"
 #include "platform/sdl/sdl_layout.h"
 #include "platform/sdl/sdl_renderer.h"
 
@@ -277,7 +278,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log) {
             if (options.beforeEvents) options.beforeEvents(frames);
             SDL_Event ev;
             while (SDL_PollEvent(&ev)) input.Handle(ev);
-            if (input.quitRequested) break;
+            if (input.quitRequested || QuitSignalled()) break;
             if (input.paused) {
                 // In the background nothing runs: the time away is paid as
                 // offline income on resume, not as frames.

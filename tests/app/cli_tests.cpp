@@ -3,10 +3,15 @@
 // display.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +277,205 @@ TEST(Cli, SaveToolsReadFilesAndStandardInputAndUseTheDataFolder) {
     Result shown = RunQuobbel({"--data-dir", data.path.string(), "save", "show"});
     ASSERT_EQ(shown.code, 0) << shown.err;
     EXPECT_EQ(nlohmann::json::parse(shown.out), nlohmann::json::parse(ReadFile(fixtures + "midgame.json")));
+}
+
+
+TEST(Cli, NumbersOutsideTheirRangesAreRefusedWithTheRange) {
+    TempDir data;
+    const std::string dir = (data.path / "never").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless", "--seconds", "400000000"}, "0 to 315576000 seconds"},
+        {{"--headless", "--seconds", "1e300"}, "0 to 315576000 seconds"},
+        {{"--headless", "--frames", "20000000000"}, "0 to 315576000 seconds"},
+        {{"--headless", "--frames", "400000000", "--dt", "1"}, "0 to 315576000 seconds"},
+        {{"--headless", "--frames", "1", "--dt", "5"}, "at most 1 second"},
+        {{"--headless", "--seconds", "120", "--clock", "31/12/9999 23:59:00"}, "31/12/9999 23:59:59"},
+        {{"--headless", "--frames", "1", "--clock", "01/01/10000 00:00:00"}, "31/12/9999 23:59:59"},
+        {{"--frames", "99999999999999"}, "0 to 315576000 seconds"},
+    };
+    for (Case c : cases) {
+        c.args.push_back("--data-dir");
+        c.args.push_back(dir);
+        Result r = RunQuobbel(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[2] << " " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args[2] << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir)) << c.args[2];
+    }
+}
+
+TEST(Cli, EmptyDataDirAndClockAreErrorsNotDefaults) {
+    TempDir data;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--headless", "--frames", "1", "--data-dir", ""},
+             {"--headless", "--frames", "1", "--clock", "", "--data-dir", (data.path / "never").string()},
+             {"save", "show", "--data-dir", ""}}) {
+        Result r = RunQuobbel(args);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("\"\" is not one"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(data.path / "never"));
+    EXPECT_FALSE(fs::exists(data.path / "xdg"));
+}
+
+TEST(Cli, ScriptCommandsOutsideTheirRangesStopTheRun) {
+    TempDir data;
+    const std::string longWord(5000, 'z');
+    struct Case {
+        std::string script;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"wait 400000000\n", "line 1: wait: the game time asked for is outside the range of 0 to 315576000"},
+        {"frames 99999999999\n", "line 1: frames: the game time asked for is outside the range"},
+        {"clock +1e300\n", "line 1: clock: the game time asked for is outside the range"},
+        {"clock set \"31/12/9999 23:59:00\"\nwait 30\nwait 60\n", "line 3: wait: the clock would pass 31/12/9999 23:59:59"},
+        {"clock set \"31/12/9999 23:00:00\"\nclock +7200\n", "line 2: clock: the clock would pass"},
+        {longWord + " 3\n", "line 1: unknown command \"" + std::string(80, 'z') + "...\""},
+        {"click " + longWord + "\n", "line 1: click: no element named \"" + std::string(80, 'z') + "...\""},
+        // The clipped word holds the word itself.
+        {std::string(81, '.') + " 3\n", "line 1: unknown command \"" + std::string(80, '.') + "...\""},
+    };
+    for (const Case& c : cases) {
+        Result r = RunQuobbel({"--headless", "--clock", CLOCK, "--data-dir", data.path.string(), "--script", "-"},
+                              c.script);
+        EXPECT_EQ(r.code, 1) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err.substr(0, 300);
+        // A bad line is quoted in part only: no line of the message runs long.
+        size_t longest = 0;
+        for (size_t at = 0; at <= r.err.size();) {
+            size_t end = r.err.find('\n', at);
+            if (end == std::string::npos) end = r.err.size();
+            longest = std::max(longest, end - at);
+            at = end + 1;
+        }
+        EXPECT_LT(longest, 200u) << "a bad line is quoted in part only";
+    }
+}
+
+TEST(Cli, DataFolderAndItsFilesAreTheOwnersOnly) {
+    TempDir data;
+    const fs::path folder = data.path / "game";
+    Result r = RunQuobbel({"--headless", "--frames", "2", "--clock", CLOCK, "--data-dir", folder.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(folder), 0700u);
+    for (const char* file : {"preferences.json", "quobbel.log", "quobbel.lock"}) {
+        EXPECT_EQ(mode(folder / file), 0600u) << file;
+    }
+}
+
+TEST(Cli, SecondGameOnOneDataFolderIsRefused) {
+    TempDir data;
+    const fs::path folder = data.path;
+    ASSERT_EQ(RunQuobbel({"--headless", "--frames", "2", "--clock", CLOCK, "--data-dir", folder.string()}).code, 0);
+    const std::string before = ReadFile(folder / "preferences.json");
+    // Another game holds the folder.
+    int fd = open((folder / "quobbel.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    WriteFile(data.path / "in.json", RunQuobbel({"save", "show", "--data-dir", folder.string()}).out);
+
+    Result headless = RunQuobbel({"--headless", "--frames", "2", "--clock", CLOCK, "--data-dir", folder.string()});
+    EXPECT_EQ(headless.code, 1);
+    EXPECT_NE(headless.err.find("another quobbel is using the data folder"), std::string::npos) << headless.err;
+    Result import = RunQuobbel({"save", "import", (data.path / "in.json").string(), "--data-dir", folder.string()});
+    EXPECT_EQ(import.code, 1);
+    EXPECT_NE(import.err.find("another quobbel is using the data folder"), std::string::npos) << import.err;
+    EXPECT_EQ(ReadFile(folder / "preferences.json"), before);
+    // Reading tools still work beside a running game.
+    Result show = RunQuobbel({"save", "show", "--data-dir", folder.string()});
+    EXPECT_EQ(show.code, 0) << show.err;
+    EXPECT_EQ(RunQuobbel({"save", "export", (data.path / "out.b64").string(), "--data-dir", folder.string()}).code, 0);
+
+    close(fd);
+    EXPECT_EQ(RunQuobbel({"save", "import", (data.path / "in.json").string(), "--data-dir", folder.string()}).code, 0);
+}
+
+TEST(Cli, ExportCreatesItsTemporaryFileSafelyAndRefusesOddTargets) {
+    TempDir data;
+    const fs::path folder = data.path / "game";
+    ASSERT_EQ(RunQuobbel({"--headless", "--frames", "2", "--clock", CLOCK, "--data-dir", folder.string()}).code, 0);
+    auto exportTo = [&](const fs::path& file) {
+        return RunQuobbel({"save", "export", file.string(), "--data-dir", folder.string()});
+    };
+
+    // A link planted where a predictable temporary file would go is not followed.
+    const fs::path victim = data.path / "victim";
+    WriteFile(victim, "precious");
+    const fs::path out = data.path / "out.b64";
+    fs::create_symlink(victim, data.path / "out.b64.tmp");
+    Result r = exportTo(out);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_GT(ReadFile(out).size(), 100u);
+
+    // Through a link to a regular file: the file is replaced, the link stays.
+    const fs::path real = data.path / "real.json";
+    WriteFile(real, "old");
+    fs::create_symlink(real, data.path / "link.json");
+    r = exportTo(data.path / "link.json");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(data.path / "link.json"));
+    EXPECT_EQ(ReadFile(real).front(), '{');
+
+    // Not a regular file: refused, nothing written.
+    fs::create_directory(data.path / "folder.json");
+    fs::create_symlink(data.path / "nowhere", data.path / "dangling.b64");
+    for (const char* odd : {"folder.json", "dangling.b64"}) {
+        r = exportTo(data.path / odd);
+        EXPECT_EQ(r.code, 1) << odd;
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(data.path / "nowhere")) << odd;
+    }
+
+    // Standard output is written in place. (Through /dev/fd: a faulty export
+    // could never put a file where /dev/stdout belongs.)
+    r = exportTo("/dev/fd/1");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_GT(r.out.size(), 100u);
+    for (const auto& entry : fs::directory_iterator(data.path)) {
+        EXPECT_EQ(entry.path().filename().string().find(".XXXXXX"), std::string::npos);
+        EXPECT_EQ(entry.path().filename().string().rfind("out.b64.", 0) == 0 &&
+                      entry.path().filename() != "out.b64.tmp",
+                  false)
+            << "no temporary file left: " << entry.path();
+    }
+}
+
+TEST(Cli, HangupRunsTheQuitStepLikeTerminate) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+        TempDir data;
+        const fs::path log = data.path / "stderr";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            execl(QB_BINARY, QB_BINARY, "--headless", "--seconds", "300000000", "--dt", "1", "--clock", CLOCK.c_str(),
+                  "--data-dir", data.path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Booted once the headless run has said so in its log.
+        for (int i = 0; i < 200 && ReadFile(log).find("Headless run") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed the game";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(log);
+        ASSERT_TRUE(fs::exists(data.path / "preferences.json")) << sig;
+        EXPECT_TRUE(nlohmann::json::parse(ReadFile(data.path / "preferences.json")).contains("save"));
+    }
 }
 
 }  // namespace

@@ -126,16 +126,17 @@ TEST_F(BoardTest, DraggedObjectFollowsThePointerFromWhereItWasGrabbed) {
     Scene& scene = *h->scene;
     const Vec3 home = Board().HomePosition(4);
     const Camera& cam = scene.MainCamera();
-    // Grabbed 0.5 right of its centre, moved by (1, -2).
+    // Grabbed 0.5 right of its centre, moved by (0.625, -0.625): between
+    // spots 5 and 8, out of reach of both.
     const Vec3 grab{home.x + 0.5f, home.y, 0.0f};
-    const Vec3 to{grab.x + 1.0f, grab.y - 2.0f, 0.0f};
+    const Vec3 to{grab.x + 0.625f, grab.y - 0.625f, 0.0f};
     scene.PointerDown(7, cam.WorldToScreenPoint(grab));
     scene.PointerMove(7, cam.WorldToScreenPoint(to));
     EXPECT_TRUE(View(4).isBeingDragged);
     EXPECT_EQ(*h->Find("Spot4Object")->drawOrder, 5);
     const Vec3 at = h->Find("Spot4Object")->WorldPosition();
-    EXPECT_NEAR(at.x, home.x + 1.0f, 1e-4);
-    EXPECT_NEAR(at.y, home.y - 2.0f, 1e-4);
+    EXPECT_NEAR(at.x, home.x + 0.625f, 1e-4);
+    EXPECT_NEAR(at.y, home.y - 0.625f, 1e-4);
     EXPECT_TRUE(h->Shown("Spot4Ghost"));  // the ghost and badge stay on the spot
     EXPECT_TRUE(h->Shown("Spot4Tier"));
     scene.PointerUp(7, cam.WorldToScreenPoint(to));  // over nothing: home it goes
@@ -170,7 +171,7 @@ TEST_F(BoardTest, DropReachIsBelowSixTenths) {
 }
 
 TEST_F(BoardTest, DeleteRadiusIsBelowThreeTenths) {
-    for (float dy : {0.29f, 0.3f}) {
+    for (float dy : {0.29f, 0.3f, 0.31f}) {
         Layout layout;
         layout.Tier(4, 1);
         Start(layout);
@@ -181,9 +182,11 @@ TEST_F(BoardTest, DeleteRadiusIsBelowThreeTenths) {
         const Camera& cam = h->scene->MainCamera();
         const Vec2 px = cam.WorldToScreenPoint(drop);
         const float d = DistanceXY(cam.ScreenToWorldPoint({px.x, px.y, 0.0f}), target);
-        ASSERT_EQ(d < 0.3f, dy < 0.3f) << "the layout no longer gives an exact distance";
+        // The trip rounds in float: the release lands within a hair of the
+        // offset, and the rule is judged on where it lands.
+        ASSERT_NEAR(d, dy, 1e-5f);
         DragWorld(Board().HomePosition(4), drop);
-        EXPECT_EQ(Tier(4), dy < 0.3f ? -1 : 1) << dy;
+        EXPECT_EQ(Tier(4), d < 0.3f ? -1 : 1) << dy;
     }
 }
 

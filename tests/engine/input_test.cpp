@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/headless/headless_ports.h"
 #include "recorder.h"
 
@@ -177,6 +179,34 @@ TEST_F(InputTest, AClickHandlerMayReplaceTheHandlerList) {
     b->button->onClick.push_back([&] { journal.push_back("second"); });
     EXPECT_TRUE(scene.Click("B"));
     EXPECT_EQ(journal, (Journal{"first", "second"}));
+}
+
+struct ScrollProbe : ScrollHandler {
+    std::vector<float> notches;
+    void OnScroll(Vec2, float n) override { notches.push_back(n); }
+};
+
+TEST_F(InputTest, WheelScrollsReachTheNearestScrollHandlerUpTheTree) {
+    ScrollProbe list;
+    Element* viewport = scene.CreateElement("Viewport");
+    viewport->size = {4, 4};
+    viewport->scrollHandler = &list;
+    Element* row = MakeButton("Row", {0, 1, 0}, viewport);  // what the pointer is over
+    (void)row;
+    EXPECT_TRUE(scene.Scroll(Screen(0, 1), -1.0f));
+    EXPECT_TRUE(scene.Scroll(Screen(0, 1), 0.25f));
+    EXPECT_EQ(list.notches, (std::vector<float>{-1.0f, 0.25f}));
+    // Over nothing, over something with no scroll handler above it, or no turn at all.
+    MakeButton("Elsewhere", {3, 3, 0});
+    EXPECT_FALSE(scene.Scroll(Screen(3, 3), 1.0f));
+    EXPECT_FALSE(scene.Scroll(Screen(-4, -4), 1.0f));
+    EXPECT_FALSE(scene.Scroll(Screen(0, 1), 0.0f));
+    EXPECT_EQ(list.notches.size(), 2u);
+    // A zoomed camera still finds the row under the point.
+    scene.MainCamera().pixelsPerUnit = 200.0f;
+    EXPECT_TRUE(scene.Scroll(scene.MainCamera().WorldToScreenPoint({0, 1, 0}), 1.0f));
+    EXPECT_EQ(list.notches.size(), 3u);
+    EXPECT_TRUE(scene.Click("Row"));
 }
 
 }  // namespace

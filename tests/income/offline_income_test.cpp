@@ -405,3 +405,39 @@ TEST_F(OfflineIncomeTest, AmountEarnedIsBitIdenticalToTheFormulaAtEveryStep) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+TEST(OfflinePanelTexts, SayHowLongThePlayerWasAwayAndWherePayStops) {
+    struct Case {
+        double away;
+        const char* awayText;
+        bool capped;
+    } cases[] = {
+        {61.0, "You were away for 1m 1s", false},
+        {59 * 60.0 + 59.9, "You were away for 59m 59s", false},
+        {3 * 3600.0, "You were away for 3h 0m", false},  // exactly three hours is all paid
+        {3 * 3600.0 + 1.0, "You were away for 3h 0m", true},
+        {5 * 3600.0 + 25 * 60.0, "You were away for 5h 25m", true},
+        {2 * 86400.0 + 7 * 3600.0 + 60.0, "You were away for 2d 7h", true},
+    };
+    for (const Case& c : cases) {
+        Harness fresh;
+        fresh.Dm().data.tiersOwned->at(0) = 0;
+        fresh.Pause();
+        fresh.MoveClock(c.away);
+        fresh.Resume();
+        ASSERT_TRUE(fresh.Shown("OfflineEarningPanel")) << c.away;
+        EXPECT_EQ(fresh.TextOf("OfflineAwayText"), c.awayText) << c.away;
+        EXPECT_EQ(fresh.TextOf("OfflineCapText"), c.capped ? "Paid for the first 3 hours: offline pay stops there"
+                                                           : "Offline pay stops after 3 hours")
+            << c.away;
+        // The ad's amount is labelled as the extra it is.
+        EXPECT_EQ(fresh.TextOf("OfflineAdLabel"), "Extra with an ad:");
+        EXPECT_TRUE(fresh.Shown("OfflineAdAmountText"));
+    }
+}
+
+}  // namespace
+}  // namespace qb::test

@@ -284,5 +284,32 @@ TEST(Placement, AddsScalesAndAnimationPosesOfAncestors) {
     EXPECT_FLOAT_EQ(turned.rotation, -90.0f);  // screen angles run clockwise
 }
 
+TEST(Placement, AZoomedCameraOverAScaledRootDrawsTheLayoutUnchanged) {
+    // The game's layout: a root scaled by 1/2 under a camera of 200 pixels a
+    // unit draws exactly as the same layout unscaled at 100.
+    HeadlessPorts ports;
+    Scene plain(ports.View());
+    Scene zoomed(ports.View());
+    zoomed.MainCamera().pixelsPerUnit = 200.0f;
+    auto build = [](Scene& scene, float scale) {
+        Element* root = scene.CreateElement("Root");
+        root->scale = scale;
+        Element* e = scene.CreateElement("Label", root);
+        e->localPosition = {1.5f, -2.0f, 0.0f};
+        e->size = {2.0f, 0.5f};
+        Animator* anim = scene.AddAnimator(e);
+        anim->clips["Bob"] = Clip{1.0f, true, [](float) { return Pose{0.5f, 0.25f, 1.0f, 0.0f, 1.0f}; }, ""};
+        anim->Play("Bob");
+        return e;
+    };
+    Placement a = PlaceElement(*build(plain, 1.0f), plain.MainCamera());
+    Placement b = PlaceElement(*build(zoomed, 0.5f), zoomed.MainCamera());
+    EXPECT_FLOAT_EQ(b.centre.x, a.centre.x);  // the pose moves in layout units too
+    EXPECT_FLOAT_EQ(b.centre.y, a.centre.y);
+    EXPECT_FLOAT_EQ(b.width, a.width);
+    EXPECT_FLOAT_EQ(b.height, a.height);
+    EXPECT_FLOAT_EQ(b.scale, a.scale);  // fonts keep their size
+}
+
 }  // namespace
 }  // namespace qb

@@ -265,13 +265,13 @@ TEST_F(TasksTest, TheListScrollsDownToItsLastRowAndNoFurther) {
     Element* content = scroll->content;
     Element* last = content->Children().back();
     // The rows are taller than the viewport: the last starts below it.
-    const float viewportBottom = viewport->WorldPosition().y - viewport->size.y / 2.0f;
-    EXPECT_LT(last->WorldPosition().y - last->size.y / 2.0f, viewportBottom);
+    const float viewportBottom = viewport->WorldPosition().y - viewport->size.y * viewport->WorldScale() / 2.0f;
+    EXPECT_LT(last->WorldPosition().y - last->size.y * last->WorldScale() / 2.0f, viewportBottom);
 
     scroll->OnBeginDrag({540, 1500});
     scroll->OnDrag({540, -3000});  // far past the end
     scroll->OnEndDrag({540, -3000});
-    EXPECT_NEAR(last->WorldPosition().y - last->size.y / 2.0f, viewportBottom, 1e-3f);
+    EXPECT_NEAR(last->WorldPosition().y - last->size.y * last->WorldScale() / 2.0f, viewportBottom, 1e-3f);
     scroll->OnBeginDrag({540, 0});
     scroll->OnDrag({540, 5000});
     EXPECT_FLOAT_EQ(content->localPosition.y, scroll->topY);

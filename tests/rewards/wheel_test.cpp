@@ -189,9 +189,11 @@ TEST_F(WheelTest, ThePointerStandsWhereTheSectorsAreCountedFrom) {
     const double degrees = std::atan2(pointer.y - centre.y, pointer.x - centre.x) * 180.0 / std::numbers::pi;
     EXPECT_NEAR(degrees, wheel::POINTER_DEGREES, 0.01);
     // Its tip reaches into the sectors but not to the wheel's centre.
-    const float tip = pointer.y - h->Find("SpinPointer")->size.y / 2.0f;
-    EXPECT_LT(tip, centre.y + Wheel().Circle->size.y / 2.0f);
-    EXPECT_GT(tip, centre.y + Wheel().Circle->size.y * 0.3f);
+    // Sizes are in layout units; positions in world units.
+    const float unit = Wheel().Circle->WorldScale();
+    const float tip = pointer.y - h->Find("SpinPointer")->size.y * unit / 2.0f;
+    EXPECT_LT(tip, centre.y + Wheel().Circle->size.y * unit / 2.0f);
+    EXPECT_GT(tip, centre.y + Wheel().Circle->size.y * unit * 0.3f);
 }
 
 TEST_F(WheelTest, TwoSpinsToTheSameSectorEachTurnForFourSeconds) {

@@ -39,6 +39,12 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 namespace {
 
 int failures = 0;
+// This run reads every `shardCount`-th stream, starting at `shard`: the table
+// is split over several test entries that run side by side.
+size_t shard = 0, shardCount = 1, nextItem = 0;
+
+bool Mine() { return nextItem++ % shardCount == shard; }
+
 double worstRatio = 0;  // largest single allocation per input byte
 
 void Problem(const std::string& what) {
@@ -71,7 +77,12 @@ bool Read(const qb::Bytes& stream, const std::string& label) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Optional: SHARD COUNT, as in "sanitize_hostile 2 6".
+    if (argc == 3) {
+        shard = std::strtoul(argv[1], nullptr, 10);
+        shardCount = std::max<size_t>(1, std::strtoul(argv[2], nullptr, 10));
+    }
     size_t runs = 0;
     for (const std::string& name : qb::test::FixtureNames()) {
         const qb::Bytes full = qb::test::FixtureBytes(name);
@@ -79,13 +90,15 @@ int main() {
             Problem(name + ": fixture missing");
             continue;
         }
-        if (!Read(full, name)) Problem(name + ": the fixture does not read");
+        if (Mine() && !Read(full, name)) Problem(name + ": the fixture does not read");
         for (size_t length = 0; length < full.size(); ++length, ++runs) {
+            if (!Mine()) continue;
             if (Read(qb::Bytes(full.begin(), full.begin() + static_cast<long>(length)), name + " cut")) {
                 Problem(name + " cut to " + std::to_string(length) + " reads");
             }
         }
         for (size_t bit = 0; bit < full.size() * 8; ++bit, ++runs) {
+            if (!Mine()) continue;
             qb::Bytes flipped = full;
             flipped[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
             Read(flipped, name + " bit " + std::to_string(bit));
@@ -93,6 +106,7 @@ int main() {
         // Every byte set to each extreme: lengths and counts at their worst.
         for (size_t at = 0; at < full.size(); ++at) {
             for (uint8_t value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
+                if (!Mine()) continue;
                 qb::Bytes changed = full;
                 changed[at] = value;
                 Read(changed, name + " byte " + std::to_string(at));
@@ -101,13 +115,17 @@ int main() {
         }
     }
     for (const qb::test::StreamCase& c : qb::test::CraftedCases()) {
-        const bool read = Read(c.stream, c.name);
-        if (read != c.error.empty()) Problem(c.name + (read ? ": reads" : ": does not read"));
+        if (Mine()) {
+            const bool read = Read(c.stream, c.name);
+            if (read != c.error.empty()) Problem(c.name + (read ? ": reads" : ": does not read"));
+        }
         for (size_t length = 0; length < c.stream.size(); ++length, ++runs) {
+            if (!Mine()) continue;
             Read(qb::Bytes(c.stream.begin(), c.stream.begin() + static_cast<long>(length)), c.name + " cut");
         }
         ++runs;
     }
+    runs = nextItem / shardCount;
     std::printf("%zu streams read, %d problems; largest single allocation %.1f bytes per input byte (streams of 256 bytes or more)\n", runs,
                 failures, worstRatio);
     return failures == 0 ? 0 : 1;

@@ -164,3 +164,82 @@ TEST(LevelsRoad, BackKeyOnTheNewPhoneAlsoAnnouncesTheUnlock) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+TEST_F(LevelsTest, LockedFeatureButtonsShowTheLevelTheyNeed) {
+    struct Case {
+        int highestTier;
+        std::array<bool, 3> locked;  // wheel, daily reward, tasks
+    } cases[] = {{0, {true, true, true}}, {5, {false, true, true}}, {6, {false, false, true}}, {7, {false, false, false}}};
+    const char* names[] = {"Spin", "DailyReward", "Tasks"};
+    const char* levels[] = {"Lv.6", "Lv.7", "Lv.8"};
+    for (const Case& c : cases) {
+        Start(c.highestTier);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(h->Shown(std::string(names[i]) + "Lock"), c.locked[i]) << c.highestTier << " " << names[i];
+            EXPECT_EQ(h->TextOf(std::string(names[i]) + "LockLevel"), levels[i]) << names[i];
+        }
+    }
+    // A locked button still answers a tap with what unlocks it.
+    Start(0);
+    ASSERT_TRUE(h->Click("SpinButton"));
+    h->Frames(1);
+    EXPECT_EQ(h->TextOf("InfoText"), "Get Lv.6 Phone to unlock");
+}
+
+TEST(LevelsRoad, FeatureLocksOpenWithTheMergeThatReachesTheirLevel) {
+    Data d = Data::New();
+    d.highestTier = 4;
+    d.tutorialStage = 10;
+    (*d.tiersOwned)[0] = 4;
+    (*d.tiersOwned)[1] = 4;
+    HarnessOptions options;
+    options.saveText = EncodeSaveText(d);
+    Harness h(options);
+    h.Frames(1);
+    ASSERT_TRUE(h.Shown("SpinLock"));
+    ASSERT_TRUE(h.Drag(0, 1));  // level 6: the wheel opens at once
+    EXPECT_FALSE(h.Shown("SpinLock"));
+    EXPECT_TRUE(h.Shown("DailyRewardLock"));
+    EXPECT_TRUE(h.Shown("TasksLock"));
+}
+
+TEST_F(LevelsTest, NewPhoneScreenNamesThePhoneAndWhatItEarns) {
+    Start(3);
+    // One phone of tier t earns 5 x 2.1^t x 1.5 coins a second (x5 special).
+    struct Case {
+        int tier;
+        bool special;
+        const char* panel;
+        const char* name;
+        double perSecond;
+    } cases[] = {
+        {0, false, "NewObject", "Lv.1 ", 7.5},
+        {0, true, "NewSpecial", "Lv.1 ", 37.5},
+        {1, false, "NewObject", "Lv.2 ", 5.0 * 2.0999999046325684 * 1.5},
+        {4, false, "NewObject", "Lv.5 ", 0.0},
+    };
+    for (const Case& c : cases) {
+        if (c.special) {
+            G().links.specialPhoneScreen->SetUpSpecial(c.tier);
+        } else {
+            G().links.newObjectScreen->SetUp(c.tier);
+        }
+        const std::string p = c.panel;
+        ASSERT_TRUE(h->Shown(p + "Panel"));
+        EXPECT_EQ(h->TextOf(p + "Name"), c.name + G().objectsManager->objects[c.tier].objectName);
+        const double expected = c.perSecond > 0 ? c.perSecond : NewObjectScreen::IncomeOfOne(c.tier, c.special);
+        EXPECT_EQ(h->TextOf(p + "Income"), "Earns " + Utils::FormatedNumber(expected) + " coins/s");
+        // The way on: the continue button closes it as its X does.
+        ASSERT_TRUE(h->Click(p + "ContinueButton"));
+        EXPECT_FALSE(h->Shown(p + "Panel"));
+        EXPECT_EQ(Nav().currentScreen, "main");
+    }
+    // 5 x 2.1^4 x 1.5 as the rules compute it: 2.1^4 in 32-bit float.
+    EXPECT_NEAR(NewObjectScreen::IncomeOfOne(4, false), 5.0 * 19.4481 * 1.5, 1e-3);
+}
+
+}  // namespace
+}  // namespace qb::test

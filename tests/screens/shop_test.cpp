@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "rules/constants.h"
 #include "state/game_context.h"
@@ -28,12 +29,16 @@ TEST_F(ShopTest, RowsFollowTheHighestTier) {
         std::string kinds;
         float scrollY;  // content position after the start-up scroll
     } cases[] = {
-        {0, Kinds("c", '?', n), 2.0f * -2 + 0.2f},
-        {1, Kinds("cL", '?', n), 2.0f * -2 + 0.2f},
-        {2, Kinds("cLL", '?', n), 2.0f * -2 + 0.2f},
-        {3, Kinds("cgLL", '?', n), 2.0f * -1 + 0.2f},
+        // The start-up formula, H x (g - 2) + 20 px, kept within the rows:
+        // below the first row's top it stops there, past the last row's
+        // bottom (30 rows of 2.0 in a 15.2 viewport) there.
+        {0, Kinds("c", '?', n), 0.0f},
+        {1, Kinds("cL", '?', n), 0.0f},
+        {2, Kinds("cLL", '?', n), 0.0f},
+        {3, Kinds("cgLL", '?', n), 0.0f},
         {10, Kinds("ccccccc" "gg" "LL", '?', n), 2.0f * 6 + 0.2f},
-        {29, Kinds(std::string(26, 'c') + "gg" "LL", '?', n), 2.0f * 25 + 0.2f},
+        {26, Kinds(std::string(23, 'c') + "gg" "LL", '?', n), 2.0f * 22 + 0.2f},  // just within
+        {29, Kinds(std::string(26, 'c') + "gg" "LL", '?', n), 30 * 2.0f - 15.2f},
     };
     for (const Case& c : cases) {
         Start(c.highestTier);
@@ -58,7 +63,7 @@ TEST_F(ShopTest, RowsFollowTheHighestTier) {
             EXPECT_EQ(h->Find(row + "Image")->image->sprite, catalogue[t].objectSprite);
             EXPECT_EQ(h->Find(row + "LockedImage")->image->sprite, catalogue[t].objectSprite);
         }
-        EXPECT_FLOAT_EQ(h->Find("ShopContent")->localPosition.y, c.scrollY);
+        EXPECT_NEAR(h->Find("ShopContent")->localPosition.y, c.scrollY, 1e-4f) << c.highestTier;
         EXPECT_EQ(h->Find("ShopRowPlaceholder"), nullptr);  // the layout's stand-in is gone
     }
 }
@@ -224,6 +229,110 @@ TEST_F(ShopTest, BuyWithoutEnoughCoinsOffersTheCoins) {
     EXPECT_EQ(h->TextOf("PresentRewardAmountText"), "+" + Utils::FormatedNumber(price * 1.1));
     EXPECT_EQ(Dm().data.coins, 50);
     EXPECT_EQ((*Dm().data.tiersOwned)[0], -1);
+}
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+TEST_F(ShopTest, WheelScrollsTheListUnderThePointerWithinItsRows) {
+    Start(10);
+    OpenShop();
+    Element* content = h->Find("ShopContent");
+    const float start = content->localPosition.y;
+    Camera& camera = h->scene->MainCamera();
+    const Vec2 overRows = camera.WorldToScreenPoint(h->Find("ShopRow9Name")->WorldPosition());
+    // One notch towards the user shows later rows; 150 reference pixels are
+    // 1.5 of the list's units.
+    ASSERT_TRUE(h->scene->Scroll(overRows, -1.0f));
+    EXPECT_NEAR(content->localPosition.y, start + 1.5f, 1e-4f);
+    ASSERT_TRUE(h->scene->Scroll(overRows, 0.5f));  // a touchpad's half notch back
+    EXPECT_NEAR(content->localPosition.y, start + 0.75f, 1e-4f);
+    h->scene->Scroll(overRows, 100.0f);
+    EXPECT_FLOAT_EQ(content->localPosition.y, 0.0f);
+    h->scene->Scroll(overRows, -100.0f);
+    EXPECT_NEAR(content->localPosition.y, 30 * 2.0f - 15.2f, 1e-4f);
+    // Over a buy button the wheel still reaches the list.
+    h->scene->Scroll(camera.WorldToScreenPoint(h->Find("ShopRow28CoinButton")->WorldPosition()), 1.0f);
+    EXPECT_NEAR(content->localPosition.y, 30 * 2.0f - 15.2f - 1.5f, 1e-4f);
+    // The header is no list; nor is the board once the shop is closed.
+    const float kept = content->localPosition.y;
+    Vec2 header = camera.WorldToScreenPoint(h->Find("ShopTitle")->WorldPosition());
+    EXPECT_FALSE(h->scene->Scroll(header, -1.0f));
+    ASSERT_TRUE(h->Click("ShopCloseButton"));
+    EXPECT_FALSE(h->scene->Scroll(overRows, -1.0f));
+    EXPECT_FLOAT_EQ(content->localPosition.y, kept);
+    EXPECT_EQ((*Dm().data.tiersBought)[0], 0);  // scrolling buys nothing
+}
+
+TEST_F(ShopTest, RefusedRowsAnswerThroughTheInfoPanel) {
+    Start(3);  // tier 1 is a gem row, tiers 2 and 3 locked but named, 4 on "???"
+    OpenShop();
+    Dm().data.gems = Constants::BASE_GEM_PRICES[1] - 1;
+    ASSERT_TRUE(h->Click("ShopRow1GemButton"));
+    h->Frames(1);
+    EXPECT_EQ(h->TextOf("InfoText"), "Not enough gems");
+    EXPECT_EQ((*Dm().data.tiersBought)[1], 0);
+    EXPECT_EQ(Dm().data.gems, Constants::BASE_GEM_PRICES[1] - 1);
+
+    // A tap on a locked row lands on its cover, which says what unlocks it:
+    // a row goes on sale once the highest tier is two above it.
+    struct Case {
+        int tier;
+        std::string text;
+    } cases[] = {
+        {2, "Get Lv.5 Phone to unlock"},
+        {3, "Get Lv.6 Phone to unlock"},
+        {10, "Get Lv.13 Phone to unlock"},
+        {27, "Get Lv.30 Phone to unlock"},
+        {28, ShopItem::MERGE_ONLY_TEXT},  // no level of the catalogue sells it
+        {29, ShopItem::MERGE_ONLY_TEXT},
+    };
+    for (const Case& c : cases) {
+        const std::string row = "ShopRow" + std::to_string(c.tier);
+        EXPECT_EQ(h->TextOf(row + "LockText"), c.text) << row;
+        ASSERT_TRUE(h->Click(row + "Lock")) << row;
+        h->Frames(1);
+        EXPECT_EQ(h->TextOf("InfoText"), c.text) << row;
+    }
+    EXPECT_EQ((*Dm().data.tiersBought)[2], 0);
+
+    // Enough gems: the buy goes through and nothing is said.
+    Dm().data.gems = 100;
+    h->Find("InfoText")->text->value = "";
+    ASSERT_TRUE(h->Click("ShopRow1GemButton"));
+    EXPECT_EQ(h->TextOf("InfoText"), "");
+    EXPECT_EQ(Dm().data.gems, 100 - Constants::BASE_GEM_PRICES[1]);
+}
+
+TEST_F(ShopTest, BalancesShowOverTheShopAndThePadlockLeavesThePriceInView) {
+    Start(3);
+    Dm().data.coins = 1234567.0;
+    Dm().data.gems = 4321;
+    OpenShop();
+    h->Frames(1);
+    EXPECT_TRUE(h->Shown("ShopCoinsText"));
+    EXPECT_TRUE(h->Shown("ShopGemsText"));
+    EXPECT_EQ(h->TextOf("ShopCoinsText"), Utils::FormatedNumber(1234567.0));
+    EXPECT_EQ(h->TextOf("ShopGemsText"), "4321");
+    // Drawn over the shop panel, not under it.
+    const auto list = h->scene->DrawList();
+    auto at = [&](const char* name) { return std::find(list.begin(), list.end(), h->Find(name)) - list.begin(); };
+    EXPECT_GT(at("ShopCoinsText"), at("ShopPanel"));
+    EXPECT_GT(at("ShopGemsText"), at("ShopPanel"));
+
+    // The padlock sits on the picture, clear of the price it used to hide.
+    auto rect = [](const Element* e) {
+        const Vec3 c = e->WorldPosition();
+        const float s = e->WorldScale();
+        return std::array<float, 4>{c.x - e->size.x * s / 2, c.x + e->size.x * s / 2, c.y - e->size.y * s / 2,
+                                    c.y + e->size.y * s / 2};
+    };
+    const auto lock = rect(h->Find("ShopRow2LockIcon"));
+    const auto price = rect(h->Find("ShopRow2CoinButton"));
+    EXPECT_TRUE(lock[1] < price[0] || price[1] < lock[0]);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "board/drop_highlight.h"
+
+#include "board/board_manager.h"
+#include "board/object_on_board.h"
+#include "platform/engine/element_helpers.h"
+#include "state/game_context.h"
+
+namespace qb {
+
+namespace {
+
+constexpr float TRASH_LIT_SCALE = 1.15f;
+
+}  // namespace
+
+void DropHighlight::Update(float) {
+    BoardManager* board = Game(*this).boardManager;
+    if (board == nullptr) return;
+    const ObjectOnBoard* dragged = nullptr;
+    for (const ObjectOnBoard* view : board->objectsOnBoard) {
+        if (view != nullptr && view->isBeingDragged) {
+            dragged = view;
+            break;
+        }
+    }
+    if (dragged == nullptr) {
+        Light(-1, false, false);
+        return;
+    }
+    // The release point is the pointer, which the drag keeps at `offset`
+    // from the view.
+    const Vec3 at = dragged->GetElement()->WorldPosition();
+    const Vec3 pointer{at.x - dragged->offset.x, at.y - dragged->offset.y, 0.0f};
+    // The same scan as a release: spots in order, the first that takes it.
+    int32_t spot = -1;
+    bool merge = false;
+    for (size_t k = 0; k < board->parkingSpots.size(); ++k) {
+        const Element* target = board->parkingSpots[k];
+        if (target == nullptr || !(DistanceXY(target->WorldPosition(), pointer) < dragged->DistanceToMove)) continue;
+        const auto outcome = board->PreviewChangePosition(dragged->objectPos, static_cast<int32_t>(k));
+        if (outcome == BoardManager::DropOutcome::Refused) continue;
+        spot = static_cast<int32_t>(k);
+        merge = outcome == BoardManager::DropOutcome::Merge;
+        break;
+    }
+    const bool trash = board->deleteBtn != nullptr &&
+                       DistanceXY(board->deleteBtn->WorldPosition(), pointer) < ObjectOnBoard::DELETE_RADIUS;
+    Light(trash ? -1 : spot, merge, trash);
+}
+
+void DropHighlight::Light(int32_t spot, bool merge, bool trash) {
+    for (size_t k = 0; k < rings.size(); ++k) {
+        const bool lit = static_cast<int32_t>(k) == spot;
+        SetShown(rings[k], lit);
+        if (lit && rings[k] != nullptr && rings[k]->image) rings[k]->image->tint = merge ? mergeTint : moveTint;
+    }
+    SetShown(trashGlow, trash);
+    if (trashCan != nullptr) trashCan->scale = trash ? TRASH_LIT_SCALE : 1.0f;
+    litSpot_ = spot;
+    trashLit_ = trash;
+}
+
+}  // namespace qb

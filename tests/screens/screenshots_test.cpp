@@ -1,0 +1,143 @@
+// The pictures of docs/screenshots/, taken in the real window on the
+// offscreen driver. Runs only when QUOBBEL_SCREENSHOT_DIR names the folder
+// to write them to:
+//   QUOBBEL_SCREENSHOT_DIR=docs/screenshots build/tests/screens_tests --gtest_filter='Screenshots.*'
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/sdl/sdl_window.h"
+#include "screens_fixture.h"
+
+namespace qb::test {
+namespace {
+
+bool OffscreenDriverAvailable() {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
+    }
+    return false;
+}
+
+// A save for the pictures: `highest` reached, phones on the board as given.
+Data ShotRecord(int highest, const std::vector<int32_t>& tiers) {
+    Data d = Data::New();
+    d.highestTier = highest;
+    d.tutorialStage = 3;
+    d.coins = 2.5e6;
+    d.gems = 340;
+    for (size_t i = 0; i < tiers.size() && i < 12; ++i) (*d.tiersOwned)[i] = tiers[i];
+    return d;
+}
+
+// Boots the game in the window, lets `setUp` act once the first frame is
+// drawn, and writes the picture after `frames` frames.
+void Shoot(const std::string& file, HarnessOptions options, std::function<void(Harness&)> setUp,
+           long frames = 40) {
+    const char* dir = getenv("QUOBBEL_SCREENSHOT_DIR");
+    ASSERT_NE(dir, nullptr);
+    std::filesystem::create_directories(dir);
+    options.boot = false;
+    Harness h(options);
+    WindowOptions window;
+    window.frames = frames;
+    window.screenshotPath = (std::filesystem::path(dir) / file).string();
+    window.beforeEvents = [&](long drawn) {
+        if (drawn == 1 && setUp) setUp(h);
+    };
+    EXPECT_EQ(RunWindow(*h.scene, window, h.ports.log), 0) << file;
+}
+
+class Screenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("QUOBBEL_SCREENSHOT_DIR")) GTEST_SKIP() << "QUOBBEL_SCREENSHOT_DIR not set";
+        if (!OffscreenDriverAvailable()) GTEST_SKIP() << "no offscreen video driver";
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    static HarnessOptions With(const Data& d) {
+        HarnessOptions options;
+        options.saveText = EncodeSaveText(d);
+        return options;
+    }
+};
+
+TEST_F(Screenshots, MainBoardNewGame) { Shoot("main_new_game.png", HarnessOptions{}, nullptr); }
+
+TEST_F(Screenshots, MainBoardMidGame) {
+    Shoot("main_mid_game.png", With(ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2})), nullptr, 200);
+}
+
+TEST_F(Screenshots, DragOntoAMatchingPhone) {
+    Shoot("main_drag_merge.png", With(ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2})), [](Harness& h) {
+        const Camera& cam = h.scene->MainCamera();
+        Vec3 from = h.Find("Spot0Container")->WorldPosition();
+        Vec3 to = h.Find("Spot1")->WorldPosition();
+        to.x -= 0.45f;  // on the near edge of the drawn phone
+        h.scene->PointerDown(3, cam.WorldToScreenPoint(from));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint({(from.x + to.x) / 2, from.y, 0}));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint(to));
+    });
+}
+
+TEST_F(Screenshots, DragOntoTheTrashCan) {
+    Shoot("main_drag_delete.png", With(ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2})), [](Harness& h) {
+        const Camera& cam = h.scene->MainCamera();
+        Vec3 from = h.Find("Spot9Container")->WorldPosition();
+        Vec3 to = h.Find("DeleteButton")->WorldPosition();
+        h.scene->PointerDown(3, cam.WorldToScreenPoint(from));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint({(from.x + to.x) / 2, (from.y + to.y) / 2, 0}));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint(to));
+    });
+}
+
+TEST_F(Screenshots, ShopAtANewGame) {
+    Shoot("shop_new_game.png", HarnessOptions{}, [](Harness& h) { h.G().screenManager->GoToScreen("shop"); });
+}
+
+TEST_F(Screenshots, ShopMidGame) {
+    Shoot("shop_mid_game.png", With(ShotRecord(10, {})), [](Harness& h) { h.G().screenManager->GoToScreen("shop"); });
+}
+
+TEST_F(Screenshots, ShopAtTheTopTier) {
+    Shoot("shop_top_tier.png", With(ShotRecord(29, {})), [](Harness& h) { h.G().screenManager->GoToScreen("shop"); });
+}
+
+TEST_F(Screenshots, OfflinePanel) {
+    Data d = ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2});
+    d.lastOnline = "01/03/2026 10:35:20";  // 1 h 24 min 40 s before the harness's clock
+    Shoot("offline_panel.png", With(d), nullptr);
+}
+
+TEST_F(Screenshots, NewPhoneScreen) {
+    Shoot("new_phone.png", With(ShotRecord(8, {8, -1, 3})), [](Harness& h) {
+        h.G().links.newObjectScreen->SetUp(8);
+    });
+}
+
+TEST_F(Screenshots, TutorialFirstStage) { Shoot("tutorial_buy.png", HarnessOptions{}, nullptr, 50); }
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// The screens the main screen's buttons open, at a level that opens them all.
+TEST_F(Screenshots, FeatureScreens) {
+    for (const char* screen : {"spin", "dailyreward", "tasks", "settings", "leaderboard", "doublereward"}) {
+        Shoot(std::string("screen_") + screen + ".png", With(ShotRecord(10, {5, 5, 3})),
+              [screen](Harness& h) { h.G().screenManager->GoToScreen(screen); });
+    }
+}
+
+}  // namespace
+}  // namespace qb::test
