@@ -189,7 +189,7 @@ ActionResult PlayerActions::TapBox(int spot) {
     // The box shakes before it opens: the tap is taken when it starts to shake.
     if (!box->startedCountdown) return ActionResult::No("the box on " + SpotText(spot) + " is already opening");
     driver.Click(name);
-    if (box->startedCountdown) return ActionResult::No("the box ignored the tap");
+    if (box->startedCountdown) return ActionResult::No(BOX_IGNORED);
     return ActionResult::Done();
 }
 

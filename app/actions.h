@@ -86,6 +86,9 @@ public:
 
     HeadlessDriver& driver;
 
+    // TapBox's answer when the tap was made but the box did not take it.
+    static constexpr const char* BOX_IGNORED = "the box ignored the tap";
+
 private:
     // Runs `act`; done when `changed` says the game took it, else the info
     // panel's message when it showed one, else `silentWhy`.

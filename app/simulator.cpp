@@ -357,7 +357,9 @@ private:
             const std::string name =
                 "Spot" + std::to_string(spot) + (board_->BoxAt(spot) != -1 ? "Box" : "GoldenBox");
             ActionResult r = actions_->TapBox(spot);
-            if (r) Record(r, "click " + name, "boxes");
+            // Refusals before the tap leave nothing to replay; a tap the box
+            // ignored is still a tap.
+            if (r || r.why == PlayerActions::BOX_IGNORED) Record(r, "click " + name, "boxes");
         }
     }
 
