@@ -212,6 +212,7 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     std::unique_ptr<Audio> audio = MakeSdlAudio(*ports.log);
     Ports view = ports.View();
     view.audio = audio.get();
+    view.ads = &ports.desktopAds;
 
     WindowOptions window;
     window.screenshotPath = o.screenshot;
@@ -219,7 +220,7 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
 
     auto scene = BuildGameScene(view);
-    int code = RunWindow(*scene, window, *ports.log);
+    int code = RunWindow(*scene, window, *ports.log, &ports.desktopAds);
     if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
     scene.reset();
     return code;

@@ -66,7 +66,7 @@ void SpinScreen::Update(float dt) {
     _currentLerpRotationTime += dt;
     // The rotation is read back as the engine keeps it, within one turn, so a
     // spin that ends on the sector of the one before still turns its time.
-    const float current = Circle ? Circle->Rotation() : 0.0f;
+    const float current = Circle ? Circle->NormalizedRotation() : 0.0f;
     const bool ended = _currentLerpRotationTime > SPIN_SECONDS || current == _finalAngle;
     if (ended) EndSpin();
 

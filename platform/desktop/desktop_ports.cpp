@@ -198,7 +198,9 @@ DesktopPorts::DesktopPorts(const fs::path& dir, const fs::path& settingsFile)
       notifications(std::make_unique<FileNotifications>(dir, log.get())),
       device(std::make_unique<DesktopDevice>(dir, log.get())),
       settings(std::make_unique<FileSettings>(settingsFile.empty() ? DefaultSettingsFile() : settingsFile,
-                                              log.get())) {}
+                                              log.get())),
+      // A setting, so a tester can watch the game answer ads that fail.
+      desktopAds(settings->GetNumber(settings::ADS_FAILURE_RATE, 0.0)) {}
 
 Ports DesktopPorts::View() {
     return Ports{.prefs = prefs.get(),

@@ -15,6 +15,7 @@
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/file_notifications.h"
 #include "platform/desktop/file_settings.h"
+#include "platform/desktop/desktop_ads.h"
 #include "platform/headless/headless_ports.h"
 #include "platform/ports.h"
 
@@ -157,7 +158,7 @@ private:
 std::filesystem::path DefaultDataDir();
 
 // Every desktop adapter together. Ads and audio: the window supplies the
-// audio adapter; ads use the scripted adapter until a desktop one exists.
+// audio adapter; the window plays the desktop ads (`desktopAds`).
 struct DesktopPorts {
     // `settingsFile` empty: the default settings file (DefaultSettingsFile()).
     explicit DesktopPorts(const std::filesystem::path& dataDir, const std::filesystem::path& settingsFile = {});
@@ -174,6 +175,11 @@ struct DesktopPorts {
     std::unique_ptr<DesktopDevice> device;
     SystemDeviceClock deviceClock;
     std::unique_ptr<FileSettings> settings;
+
+    // Rewarded videos a player can watch in the window: the window polls
+    // them and draws their countdown. The game window uses these in place of
+    // the scripted `ads`.
+    DesktopAdService desktopAds;
 
     Ports View();
 };

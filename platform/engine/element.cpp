@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/scene.h"
 
@@ -112,18 +113,20 @@ float Element::EffectiveOpacity() const {
     return o;
 }
 
+float Element::NormalizedRotation() const {
+    if (!std::isfinite(rotation)) return 0.0f;
+    float turn = std::fmod(rotation, 360.0f);
+    if (turn < 0.0f) turn += 360.0f;
+    // -1e-6 + 360 rounds to 360 in float: still the start of the turn.
+    if (turn >= 360.0f) turn = 0.0f;
+    return turn;
+}
+
 bool Element::AcceptsInputInHierarchy() const {
     for (const Element* e = this; e; e = e->parent_) {
         if (!e->acceptsInput) return false;
     }
     return true;
-}
-
-float Element::Rotation() const {
-    float r = std::fmod(rotation, 360.0f);
-    if (r < 0.0f) r += 360.0f;
-    // fmod of a value just below 0 can round back up to a full turn.
-    return r >= 360.0f ? 0.0f : r;
 }
 
 }  // namespace qb

@@ -38,18 +38,18 @@ struct Text {
     bool bold = false;
 };
 
+// A line of text the player types into. The text changes only through the
+// scene (typing, deleting, Scene::TypeText); each change calls onChanged.
+struct TextEntry {
+    std::string value;
+    std::function<void(const std::string&)> onChanged;
+    size_t maxLength = 0;  // in code points; 0: no limit
+    bool focused = false;  // set by the scene: at most one entry has the focus
+};
+
 struct Button {
     std::vector<std::function<void()>> onClick;
     bool interactable = true;
-};
-
-// A one-line text entry. The window types into the focused one; `onChanged`
-// hears every change, with the whole new text.
-struct TextEntry {
-    std::string text;
-    std::function<void(const std::string&)> onChanged;
-    bool focused = false;
-    size_t maxBytes = 256;  // longer input is cut at a whole character
 };
 
 // Pointer drags reach the first element up the tree, from the one pressed,
@@ -118,21 +118,10 @@ public:
     int EffectiveDrawOrder() const;
     float opacity = 1.0f;  // group opacity: multiplies into the whole subtree
     float EffectiveOpacity() const;
-    // Group input flag: false keeps this element and its whole subtree from
-    // taking pointer input and clicks, while they are still drawn.
-    bool acceptsInput = true;
-    bool AcceptsInputInHierarchy() const;
-
-    // Rotation about the axis normal to the screen, degrees, counter-clockwise;
-    // drawn with the animator's pose rotation added. Rotation() reads it back
-    // as an engine does, within one turn: [0, 360).
-    float rotation = 0.0f;
-    float Rotation() const;
 
     std::optional<Image> image;
     std::optional<Text> text;
     std::optional<Button> button;
-    std::optional<TextEntry> textEntry;
     DragHandler* dragHandler = nullptr;  // not owned; usually a component of this element
     ScrollHandler* scrollHandler = nullptr;  // not owned; likewise
 
@@ -153,6 +142,19 @@ public:
 
     Scene* GetScene() const { return scene_; }
     bool IsDestroyed() const { return destroyed_; }
+
+    // Turning, group input and typing ----------------------------------------------
+    // Degrees counter-clockwise about the axis out of the screen, added to the
+    // turn of the animation poses when drawn; it turns the subtree with it on
+    // screen. Pointer hits keep the unturned rectangle.
+    float rotation = 0.0f;
+    // The rotation as one turn, [0, 360): what a reader of the angle compares.
+    float NormalizedRotation() const;
+    // Off: this element and its whole subtree take no pointer input (hits pass
+    // through them, clicks by name are refused); they are still drawn.
+    bool acceptsInput = true;
+    bool AcceptsInputInHierarchy() const;
+    std::optional<TextEntry> textEntry;
 
 private:
     friend class Scene;

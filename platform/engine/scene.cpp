@@ -423,7 +423,6 @@ void Scene::CollectDestroyed() {
     }
     doomed = gather();
     std::unordered_set<const Element*> gone(doomed.begin(), doomed.end());
-    if (focused_ && gone.count(focused_)) focused_ = nullptr;
     std::unordered_set<const Component*> goneComponents;
     std::unordered_set<const DragHandler*> goneHandlers;
     for (Element* e : doomed) {
@@ -440,6 +439,7 @@ void Scene::CollectDestroyed() {
                                  [](const Delay& d) { return d.dead; }),
                   delays_.end());
     for (Element* e : doomed) glides_.erase(e);
+    if (gone.count(focusedEntry_)) focusedEntry_ = nullptr;
     for (auto& [id, p] : pointers_) {
         if (gone.count(p.pressed)) p.pressed = nullptr;
         if (gone.count(p.dragElement) || goneHandlers.count(p.drag)) {
@@ -530,6 +530,7 @@ void Scene::PointerDown(int pointerId, Vec2 screenPoint) {
     p.last = screenPoint;
     p.pressed = HitTest(screenPoint);
     pointers_[pointerId] = p;
+    if (Element* focused = FocusedTextEntry(); focused && focused != p.pressed) FocusTextEntry(nullptr);
 }
 
 void Scene::PointerMove(int pointerId, Vec2 screenPoint) {
@@ -572,9 +573,9 @@ void Scene::PointerUp(int pointerId, Vec2 screenPoint) {
         if (p.drag) p.drag->OnEndDrag(screenPoint);
         return;
     }
-    // A tap on a text entry focuses it; a tap anywhere else ends the typing.
-    Element* entry = p.pressed && p.pressed->textEntry && HitTest(screenPoint) == p.pressed ? p.pressed : nullptr;
-    Focus(entry);
+    if (p.pressed && p.pressed->textEntry && !p.pressed->destroyed_ && HitTest(screenPoint) == p.pressed) {
+        FocusTextEntry(p.pressed);
+    }
     Element* down = NearestButton(p.pressed);
     if (!down) return;
     Element* up = NearestButton(HitTest(screenPoint));
@@ -617,69 +618,6 @@ bool Scene::Click(const std::string& elementName) {
     return true;
 }
 
-// Text entry ---------------------------------------------------------------------------
-
-namespace {
-
-// Cuts `text` to at most `maxBytes` without splitting a UTF-8 sequence.
-std::string CutUtf8(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
-void SetEntryText(Element* e, const std::string& text) {
-    TextEntry& entry = *e->textEntry;
-    std::string cut = CutUtf8(text, entry.maxBytes);
-    if (cut == entry.text) return;
-    entry.text = cut;
-    // Copied: the handler may replace itself.
-    auto changed = entry.onChanged;
-    if (changed) changed(cut);
-}
-
-}  // namespace
-
-void Scene::Focus(Element* entry) {
-    if (focused_ == entry) return;
-    if (focused_ && focused_->textEntry) focused_->textEntry->focused = false;
-    focused_ = entry && entry->textEntry ? entry : nullptr;
-    if (focused_) focused_->textEntry->focused = true;
-}
-
-Element* Scene::FocusedEntry() const {
-    if (!focused_ || focused_->destroyed_ || !focused_->ActiveInHierarchy() || !focused_->textEntry) {
-        return nullptr;
-    }
-    return focused_;
-}
-
-void Scene::TypeIntoFocused(const std::string& utf8) {
-    if (Element* e = FocusedEntry()) SetEntryText(e, e->textEntry->text + utf8);
-}
-
-void Scene::BackspaceFocused() {
-    Element* e = FocusedEntry();
-    if (!e || e->textEntry->text.empty()) return;
-    std::string text = e->textEntry->text;
-    size_t end = text.size() - 1;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.erase(end);
-    SetEntryText(e, text);
-}
-
-bool Scene::TypeText(const std::string& elementName, const std::string& text) {
-    std::vector<Element*> all;
-    CollectTree(root_, all);
-    for (Element* e : all) {
-        if (e->name != elementName || !e->textEntry || e->destroyed_) continue;
-        if (!e->ActiveInHierarchy() || !e->AcceptsInputInHierarchy()) continue;
-        SetEntryText(e, text);
-        return true;
-    }
-    return false;
-}
 
 // Drawing ------------------------------------------------------------------------------
 
@@ -705,6 +643,104 @@ std::vector<const Element*> Scene::DrawList() const {
     out.reserve(entries.size());
     for (const Entry& en : entries) out.push_back(en.e);
     return out;
+}
+
+// Text entry ----------------------------------------------------------------------------
+
+namespace {
+
+// Whole, shortest-form UTF-8 without surrogates.
+bool IsUtf8(const std::string& s) {
+    static const uint32_t MIN_FOR[4] = {0, 0x80, 0x800, 0x10000};
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return false;
+        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cc >> 6) != 0x2) return false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+Element* Scene::FocusedTextEntry() {
+    Element* e = focusedEntry_;
+    if (e && (e->destroyed_ || !e->textEntry || !e->ActiveInHierarchy() || !e->AcceptsInputInHierarchy())) {
+        // Hidden, switched off or gone: the focus does not stay behind on it.
+        FocusTextEntry(nullptr);
+        return nullptr;
+    }
+    return e;
+}
+
+void Scene::FocusTextEntry(Element* element) {
+    if (element && (element->scene_ != this || !element->textEntry || element->destroyed_)) element = nullptr;
+    if (focusedEntry_ && focusedEntry_->textEntry) focusedEntry_->textEntry->focused = false;
+    focusedEntry_ = element;
+    if (element) element->textEntry->focused = true;
+}
+
+void Scene::SetEntryText(Element* entry, std::string value) {
+    TextEntry& t = *entry->textEntry;
+    if (t.maxLength > 0) {
+        // Cut at a code point: what does not fit is not typed.
+        size_t kept = 0, i = 0;
+        for (; i < value.size(); ++i) {
+            if ((static_cast<unsigned char>(value[i]) >> 6) != 0x2 && ++kept > t.maxLength) break;
+        }
+        value.resize(i);
+    }
+    if (value == t.value) return;
+    t.value = std::move(value);
+    // Copied: the handler may replace itself or destroy the entry.
+    auto changed = t.onChanged;
+    std::string now = t.value;
+    if (changed) changed(now);
+}
+
+void Scene::TypeIntoFocused(const std::string& utf8) {
+    Element* e = FocusedTextEntry();
+    if (!e || utf8.empty()) return;
+    if (!IsUtf8(utf8)) {
+        Warn("Text entry: typed text that is not UTF-8 is ignored");
+        return;
+    }
+    SetEntryText(e, e->textEntry->value + utf8);
+}
+
+void Scene::DeleteBackInFocused() {
+    Element* e = FocusedTextEntry();
+    if (!e || e->textEntry->value.empty()) return;
+    std::string v = e->textEntry->value;
+    size_t end = v.size();
+    while (end > 0 && (static_cast<unsigned char>(v[end - 1]) >> 6) == 0x2) --end;
+    if (end > 0) --end;
+    v.resize(end);
+    SetEntryText(e, std::move(v));
+}
+
+bool Scene::TypeText(const std::string& elementName, const std::string& text) {
+    if (!IsUtf8(text)) {
+        Warn("TypeText: the text for '" + elementName + "' is not UTF-8");
+        return false;
+    }
+    std::vector<Element*> all;
+    CollectTree(root_, all);
+    for (Element* e : all) {
+        if (e->name != elementName || !e->textEntry || e->destroyed_) continue;
+        if (!e->ActiveInHierarchy() || !e->AcceptsInputInHierarchy()) continue;
+        SetEntryText(e, text);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace qb

@@ -124,21 +124,24 @@ public:
     // when there is no such shown, interactable button).
     bool Click(const std::string& elementName);
 
-    // Text entry: a tap focuses an entry, a tap elsewhere ends the typing.
-    // The window types into the focused entry; TypeText replaces the text of
-    // a shown entry by name, as typing it would (false when there is none).
-    void Focus(Element* entry);  // nullptr: no entry has focus
-    Element* FocusedEntry() const;
-    void TypeIntoFocused(const std::string& utf8);
-    void BackspaceFocused();
-    bool TypeText(const std::string& elementName, const std::string& text);
-
     // The back key is a level: pressed during the frame it was reported in.
     void PressBack() { backPending_ = true; }
     bool BackPressedThisFrame() const { return backThisFrame_; }
 
     // For renderers: elements that are shown, in drawing order (low to high).
     std::vector<const Element*> DrawList() const;
+
+    // Text entry -----------------------------------------------------------------------------
+    // A tap on a shown text entry gives it the focus; a press anywhere else
+    // takes it away. The window turns typed text and keys into these calls.
+    Element* FocusedTextEntry();  // nullptr when no shown entry has the focus
+    void FocusTextEntry(Element* element);  // nullptr: none has it
+    void TypeIntoFocused(const std::string& utf8);  // appended; invalid UTF-8 is refused
+    void DeleteBackInFocused();                     // the last code point
+    // As a player typing `text` into the entry named so and confirming it: the
+    // text is replaced (one change report). False, changing nothing, when there
+    // is no such shown entry that takes input, or the text is not UTF-8.
+    bool TypeText(const std::string& elementName, const std::string& text);
 
 private:
     friend class Element;
@@ -196,7 +199,6 @@ private:
     std::map<const Element*, GlideState> glides_;
     std::map<int, Pointer> pointers_;
     std::vector<Element*> pendingDestroy_;
-    Element* focused_ = nullptr;
     // Moves whenever an element is shown, hidden or given a new parent.
     uint64_t activationEpoch_ = 1;
     bool booted_ = false;
@@ -206,6 +208,10 @@ private:
     float deltaTime_ = 0.0f;
     double time_ = 0.0;
     long frameCount_ = 0;
+
+    // Text entry.
+    void SetEntryText(Element* entry, std::string value);
+    Element* focusedEntry_ = nullptr;
 };
 
 }  // namespace qb

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/animator.h"
+#include "platform/engine/scene.h"
 
 namespace qb {
 
@@ -34,14 +35,17 @@ Placement PlaceElement(const Element& element, const Camera& camera) {
 
     // Nearest pose first: an inner pose acts in its own frame, then each outer
     // one moves everything below it, pivoting on its own element.
+    // An element's own turn acts like its pose's: about itself, carrying the
+    // subtree along.
     for (const Element* a = &element; a; a = a->Parent()) {
-        if (!a->animator) continue;
-        Pose pose = a->animator->CurrentPose();
+        if (!a->animator && a->rotation == 0.0f) continue;
+        Pose pose = a->animator ? a->animator->CurrentPose() : Pose{};
+        float turn = pose.rotation + (std::isfinite(a->rotation) ? a->rotation : 0.0f);
         Vec3 pivot = a->WorldPosition();
         float rx = p.x - pivot.x;
         float ry = p.y - pivot.y;
-        if (pose.rotation != 0.0f) {
-            float rad = pose.rotation * 3.14159265f / 180.0f;
+        if (turn != 0.0f) {
+            float rad = turn * 3.14159265f / 180.0f;
             float c = std::cos(rad), s = std::sin(rad);
             float nx = rx * c - ry * s;
             float ny = rx * s + ry * c;
@@ -53,7 +57,7 @@ Placement PlaceElement(const Element& element, const Camera& camera) {
         p.x = pivot.x + rx * pose.scale + pose.dx * unit;
         p.y = pivot.y + ry * pose.scale + pose.dy * unit;
         poseScale *= pose.scale;
-        rotation += pose.rotation;
+        rotation += turn;
         opacity *= pose.opacity;
     }
 
@@ -68,6 +72,83 @@ Placement PlaceElement(const Element& element, const Camera& camera) {
     // draws them larger as it draws the pictures larger.
     out.scale = std::fabs(k) * camera.Zoom();
     return out;
+}
+
+namespace {
+// FNV-1a, 64 bits: cheap and good enough to tell frames apart.
+struct Fingerprint {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* data, size_t n) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void Add(const T& v) {
+        Bytes(&v, sizeof v);
+    }
+    void Add(const std::string& s) {
+        Add(s.size());
+        Bytes(s.data(), s.size());
+    }
+    void Add(Color c) {
+        unsigned char b[4] = {c.r, c.g, c.b, c.a};
+        Bytes(b, 4);
+    }
+};
+}  // namespace
+
+uint64_t ElementLook(const Element& element, const Placement& place) {
+    Fingerprint f;
+    const Element* e = &element;
+    f.Add(e);
+    f.Add(place.centre.x);
+    f.Add(place.centre.y);
+    f.Add(place.width);
+    f.Add(place.height);
+    f.Add(place.rotation);
+    f.Add(place.opacity);
+    f.Add(place.scale);
+    if (e->image) {
+        const Image& i = *e->image;
+        f.Add('i');
+        f.Add(i.sprite);
+        f.Add(i.tint);
+        f.Add(i.filled ? i.fillAmount : 1.0f);
+    }
+    if (e->text) {
+        const Text& t = *e->text;
+        f.Add('t');
+        f.Add(t.value);
+        f.Add(t.fontSize);
+        f.Add(t.color);
+        f.Add(static_cast<int>(t.align));
+        f.Add(t.bold);
+    }
+    if (e->textEntry) {
+        f.Add('e');
+        f.Add(e->textEntry->value);
+        f.Add(e->textEntry->focused);
+    }
+    if (e->particles && e->particles->Alive()) {
+        const ParticleBurst& b = *e->particles;
+        f.Add('p');
+        f.Add(b.Age());
+        f.Add(b.color);
+        f.Add(b.count);
+        f.Add(b.lifetime);
+        f.Add(b.spread);
+    }
+    return f.h;
+}
+
+uint64_t DrawSignature(Scene& scene) {
+    Fingerprint f;
+    const Camera& camera = scene.MainCamera();
+    for (const Element* e : scene.DrawList()) f.Add(ElementLook(*e, PlaceElement(*e, camera)));
+    return f.h;
 }
 
 }  // namespace qb

@@ -4,6 +4,8 @@
 // and the drawn rectangle of an element (its placement plus the animation
 // poses of itself and its ancestors). No SDL here, so tests can use it.
 
+#include <cstdint>
+
 #include "platform/engine/camera.h"
 #include "platform/engine/element.h"
 
@@ -33,5 +35,12 @@ struct Placement {
 };
 
 Placement PlaceElement(const Element& element, const Camera& camera);
+
+// A fingerprint of everything the scene draws (draw list, placements, poses,
+// pictures, tints, fills, texts and live particle bursts): two moments with
+// the same fingerprint draw the same frame, so the window need not draw again.
+uint64_t DrawSignature(Scene& scene);
+// The same for one element drawn at `place`.
+uint64_t ElementLook(const Element& element, const Placement& place);
 
 }  // namespace qb

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "art/paint/pictures.h"
 
@@ -76,6 +77,43 @@ int WidestWord(TTF_Font* font, const std::string& text) {
 
 }  // namespace
 
+PicturePainter::PicturePainter(std::vector<std::string> ids) {
+    worker_ = std::thread([this, ids = std::move(ids)] {
+        for (const std::string& id : ids) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                taken_.wait(lock, [this] { return stop_ || done_.size() < MAX_AHEAD; });
+                if (stop_) return;
+            }
+            paint::Picture painted = paint::PaintPicture(id);
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.emplace(id, std::move(painted));
+        }
+    });
+}
+
+PicturePainter::~PicturePainter() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    taken_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+std::optional<paint::Picture> PicturePainter::Take(const std::string& id) {
+    std::optional<paint::Picture> picture;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = done_.find(id);
+        if (it == done_.end()) return std::nullopt;
+        picture = std::move(it->second);
+        done_.erase(it);
+    }
+    taken_.notify_all();
+    return picture;
+}
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable)
     : renderer_(renderer), log_(log), textAvailable_(textAvailable) {
     if (textAvailable_) {
@@ -90,6 +128,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailabl
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+    for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
     }
@@ -102,6 +141,17 @@ void SceneRenderer::PaintCommonPictures() {
     for (const std::string& id : paint::CommonPictureIds()) PictureFor(id);
 }
 
+bool SceneRenderer::PaintOneCommonPicture() {
+    static const std::vector<std::string> ids = paint::CommonPictureIds();
+    for (const std::string& id : ids) {
+        if (pictures_.count(id) == 0) {
+            PictureFor(id);
+            return true;
+        }
+    }
+    return false;
+}
+
 Letterbox SceneRenderer::CurrentLetterbox() const {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return Letterbox{};
@@ -111,11 +161,14 @@ Letterbox SceneRenderer::CurrentLetterbox() const {
 const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
     auto it = pictures_.find(id);
     if (it != pictures_.end()) return it->second;
-    paint::Picture painted = paint::PaintPicture(id);
+    std::optional<paint::Picture> ahead = painter_ ? painter_->Take(id) : std::nullopt;
+    paint::Picture painted = ahead ? std::move(*ahead) : paint::PaintPicture(id);
     Picture picture;
     picture.width = painted.width;
     picture.height = painted.height;
     picture.slice = painted.slice;
+    picture.opaque = !painted.argb.empty() &&
+                     std::all_of(painted.argb.begin(), painted.argb.end(), [](uint32_t px) { return (px >> 24) == 0xFF; });
     picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                         painted.width, painted.height);
     if (picture.texture) {
@@ -146,36 +199,227 @@ TTF_Font* SceneRenderer::FontFor(int pixelSize, bool bold) {
 
 void SceneRenderer::SetClip(const SDL_Rect* rect) {
     if (!rect) {
-        SDL_RenderSetClipRect(renderer_, &viewport_);
+        SDL_RenderSetClipRect(renderer_, &region_);
         return;
     }
     SDL_Rect clipped;
-    if (!SDL_IntersectRect(rect, &viewport_, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
+    if (!SDL_IntersectRect(rect, &region_, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
     SDL_RenderSetClipRect(renderer_, &clipped);
 }
 
-void SceneRenderer::Draw(Scene& scene) {
-    ++frame_;
-    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderClear(renderer_);
-
-    Letterbox box = CurrentLetterbox();
+bool SceneRenderer::BeginFrame(const Letterbox& box) {
     viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
                          static_cast<int>(std::lround(Camera::REFERENCE_WIDTH * box.scale)),
                          static_cast<int>(std::lround(Camera::REFERENCE_HEIGHT * box.scale))};
+    region_ = viewport_;
+    int w = 0, h = 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    if (canvas_ && (w != canvasW_ || h != canvasH_)) {
+        SDL_DestroyTexture(canvas_);
+        canvas_ = nullptr;
+        drawnValid_ = false;
+    }
+    if (!canvas_ && targetsWork_ && w > 0 && h > 0) {
+        canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        canvasW_ = w;
+        canvasH_ = h;
+        drawnValid_ = false;
+    }
+    if (!canvas_ || SDL_SetRenderTarget(renderer_, canvas_) != 0) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        drawnValid_ = false;
+        return false;
+    }
+    return true;
+}
+
+void SceneRenderer::Show() {
+    if (!canvas_ || SDL_GetRenderTarget(renderer_) != canvas_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+}
+
+void SceneRenderer::DrawItem(const Element& e, const Placement& place, const Letterbox& box) {
+    if (place.opacity > 0.0f) {
+        if (e.image) DrawImage(e, place, box);
+        if (e.text) DrawText(e, place, box);
+    }
+    if (e.particles && e.particles->Alive()) DrawParticles(e, place, box);
+}
+
+namespace {
+// The axis-aligned box around a rectangle turned about its centre, whole pixels.
+SDL_Rect TurnedBox(Vec2 centre, float w, float h, float degrees) {
+    float rad = degrees * PI_F / 180.0f;
+    float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    float hw = (w * c + h * s) / 2.0f, hh = (w * s + h * c) / 2.0f;
+    return OuterRect(SDL_FRect{centre.x - hw, centre.y - hh, hw * 2.0f, hh * 2.0f});
+}
+
+void Grow(SDL_Rect& into, const SDL_Rect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    if (into.w <= 0 || into.h <= 0) {
+        into = r;
+        return;
+    }
+    SDL_Rect u;
+    SDL_UnionRect(&into, &r, &u);
+    into = u;
+}
+}  // namespace
+
+SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const Letterbox& box) {
+    SDL_Rect out{0, 0, 0, 0};
+    Vec2 centre = box.ToWindow(place.centre);
+    if (place.opacity > 0.0f) {
+        if (e.image && !e.image->sprite.empty()) {
+            Grow(out, TurnedBox(centre, place.width * box.scale, place.height * box.scale, place.rotation));
+        }
+        if (e.text) {
+            SDL_FRect dst{};
+            float alpha = 0.0f;
+            if (TextFor(e, place, box, dst, alpha)) {
+                Vec2 c{dst.x + dst.w / 2.0f, dst.y + dst.h / 2.0f};
+                Grow(out, TurnedBox(c, dst.w, dst.h, place.rotation));
+            }
+        }
+    }
+    if (e.particles && e.particles->Alive()) {
+        float reach = e.particles->spread * Camera::PIXELS_PER_UNIT * place.scale * box.scale +
+                      20.0f * box.scale * place.scale;
+        Grow(out, OuterRect(SDL_FRect{centre.x - reach, centre.y - reach, reach * 2.0f, reach * 2.0f}));
+    }
+    if (out.w <= 0 || out.h <= 0) return SDL_Rect{0, 0, 0, 0};
+    // A pixel more each side: filtering and rounding may touch it.
+    out = SDL_Rect{out.x - 1, out.y - 1, out.w + 2, out.h + 2};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&out, &viewport_, &clipped)) return SDL_Rect{0, 0, 0, 0};
+    return clipped;
+}
+
+void SceneRenderer::Draw(Scene& scene, bool clear) {
+    Letterbox box = CurrentLetterbox();
+    if (clear) {
+        ++frame_;
+        bool onCanvas = BeginFrame(box);
+        SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        drawnItems_.clear();
+        drawnValid_ = onCanvas;
+    } else {
+        // Over the frame already drawn: what the canvas holds is no longer
+        // the scene's alone.
+        if (canvas_ && SDL_GetRenderTarget(renderer_) != canvas_) SDL_SetRenderTarget(renderer_, canvas_);
+        drawnValid_ = false;
+    }
     SetClip(nullptr);
 
     const Camera& camera = scene.MainCamera();
     for (const Element* e : scene.DrawList()) {
         Placement place = PlaceElement(*e, camera);
-        if (place.opacity > 0.0f) {
-            if (e->image) DrawImage(*e, place, box);
-            if (e->text) DrawText(*e, place, box);
-        }
-        if (e->particles && e->particles->Alive()) DrawParticles(*e, place, box);
+        DrawItem(*e, place, box);
+        if (clear && drawnValid_) drawnItems_.push_back(DrawnItem{e, ElementLook(*e, place), Bounds(*e, place, box)});
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    DropStaleTexts();
+}
+
+void SceneRenderer::DrawChanged(Scene& scene) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (!drawnValid_ || !canvas_ || w != canvasW_ || h != canvasH_) {
+        Draw(scene);
+        return;
+    }
+    Letterbox box = CurrentLetterbox();
+    if (!BeginFrame(box) || !drawnValid_) {
+        Draw(scene);
+        return;
+    }
+    ++frame_;
+    const Camera& camera = scene.MainCamera();
+    std::vector<const Element*> list = scene.DrawList();
+    std::vector<Placement> places;
+    std::vector<DrawnItem> items;
+    places.reserve(list.size());
+    items.reserve(list.size());
+    for (const Element* e : list) {
+        places.push_back(PlaceElement(*e, camera));
+        items.push_back(DrawnItem{e, ElementLook(*e, places.back()), Bounds(*e, places.back(), box)});
+    }
+
+    std::unordered_map<const Element*, size_t> before;
+    before.reserve(drawnItems_.size());
+    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
+    std::vector<bool> kept(drawnItems_.size(), false);
+    std::vector<SDL_Rect> dirty;
+    auto mark = [&dirty](const SDL_Rect& r) {
+        if (r.w > 0 && r.h > 0) dirty.push_back(r);
+    };
+    bool reordered = false;
+    long lastIndex = -1;
+    for (const DrawnItem& now : items) {
+        auto it = before.find(now.element);
+        if (it == before.end()) {
+            mark(now.bounds);
+            continue;
+        }
+        const DrawnItem& was = drawnItems_[it->second];
+        kept[it->second] = true;
+        // Elements that swapped places in the drawing order overlap anew.
+        if (static_cast<long>(it->second) < lastIndex) reordered = true;
+        lastIndex = static_cast<long>(it->second);
+        if (was.look != now.look || !SDL_RectEquals(&was.bounds, &now.bounds)) {
+            mark(was.bounds);
+            mark(now.bounds);
+        }
+    }
+    for (size_t i = 0; i < drawnItems_.size(); ++i) {
+        if (!kept[i]) mark(drawnItems_[i].bounds);
+    }
+
+    // Overlapping parts become one; many or large parts are a whole frame.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < dirty.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < dirty.size(); ++j) {
+                if (SDL_HasIntersection(&dirty[i], &dirty[j])) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&dirty[i], &dirty[j], &u);
+                    dirty[i] = u;
+                    dirty.erase(dirty.begin() + static_cast<long>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    long area = 0;
+    for (const SDL_Rect& r : dirty) area += static_cast<long>(r.w) * r.h;
+    long whole = static_cast<long>(viewport_.w) * viewport_.h;
+    if (reordered || dirty.size() > 24 || area * 2 > whole) {
+        --frame_;
+        Draw(scene);
+        return;
+    }
+
+    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& r : dirty) {
+        region_ = r;
+        SDL_RenderSetClipRect(renderer_, &region_);
+        SDL_RenderFillRect(renderer_, &region_);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (SDL_HasIntersection(&items[i].bounds, &region_)) DrawItem(*items[i].element, places[i], box);
+        }
+    }
+    region_ = viewport_;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    drawnItems_ = std::move(items);
     DropStaleTexts();
 }
 
@@ -195,8 +439,20 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     if (w < 0.5f || h < 0.5f) return;
     SDL_FRect dst{centre.x - w / 2.0f, centre.y - h / 2.0f, w, h};
 
-    SDL_SetTextureColorMod(picture.texture, image.tint.r, image.tint.g, image.tint.b);
-    SDL_SetTextureAlphaMod(picture.texture, ToByte(alpha));
+    bool rotated = std::fabs(place.rotation) > 0.01f;
+    float corner = picture.slice * box.scale * place.scale;
+    corner = std::min({corner, w / 2.0f, h / 2.0f});
+    int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    // Made (if at all) before the clip and the tint below are set: making it
+    // resets both.
+    SDL_Texture* sized = rotated ? nullptr : SizedPictureFor(image.sprite, picture, iw, ih, corner);
+    SDL_Texture* drawn = sized ? sized : picture.texture;
+    SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
+    SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
+    // Blending a picture that covers everything it is drawn on changes no
+    // pixel but costs the most of any copy (the background fills the window).
+    bool cover = picture.opaque && ToByte(alpha) == 255 && !rotated;
+    SDL_SetTextureBlendMode(drawn, cover ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 
     // A filled bar shows its left part only.
     if (fill < 1.0f) {
@@ -206,56 +462,118 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
         SetClip(&clip);
     }
 
-    bool rotated = std::fabs(place.rotation) > 0.01f;
-    float corner = picture.slice * box.scale * place.scale;
-    corner = std::min({corner, w / 2.0f, h / 2.0f});
-    if (rotated || picture.slice <= 0 || corner < 1.0f) {
+    if (rotated) {
         SDL_RenderCopyExF(renderer_, picture.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    } else if (sized) {
+        // Whole pixels: a copy at a fraction would be a stretch again.
+        SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), iw, ih};
+        SDL_RenderCopy(renderer_, sized, nullptr, &at);
     } else {
-        // Nine pieces: corners keep their size, edges and middle stretch.
-        int s = picture.slice;
-        int srcX[4] = {0, s, picture.width - s, picture.width};
-        int srcY[4] = {0, s, picture.height - s, picture.height};
-        // Seams on whole pixels: pieces that meet at a fraction leave a
-        // one-pixel gap in the software renderer.
-        float dstX[4] = {std::round(dst.x), std::round(dst.x + corner),
-                         std::round(dst.x + w - corner), std::round(dst.x + w)};
-        float dstY[4] = {std::round(dst.y), std::round(dst.y + corner),
-                         std::round(dst.y + h - corner), std::round(dst.y + h)};
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                SDL_Rect src{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
-                SDL_FRect piece{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
-                if (src.w <= 0 || src.h <= 0 || piece.w <= 0.0f || piece.h <= 0.0f) continue;
-                SDL_RenderCopyF(renderer_, picture.texture, &src, &piece);
-            }
-        }
+        CopyPicture(picture, dst, corner);
     }
     if (fill < 1.0f) SetClip(nullptr);
 }
 
-void SceneRenderer::DrawText(const Element& e, const Placement& place, const Letterbox& box) {
+void SceneRenderer::CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner) {
+    float w = dst.w, h = dst.h;
+    if (picture.slice <= 0 || corner < 1.0f) {
+        SDL_RenderCopyF(renderer_, picture.texture, nullptr, &dst);
+        return;
+    }
+    // Nine pieces: corners keep their size, edges and middle stretch.
+    int s = picture.slice;
+    int srcX[4] = {0, s, picture.width - s, picture.width};
+    int srcY[4] = {0, s, picture.height - s, picture.height};
+    // Seams on whole pixels: pieces that meet at a fraction leave a
+    // one-pixel gap in the software renderer.
+    float dstX[4] = {std::round(dst.x), std::round(dst.x + corner), std::round(dst.x + w - corner),
+                     std::round(dst.x + w)};
+    float dstY[4] = {std::round(dst.y), std::round(dst.y + corner), std::round(dst.y + h - corner),
+                     std::round(dst.y + h)};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            SDL_Rect src{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
+            SDL_FRect piece{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+            if (src.w <= 0 || src.h <= 0 || piece.w <= 0.0f || piece.h <= 0.0f) continue;
+            SDL_RenderCopyF(renderer_, picture.texture, &src, &piece);
+        }
+    }
+}
+
+SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, const Picture& picture, int w, int h,
+                                            float corner) {
+    if (!targetsWork_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    SizedKey key{id, w, h, static_cast<int>(std::lround(corner * 4.0f))};
+    auto it = sized_.find(key);
+    if (it != sized_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+    // A size met in one frame only (a pulse, a glide's scale) is stretched
+    // as it is; one that is drawn again is worth a picture of its own.
+    auto asked = sizedAsked_.find(key);
+    if (asked == sizedAsked_.end() || asked->second < frame_ - 1) {
+        sizedAsked_[key] = frame_;
+        return nullptr;
+    }
+    sizedAsked_.erase(asked);
+    SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!made) {
+        targetsWork_ = false;  // this renderer cannot draw into textures: stretch every time
+        return nullptr;
+    }
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, made) != 0) {
+        SDL_DestroyTexture(made);
+        targetsWork_ = false;
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The pixels as painted, tint and opacity left for the copy to the window.
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture.texture, 255);
+    CopyPicture(picture, SDL_FRect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, corner);
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, previous);
+    SetClip(nullptr);
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    sized_[key] = SizedPicture{made, frame_};
+    return made;
+}
+
+SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placement& place, const Letterbox& box,
+                                                 SDL_FRect& dst, float& alpha) {
     const Text& text = *e.text;
-    if (!textAvailable_ || text.value.empty()) return;
-    float alpha = place.opacity * (text.color.a / 255.0f);
-    if (alpha <= 0.0f) return;
+    // An entry shows what was typed, with a caret while typing; its own text
+    // is the hint shown while it is empty.
+    std::string value = text.value;
+    if (e.textEntry && (e.textEntry->focused || !e.textEntry->value.empty())) {
+        value = e.textEntry->value + (e.textEntry->focused ? "|" : "");
+    }
+    if (!textAvailable_ || value.empty()) return nullptr;
+    alpha = place.opacity * (text.color.a / 255.0f);
+    if (alpha <= 0.0f) return nullptr;
     int pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
-    if (pixelSize < 4) return;
+    if (pixelSize < 4) return nullptr;
     pixelSize = std::min(pixelSize, 512);
     float rectW = place.width * box.scale;
     float rectH = place.height * box.scale;
     // Wrap inside the rectangle, unless it is too narrow to hold a word.
     int wrap = rectW >= pixelSize * 2.0f ? static_cast<int>(rectW) : 0;
-    TextKey key{text.value, pixelSize, text.bold, static_cast<int>(text.align), wrap};
+    TextKey key{value, pixelSize, text.bold, static_cast<int>(text.align), wrap};
 
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TTF_Font* font = FontFor(pixelSize, text.bold);
-        if (!font) return;
+        if (!font) return nullptr;
         // Words are never broken: a word wider than the rectangle makes the
         // whole text smaller instead (down to half its size).
         if (wrap > 0) {
-            int widest = WidestWord(font, text.value);
+            int widest = WidestWord(font, value);
             if (widest > wrap) {
                 int fitted = std::max(pixelSize / 2, pixelSize * wrap / widest);
                 if (TTF_Font* smaller = FontFor(std::max(4, fitted), text.bold)) font = smaller;
@@ -267,7 +585,7 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
         TTF_SetFontWrappedAlign(font, align);
         // Rendered white and coloured when drawn, so one texture serves every colour.
         SDL_Surface* surface =
-            TTF_RenderUTF8_Blended_Wrapped(font, text.value.c_str(), SDL_Color{255, 255, 255, 255},
+            TTF_RenderUTF8_Blended_Wrapped(font, value.c_str(), SDL_Color{255, 255, 255, 255},
                                            static_cast<Uint32>(wrap));
         TextImage made;
         if (surface) {
@@ -284,18 +602,34 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     }
     TextImage& image = it->second;
     image.lastUsed = frame_;
-    if (!image.texture) return;
+    if (!image.texture) return nullptr;
 
     Vec2 centre = box.ToWindow(place.centre);
     float tw = static_cast<float>(image.width), th = static_cast<float>(image.height);
     float x = centre.x - tw / 2.0f;
     if (text.align == TextAlign::Left) x = centre.x - rectW / 2.0f;
     if (text.align == TextAlign::Right) x = centre.x + rectW / 2.0f - tw;
-    SDL_FRect dst{x, centre.y - th / 2.0f, tw, th};
+    dst = SDL_FRect{x, centre.y - th / 2.0f, tw, th};
     (void)rectH;  // vertically centred; long texts run over the rectangle, as set in the scene
+    return &image;
+}
+
+void SceneRenderer::DrawText(const Element& e, const Placement& place, const Letterbox& box) {
+    SDL_FRect dst{};
+    float alpha = 0.0f;
+    TextImage* found = TextFor(e, place, box, dst, alpha);
+    if (!found) return;
+    TextImage& image = *found;
+    const Text& text = *e.text;
     SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
     SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
-    SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    if (std::fabs(place.rotation) > 0.01f) {
+        SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    } else {
+        SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), image.width,
+                    image.height};
+        SDL_RenderCopy(renderer_, image.texture, nullptr, &at);
+    }
 }
 
 void SceneRenderer::DrawParticles(const Element& e, const Placement& place, const Letterbox& box) {
@@ -329,6 +663,17 @@ void SceneRenderer::DropStaleTexts() {
             if (font) TTF_CloseFont(font);
         }
         fonts_.clear();
+    }
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {
+            SDL_DestroyTexture(it->second.texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sizedAsked_.begin(); it != sizedAsked_.end();) {
+        it = it->second < frame_ - 1 ? sizedAsked_.erase(it) : std::next(it);
     }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {

@@ -7,15 +7,44 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "art/paint/pictures.h"
 #include "platform/engine/scene.h"
 #include "platform/ports.h"
 #include "platform/sdl/sdl_layout.h"
 
 namespace qb {
+
+// Paints pictures on a worker thread, so the window's start-up need not wait
+// for them: the renderer takes each one ready when it is first drawn and
+// paints any other itself.
+class PicturePainter {
+public:
+    explicit PicturePainter(std::vector<std::string> ids);
+    ~PicturePainter();  // waits for at most the picture in hand
+    PicturePainter(const PicturePainter&) = delete;
+    PicturePainter& operator=(const PicturePainter&) = delete;
+    // The painted picture, moved out; nothing when it is not ready yet.
+    std::optional<paint::Picture> Take(const std::string& id);
+
+private:
+    // A few pictures ahead at most: painted pixels wait as copies beside
+    // their textures, and the worker's memory is not handed back.
+    static constexpr size_t MAX_AHEAD = 6;
+    std::mutex mutex_;
+    std::condition_variable taken_;
+    std::map<std::string, paint::Picture> done_;
+    bool stop_ = false;
+    std::thread worker_;
+};
 
 class SceneRenderer {
 public:
@@ -26,8 +55,19 @@ public:
 
     // Paints the usual pictures up front, so the first frames do not stutter.
     void PaintCommonPictures();
-    // Clears the window and draws the scene (does not present).
-    void Draw(Scene& scene);
+    // Pictures painted ahead on a worker (not owned; must outlive the renderer).
+    void UsePainter(PicturePainter* painter) { painter_ = painter; }
+    // Paints one usual picture not painted yet; false when all are. For idle
+    // frames after the first, so the start does not wait for them.
+    bool PaintOneCommonPicture();
+    // Clears the frame and draws the whole scene; without `clear`, draws over
+    // what is there (an overlay scene). Show() then puts it in the window.
+    void Draw(Scene& scene, bool clear = true);
+    // Draws again only the parts of the frame where something changed since
+    // the last frame drawn (the whole frame after a resize or an overlay).
+    void DrawChanged(Scene& scene);
+    // Copies the drawn frame to the window, for reading or presenting.
+    void Show();
     // The fit for the renderer's current output size.
     Letterbox CurrentLetterbox() const;
 
@@ -35,6 +75,7 @@ private:
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0, slice = 0;
+        bool opaque = false;  // every pixel fully covered: copied without blending
     };
     struct TextImage {
         SDL_Texture* texture = nullptr;
@@ -42,21 +83,53 @@ private:
         long lastUsed = 0;
     };
     using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, size, bold, align, wrap
+    // A picture made at the size it is drawn, so that drawing it again is a
+    // plain copy instead of a stretch.
+    using SizedKey = std::tuple<std::string, int, int, int>;  // id, width, height, corner (window pixels)
+    struct SizedPicture {
+        SDL_Texture* texture = nullptr;
+        long lastUsed = 0;
+    };
+    SDL_Texture* SizedPictureFor(const std::string& id, const Picture& picture, int w, int h, float corner);
+    void CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner);
 
     const Picture& PictureFor(const std::string& id);
     TTF_Font* FontFor(int pixelSize, bool bold);
     void DrawImage(const Element& e, const Placement& place, const Letterbox& box);
+    // The text's picture and where it lands; nullptr when nothing is drawn.
+    TextImage* TextFor(const Element& e, const Placement& place, const Letterbox& box, SDL_FRect& dst,
+                       float& alpha);
     void DrawText(const Element& e, const Placement& place, const Letterbox& box);
     void DrawParticles(const Element& e, const Placement& place, const Letterbox& box);
     void SetClip(const SDL_Rect* rect);
     void DropStaleTexts();
 
+    // The frame is kept in a texture of its own between frames, so that a
+    // part of it can be drawn again over the rest.
+    struct DrawnItem {
+        const Element* element;
+        uint64_t look;
+        SDL_Rect bounds;  // window pixels it may touch
+    };
+    bool BeginFrame(const Letterbox& box);  // false: no canvas; drawing goes straight to the window
+    void DrawItem(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Rect Bounds(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Texture* canvas_ = nullptr;
+    int canvasW_ = 0, canvasH_ = 0;
+    std::vector<DrawnItem> drawnItems_;
+    bool drawnValid_ = false;  // drawnItems_ describe what the canvas holds
+    SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
+
     SDL_Renderer* renderer_;
+    PicturePainter* painter_ = nullptr;
     Log& log_;
     bool textAvailable_;
     std::map<std::string, Picture> pictures_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
+    std::map<SizedKey, SizedPicture> sized_;
+    std::map<SizedKey, long> sizedAsked_;  // sizes seen once: made on the second frame in a row
+    bool targetsWork_ = true;
     std::string fontFile_, boldFontFile_;
     bool fontWarned_ = false;
     long frame_ = 0;

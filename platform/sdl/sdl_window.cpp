@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "platform/quit_signal.h"
+#include "art/paint/pictures.h"
+#include "platform/sdl/sdl_ad_panel.h"
 #include "platform/sdl/sdl_layout.h"
 #include "platform/sdl/sdl_renderer.h"
 
@@ -24,6 +28,10 @@ constexpr int WINDOW_HEIGHT = 960;
 constexpr float MAX_FRAME_SECONDS = 0.1f;  // a stall never becomes one huge step
 constexpr int DEFAULT_FRAME_RATE = 60;
 constexpr long SCREENSHOT_FRAMES = 30;     // frames before a screenshot when none are given
+// Changes that no player action started (pulses, wobbles, count-ups) are
+// drawn at this rate; for a while after input everything is drawn at once.
+constexpr double UNPROMPTED_DRAWS_PER_SECOND = 15.0;
+constexpr double PROMPTED_SECONDS = 1.0;
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -78,8 +86,31 @@ public:
 
     bool paused = false;
     bool quitRequested = false;
+    bool acted = false;         // the player pressed, moved, typed or keyed since last asked
+    bool windowChanged = false;  // shown again, resized, uncovered: draw anew
+    // Where pointer input goes: the game, or a panel over it (the ad).
+    Scene* pointerScene = nullptr;
+    std::function<void()> backOverPanel;  // the back key while a panel is over the game
 
     void Handle(const SDL_Event& ev) {
+        Scene& target = pointerScene ? *pointerScene : scene_;
+        switch (ev.type) {
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION:
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+            case SDL_KEYDOWN:
+            case SDL_TEXTINPUT:
+                acted = true;
+                break;
+            case SDL_WINDOWEVENT:
+                windowChanged = true;
+                break;
+            default:
+                break;
+        }
         switch (ev.type) {
             case SDL_QUIT:
                 quitRequested = true;
@@ -87,26 +118,38 @@ public:
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
                 mouseDown_ = true;
-                scene_.PointerDown(0, ToReference(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+                target.PointerDown(0, ToReference(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-                scene_.PointerMove(0, ToReference(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+                target.PointerMove(0, ToReference(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
                 mouseDown_ = false;
-                scene_.PointerUp(0, ToReference(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+                target.PointerUp(0, ToReference(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP:
-                HandleFinger(ev.tfinger, ev.type);
+                HandleFinger(target, ev.tfinger, ev.type);
                 break;
             case SDL_KEYDOWN:
+                if (pointerScene && pointerScene != &scene_) {
+                    bool back = ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK;
+                    if (back && !ev.key.repeat && backOverPanel) backOverPanel();
+                    break;
+                }
+                if (scene_.FocusedTextEntry()) {
+                    HandleEntryKey(ev.key);
+                    break;
+                }
                 if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)) {
                     scene_.PressBack();
                 }
+                break;
+            case SDL_TEXTINPUT:
+                scene_.TypeIntoFocused(ev.text.text);
                 break;
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
@@ -144,7 +187,38 @@ public:
         fingerLast_.clear();
     }
 
+    // The system's text input (and its on-screen keyboard or input method)
+    // is on exactly while an entry has the focus.
+    void SyncTextInput() {
+        bool want = scene_.FocusedTextEntry() != nullptr;
+        if (want == textInputOn_) return;
+        textInputOn_ = want;
+        if (want) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
 private:
+    // Keys while typing: they edit the text and never reach the game as the
+    // back key; Enter and Escape end the typing.
+    void HandleEntryKey(const SDL_KeyboardEvent& key) {
+        switch (key.keysym.sym) {
+            case SDLK_BACKSPACE:
+                scene_.DeleteBackInFocused();
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK:
+                if (!key.repeat) scene_.FocusTextEntry(nullptr);
+                break;
+            default:
+                break;
+        }
+    }
+
     void SetPaused(bool pause) {
         if (pause == paused) return;
         paused = pause;
@@ -178,7 +252,7 @@ private:
         return lastMouse_;
     }
 
-    void HandleFinger(const SDL_TouchFingerEvent& f, Uint32 type) {
+    void HandleFinger(Scene& target, const SDL_TouchFingerEvent& f, Uint32 type) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
         Vec2 point = ToReference(f.x * static_cast<float>(ww), f.y * static_cast<float>(wh));
@@ -190,7 +264,7 @@ private:
             while (std::find(used.begin(), used.end(), id) != used.end()) ++id;
             fingers_[f.fingerId] = id;
             fingerLast_[id] = point;
-            scene_.PointerDown(id, point);
+            target.PointerDown(id, point);
             return;
         }
         auto it = fingers_.find(f.fingerId);
@@ -198,9 +272,9 @@ private:
         int id = it->second;
         fingerLast_[id] = point;
         if (type == SDL_FINGERMOTION) {
-            scene_.PointerMove(id, point);
+            target.PointerMove(id, point);
         } else {
-            scene_.PointerUp(id, point);
+            target.PointerUp(id, point);
             fingers_.erase(it);
             fingerLast_.erase(id);
         }
@@ -210,6 +284,7 @@ private:
     SDL_Window* window_;
     SceneRenderer& renderer_;
     bool mouseDown_ = false;
+    bool textInputOn_ = true;  // SDL starts with it on
     Vec2 lastMouse_{};
     std::map<SDL_FingerID, int> fingers_;
     std::map<int, Vec2> fingerLast_;
@@ -219,7 +294,7 @@ private:
 
 bool DisplayAvailable() { return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("SDL_VIDEODRIVER"); }
 
-int RunWindow(Scene& scene, const WindowOptions& options, Log& log) {
+int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads) {
     SdlSession sdl;
     // Before the renderer exists: these choose how it is made.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -227,7 +302,15 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The game draws little and seldom: the software renderer on the plain
+    // window framebuffer shows it without loading a GL driver (tens of
+    // megabytes and a slower start). SDL_RENDER_DRIVER and
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+    // While SDL connects to the display, the pictures get painted.
+    PicturePainter painter(paint::CommonPictureIds());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log.Warn(std::string("Cannot open the game window: ") + SDL_GetError());
         return 2;
@@ -253,8 +336,12 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log) {
     int exitCode = 0;
     {
         SceneRenderer renderer(sdl.renderer, log, sdl.ttf);
-        renderer.PaintCommonPictures();
+        renderer.UsePainter(&painter);
         InputRouter input(scene, sdl.window, renderer);
+        std::unique_ptr<AdPanel> adPanel = ads ? std::make_unique<AdPanel>(*ads) : nullptr;
+        if (ads) input.backOverPanel = [ads] { ads->Close(); };
+        // For measuring what the skipped frames save.
+        const bool drawEveryFrame = EnvSet("QUOBBEL_DRAW_EVERY_FRAME");
 
         long frameLimit = options.frames;
         bool wantShot = !options.screenshotPath.empty();
@@ -265,17 +352,29 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log) {
         SDL_PumpEvents();
         SDL_FlushEvent(SDL_WINDOWEVENT);
 
-        scene.Boot();
-
         using Clock = std::chrono::steady_clock;
+        const auto started = Clock::now();
+        auto sinceStart = [&started](Clock::time_point t) { return std::chrono::duration<double>(t - started).count(); };
+        if (ads) ads->Poll(0.0);
+        scene.Boot();
+        input.SyncTextInput();
+
         auto last = Clock::now();
+        auto nextFrame = last;
+        auto lastLook = last;  // when the fingerprint was last taken
+        auto lastAction = last;
         long frames = 0;
         bool shotTaken = false;
+        bool mustDraw = true;
+        bool morePictures = true;
+        long drawn = 0;
+        uint64_t drawnSignature = 0;
         while (!scene.HasQuit()) {
             if (frameLimit >= 0 && frames >= frameLimit) break;
-            auto frameStart = Clock::now();
 
             if (options.beforeEvents) options.beforeEvents(frames);
+            bool adUp = adPanel && adPanel->Sync();
+            input.pointerScene = adUp ? &adPanel->PanelScene() : &scene;
             SDL_Event ev;
             while (SDL_PollEvent(&ev)) input.Handle(ev);
             if (input.quitRequested || QuitSignalled()) break;
@@ -284,39 +383,99 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log) {
                 // offline income on resume, not as frames.
                 if (SDL_WaitEventTimeout(&ev, 100)) input.Handle(ev);
                 last = Clock::now();
+                nextFrame = last;
+                mustDraw = true;
                 continue;
             }
 
             auto now = Clock::now();
+            if (input.acted) lastAction = now;
+            if (input.windowChanged) mustDraw = true;
+            input.acted = input.windowChanged = false;
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
             dt = std::clamp(dt, 0.0f, MAX_FRAME_SECONDS);
+            // Ad reports first: what they change is stepped in this frame.
+            if (ads) ads->Poll(sinceStart(now));
             // HTTP answers and finished helper processes reach the game here.
             PollPorts(scene.GetPorts());
             scene.Step(dt);
-            if (scene.HasQuit()) break;
-
-            renderer.Draw(scene);
             ++frames;
-            // Read before presenting: after it the back buffer is undefined.
-            if (wantShot && frames == frameLimit) {
-                if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
-                shotTaken = true;
-            }
-            SDL_RenderPresent(sdl.renderer);
+            if (scene.HasQuit()) break;
+            input.SyncTextInput();
 
+            // Drawn only when the picture changed: most frames of an idle
+            // game look exactly like the one before.
+            adUp = adPanel && adPanel->Sync();
+            bool shotFrame = wantShot && frames == frameLimit;
+            bool prompted = now - lastAction < std::chrono::duration<double>(PROMPTED_SECONDS);
+            bool unpromptedDue = now - lastLook >= std::chrono::duration<double>(1.0 / UNPROMPTED_DRAWS_PER_SECOND);
+            bool draw = mustDraw || drawEveryFrame || shotFrame;
+            // Between unprompted draws nothing would be drawn anyway: the
+            // fingerprint is not even taken.
+            uint64_t signature = drawnSignature;
+            if (draw || prompted || unpromptedDue) {
+                int outW = 0, outH = 0;
+                SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+                signature = DrawSignature(scene) * 31u + static_cast<uint64_t>(outW) * 65599u +
+                            static_cast<uint64_t>(outH);
+                if (adUp) signature = signature * 1000003u ^ DrawSignature(adPanel->PanelScene());
+                draw = draw || signature != drawnSignature;
+                lastLook = now;
+            }
+            if (draw) {
+                if (adUp) {
+                    renderer.Draw(scene);
+                    renderer.Draw(adPanel->PanelScene(), false);
+                } else if (mustDraw || drawEveryFrame) {
+                    renderer.Draw(scene);
+                } else {
+                    renderer.DrawChanged(scene);  // only the parts that changed
+                }
+                renderer.Show();
+                // Read before presenting: after it the back buffer is undefined.
+                if (shotFrame) {
+                    if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
+                    shotTaken = true;
+                }
+                SDL_RenderPresent(sdl.renderer);
+                drawnSignature = signature;
+                mustDraw = false;
+                ++drawn;
+                if (drawn == 1) {
+                    log.Info("First frame shown " +
+                             std::to_string(std::lround(sinceStart(Clock::now()) * 1000.0)) +
+                             " ms after the window opened");
+                }
+            } else if (morePictures) {
+                morePictures = renderer.PaintOneCommonPicture();
+            }
+
+            // The game's logic keeps its frame time whether drawn or not;
+            // between frames the process sleeps.
             int rate = scene.targetFrameRate > 0 ? scene.targetFrameRate : DEFAULT_FRAME_RATE;
-            auto budget = std::chrono::duration<double>(1.0 / rate);
-            auto spent = Clock::now() - frameStart;
-            if (spent < budget) {
-                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count();
+            auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+            nextFrame += budget;
+            auto after = Clock::now();
+            if (nextFrame < after - budget) nextFrame = after;  // far behind: no burst to catch up
+            if (nextFrame > after) {
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - after).count();
                 if (wait > 0) SDL_Delay(static_cast<Uint32>(wait));
             }
         }
         if (wantShot && !shotTaken && !input.quitRequested && !scene.HasQuit()) {
             // Zero frames asked for: a picture of the scene as booted.
             renderer.Draw(scene);
+            renderer.Show();
             if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
+        }
+        double ran = sinceStart(Clock::now());
+        if (ran > 0.0 && frames > 0) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "Window: %ld frames stepped, %ld drawn in %.1f s (%.1f and %.1f a second)", frames, drawn,
+                          ran, frames / ran, drawn / ran);
+            log.Info(line);
         }
         input.ReleaseAll();
         if (!scene.HasQuit()) scene.Quit();

@@ -15,11 +15,11 @@
 namespace qb {
 
 struct WindowOptions {
-    long frames = -1;             // stop after this many frames (-1: until closed)
+    long frames = -1;             // stop after this many frames stepped (-1: until closed)
     std::string screenshotPath;   // when set: write a PNG of the last frame, then quit
                                   // (after 30 frames when `frames` is -1)
     // Called before each pass of the loop reads its events (also while paused),
-    // with the number of frames drawn so far. Tests queue events from here.
+    // with the number of frames stepped so far. Tests queue events from here.
     std::function<void(long framesDrawn)> beforeEvents;
 };
 
@@ -30,9 +30,13 @@ std::unique_ptr<Audio> MakeSdlAudio(Log& log);
 // SDL_VIDEODRIVER names a driver explicitly.
 bool DisplayAvailable();
 
+class DesktopAdService;
+
 // Opens the window, boots the scene, runs it until closed (or `frames`), runs
 // the quit step, and returns the process exit code. The scene must be built
-// and not booted.
-int RunWindow(Scene& scene, const WindowOptions& options, Log& log);
+// and not booted. The scene steps every frame at its frame rate; the window
+// is drawn again only when what it shows changed. `ads` (optional) is polled
+// every frame and its countdown panel drawn over the game while it shows.
+int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads = nullptr);
 
 }  // namespace qb

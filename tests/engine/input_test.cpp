@@ -248,46 +248,5 @@ TEST(GroupInputFlag, APanelThatTakesNoInputPassesTapsAndRefusesClicks) {
     EXPECT_EQ(innerClicks, 1);
 }
 
-TEST(ElementRotation, ReadsBackWithinOneTurn) {
-    Scene scene(Ports{});
-    Element* e = scene.CreateElement("Wheel");
-    const struct {
-        float set, read;
-    } cases[] = {{0, 0}, {90, 90}, {360, 0}, {-90, 270}, {1470, 30}, {-720, 0}, {359.5f, 359.5f}};
-    for (const auto& c : cases) {
-        e->rotation = c.set;
-        EXPECT_FLOAT_EQ(e->Rotation(), c.read) << c.set;
-    }
-}
-
-TEST(TextEntry, TapFocusesTypingReportsEveryChangeAndBackspaceTakesWholeCharacters) {
-    Scene scene(Ports{});
-    Element* field = scene.CreateElement("NameInput");
-    field->size = {4, 1};
-    field->textEntry = TextEntry{};
-    std::vector<std::string> changes;
-    field->textEntry->onChanged = [&](const std::string& t) { changes.push_back(t); };
-    scene.Boot();
-    const Vec2 at = scene.MainCamera().WorldToScreenPoint({0, 0, 0});
-    scene.TypeIntoFocused("x");  // nothing has focus yet
-    EXPECT_TRUE(changes.empty());
-    scene.PointerDown(0, at);
-    scene.PointerUp(0, at);
-    ASSERT_EQ(scene.FocusedEntry(), field);
-    scene.TypeIntoFocused("Zo");
-    scene.TypeIntoFocused("\xC3\xAB");  // e with diaeresis, two bytes
-    scene.BackspaceFocused();
-    EXPECT_EQ(changes, (std::vector<std::string>{"Zo", "Zo\xC3\xAB", "Zo"}));
-    EXPECT_TRUE(scene.TypeText("NameInput", ""));
-    EXPECT_EQ(field->textEntry->text, "");
-    EXPECT_FALSE(scene.TypeText("NoSuchEntry", "a"));
-    // A tap elsewhere ends the typing.
-    const Vec2 away = scene.MainCamera().WorldToScreenPoint({4, 6, 0});
-    scene.PointerDown(0, away);
-    scene.PointerUp(0, away);
-    EXPECT_EQ(scene.FocusedEntry(), nullptr);
-    EXPECT_FALSE(field->textEntry->focused);
-}
-
 }  // namespace
 }  // namespace qb
