@@ -6,7 +6,7 @@ SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 SECONDS ?= 60
 FUZZ_TARGETS = save_text record_json script
-WINDOW_TESTS = platform\.SdlWindow|screens\.Window|window\.screenshot
+WINDOW_TESTS = Window|Redraw|Screenshot|WheelPicture|e2e\.|window\.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 .PHONY: run test build deps configure bench clean crash-test fuzz test-sanitize

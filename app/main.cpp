@@ -17,6 +17,7 @@
 #include "app/headless_driver.h"
 #include "app/save_tool.h"
 #include "app/script.h"
+#include "app/simulate_command.h"
 #include "platform/datetime.h"
 #include "platform/desktop/desktop_ports.h"
 #include "platform/desktop/file_notifications.h"
@@ -267,6 +268,19 @@ int main(int argc, char** argv) {
     auto* importCmd = save->add_subcommand("import", "Replace the save of the data folder with FILE (JSON or stored text); the old save is kept as a backup");
     importCmd->add_option("FILE", importFile, "The save to read")->required();
 
+    SimulateRequest sim;
+    auto* simulate = app.add_subcommand("simulate", "Bots play the game headless and report its pacing");
+    simulate->add_option("--hours", sim.hours, "Game time to play, away time included (default 24)");
+    simulate->add_option("--player", sim.player,
+                         "Profile: active, casual, idle or a .toml file; several with commas (default active)");
+    simulate->add_option("--seed", sim.seed, "Seed of the first run (default 1)");
+    simulate->add_option("--clock", sim.clock, "The trusted clock at start, \"dd/MM/yyyy HH:mm:ss\"");
+    simulate->add_option("--runs", sim.runs, "Runs per profile, seeds SEED.. SEED+RUNS-1 (default 1)");
+    simulate->add_option("--jobs", sim.jobs, "Runs played at once, one scene each (default: one per core)");
+    simulate->add_option("--csv", sim.csv, "Write the time series (one row a game minute) as CSV");
+    simulate->add_option("--json", sim.json, "Write milestones, gems, ads and the cap's loss as JSON");
+    simulate->add_option("--plot", sim.plot, "Write level and income over time as SVG");
+    simulate->add_option("--record", sim.record, "Write the bot's actions as a --headless --script");
     app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
                                  "service and drop them from the schedule (exit 3: no service, reminders kept)");
     auto* notifyCmd = app.get_subcommand("notify");
@@ -290,6 +304,13 @@ int main(int argc, char** argv) {
     const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
 
     try {
+        if (simulate->parsed()) {
+            for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
+                              clockOpt, shotOpt}) {
+                if (opt->count() > 0) return Usage("simulate takes its own options after the word simulate, not " + opt->get_name());
+            }
+            return RunSimulateCommand(sim, std::cout, std::cerr);
+        }
         if (save->parsed()) {
             for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
                               clockOpt, shotOpt, settingsOpt}) {

@@ -12,6 +12,7 @@
 
 #include <ostream>
 
+#include "app/actions.h"
 #include "app/script.h"
 #include "state/game_context.h"
 #include "board/board_manager.h"
@@ -41,7 +42,8 @@ void RegisterBoardScriptCommands(ScriptRunner& runner) {
             if (args[1] != "gems") return "buy: the second word can only be \"gems\", not \"" + args[1] + "\"";
             gems = true;
         }
-        board->BuyNewObject(static_cast<int>(tier), gems);
+        // A refusal is the game's answer, not a fault of the script.
+        PlayerActions(ctx.driver).Buy(static_cast<int>(tier), gems);
         return "";
     });
 

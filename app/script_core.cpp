@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/actions.h"
 #include "app/script.h"
 #include "state/game_context.h"
 #include "platform/datetime.h"
@@ -88,12 +89,13 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
             if (ctx.driver.scene.Find("DeleteButton") == nullptr) {
                 return "drag: the scene has no delete target";
             }
-            ctx.driver.DragSpotToDelete(from);
+            PlayerActions(ctx.driver).Delete(from);
             return "";
         }
         int to = 0;
         if (std::string e = CheckSpot(ctx.driver.scene, args[1], to); !e.empty()) return e;
-        ctx.driver.DragSpot(from, to);
+        // Refused drops glide home, as under a finger; the script goes on.
+        PlayerActions(ctx.driver).Move(from, to);
         return "";
     });
 
@@ -103,13 +105,13 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
         if (element == nullptr) return "click: no element named " + Quoted(args[0]);
         if (!element->button) return "click: " + Quoted(args[0]) + " has no button";
         // A hidden or disabled button ignores the click, as it ignores a tap.
-        ctx.driver.Click(args[0]);
+        PlayerActions(ctx.driver).Click(args[0]);
         return "";
     });
 
     runner.Register("back", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (auto e = NoArguments("back", args); !e.empty()) return e;
-        ctx.driver.Back();
+        PlayerActions(ctx.driver).Back();
         return "";
     });
 

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/actions.h"
 #include "app/script.h"
 #include "state/game_context.h"
 #include "platform/engine/element.h"
@@ -42,19 +43,19 @@ void RegisterAdReport(ScriptRunner& runner, const std::string& word) {
     const std::string name = "ad " + word;
     runner.Register(name, [name, word](ScriptContext& ctx, const Args& args) -> std::string {
         if (args.size() != 1) return name + ": expects PLACEMENT, the ad placement's name";
-        ScriptedAdService& ads = ctx.driver.ports.ads;
+        PlayerActions actions(ctx.driver);
         const std::string& placement = args[0];
-        bool delivered = false;
+        ActionResult result;
         if (word == "loaded") {
-            delivered = ads.ReportLoaded(placement);
+            result = actions.AdLoaded(placement);
         } else if (word == "complete") {
-            delivered = ads.ReportShown(placement, AdShowCompletion::Completed);
+            result = actions.WatchAdToEnd(placement);
         } else if (word == "skip") {
-            delivered = ads.ReportShown(placement, AdShowCompletion::Skipped);
+            result = actions.SkipAd(placement);
         } else {
-            delivered = ads.ReportShowFailed(placement);
+            result = actions.FailAd(placement);
         }
-        if (!delivered) {
+        if (!result) {
             return name + ": nothing has asked the ad service for " + Quoted(placement) + " yet";
         }
         return "";
@@ -67,7 +68,7 @@ void RegisterScreenScriptCommands(ScriptRunner& runner) {
     runner.Register("goto", [](ScriptContext& ctx, const Args& args) -> std::string {
         if (args.size() != 1) return "goto: expects SCREEN, a screen identifier (main, shop, spin, ...)";
         if (!Game(ctx.driver.scene).screenManager) return "goto: the scene has no navigation";
-        Game(ctx.driver.scene).screenManager->GoToScreen(args[0]);
+        PlayerActions(ctx.driver).OpenScreen(args[0]);
         return "";
     });
 

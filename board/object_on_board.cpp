@@ -76,9 +76,13 @@ void ObjectOnBoard::EarningTick(int32_t m) {
     if (t < 0) return;  // an empty spot earns nothing
     const double amount = TickAmount(t, isSpecial);
     Game(*this).dataManager->AddCoins(amount);
-    std::string label = "+";
-    label += Utils::FormatedNumber(amount);
-    SetText(earningTxt, label);
+    if (!labelValid_ || labelAmount_ != amount) {
+        label_ = "+";
+        label_ += Utils::FormatedNumber(amount);
+        labelAmount_ = amount;
+        labelValid_ = true;
+    }
+    SetText(earningTxt, label_);
     if (anim != nullptr) {
         anim->Play("CoinsPop");
         anim->SetFloat(Speed, SpeedFor(m));

@@ -64,6 +64,15 @@ public:
     void OnDrag(Vec2 screenPoint) override;
     void OnEndDrag(Vec2 screenPoint) override;
 
+private:
+    // The "+amount" of the last tick: ticks of one object pay the same until
+    // its tier or flag changes, so the text is formatted only then.
+    bool labelValid_ = false;
+    double labelAmount_ = 0.0;
+    std::string label_;
+
+public:
+
     // The coins one tick of an object pays (before the boost, which only makes
     // ticks come sooner): 15 x 2.1^tier in float, x5 when special, x1.5.
     static double TickAmount(int32_t tierPar, bool special);

@@ -1,4 +1,6 @@
 #include "income/currency_display.h"
+
+#include <cmath>
 #include "state/game_context.h"
 
 #include "income/earnings_manager.h"
@@ -22,13 +24,31 @@ void CurrencyDisplay::Start() {
     SetText(numberTxt, Utils::FormatedNumber(Game(*this).dataManager->GetCoins() - Pending()));
 }
 
+void CurrencyDisplay::ShowNumber(Element* target, CachedNumber& cache, double value, const char* suffix) {
+    if (target == nullptr) return;
+    // The same bits give the same text: no need to format them again.
+    const bool same = cache.valid && (cache.value == value || (value != value && cache.value != cache.value)) &&
+                      std::signbit(cache.value) == std::signbit(value) && target->text &&
+                      target->text->value == cache.shown;
+    if (same) return;
+    cache.shown = Utils::FormatedNumber(value);
+    cache.shown += suffix;
+    cache.value = value;
+    cache.valid = true;
+    SetText(target, cache.shown);
+}
+
 void CurrencyDisplay::Update(float /*dt*/) {
     bool unlimited = Game(*this).dataManager != nullptr && Game(*this).dataManager->data.unlimitedMoney;
-    SetText(numberTxt, unlimited ? std::string("UNLIMITED")
-                                         : Utils::FormatedNumber(Game(*this).dataManager->GetCoins() - Pending()));
+    if (unlimited) {
+        SetText(numberTxt, std::string("UNLIMITED"));
+        balance_.valid = false;
+    } else {
+        ShowNumber(numberTxt, balance_, Game(*this).dataManager->GetCoins() - Pending(), "");
+    }
     if (coinsPerSecondsTxt == nullptr) return;
-    SetText(coinsPerSecondsTxt,
-                    Utils::FormatedNumber(Utils::GetCoinsPerSecondWithMultiplier(Game(*this).dataManager->data)) + "/s");
+    ShowNumber(coinsPerSecondsTxt, perSecond_, Utils::GetCoinsPerSecondWithMultiplier(Game(*this).dataManager->data),
+               "/s");
     int32_t k = Utils::GetMultiplier(Game(*this).dataManager->data);
     if (k < 2) {
         SetShown(multiplierTxt, false);

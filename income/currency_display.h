@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine/component.h"
 
 namespace qb {
@@ -22,6 +24,15 @@ public:
 
 private:
     double Pending() const;
+    // Writes Utils::FormatedNumber(value) + suffix, formatting only when the
+    // value moved or someone else wrote the text since.
+    struct CachedNumber {
+        bool valid = false;
+        double value = 0.0;
+        std::string shown;
+    };
+    void ShowNumber(Element* target, CachedNumber& cache, double value, const char* suffix);
+    CachedNumber balance_, perSecond_;
 };
 
 }  // namespace qb

@@ -54,7 +54,19 @@ void DoubleRewardPanel::OnClickClose() {
 void DoubleRewardBtn::Update(float /*dt*/) {
     float left = Game(*this).dataManager->GetDoubleDuration();
     bool running = left > 0.0f;
-    if (running) SetText(timeLeftTxt, Utils::FormatedTime(left));
+    if (running && timeLeftTxt != nullptr) {
+        float minutes = 0.0f;
+        float seconds = 0.0f;
+        Utils::FormatedTimeParts(left, minutes, seconds);
+        const bool same = minutes == shownMinutes_ && seconds == shownSeconds_ && timeLeftTxt->text &&
+                          timeLeftTxt->text->value == shown_;
+        if (!same) {
+            shown_ = Utils::FormatedTime(left);
+            shownMinutes_ = minutes;
+            shownSeconds_ = seconds;
+            SetText(timeLeftTxt, shown_);
+        }
+    }
     SetShown(timeLeftTxt, running);
     SetShown(rocketImg, !running);
 }

@@ -47,6 +47,12 @@ public:
 
     void Update(float dt) override;
     void OnClick();
+
+private:
+    // The time text changes once a second: formatted only then.
+    float shownMinutes_ = -1.0f;
+    float shownSeconds_ = -1.0f;
+    std::string shown_;
 };
 
 }  // namespace qb

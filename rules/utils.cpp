@@ -256,12 +256,18 @@ std::string Utils::FormatedNumber(double number) {
     return FormatN(x, 2) + Constants::NumbersSuffix[i];
 }
 
-std::string Utils::FormatedTime(float duration) {
+void Utils::FormatedTimeParts(float duration, float& minutes, float& seconds) {
     // Boost durations never leave 0..1800; anything else would print as
     // nonsense ("-01:-01"), so it reads as no time left.
     if (!(duration >= 0.0f) || std::isinf(duration)) duration = 0.0f;
-    const float minutes = floorf(duration / 60.0f);
-    const float seconds = floorf(fmodf(duration, 60.0f));
+    minutes = floorf(duration / 60.0f);
+    seconds = floorf(fmodf(duration, 60.0f));
+}
+
+std::string Utils::FormatedTime(float duration) {
+    float minutes = 0.0f;
+    float seconds = 0.0f;
+    FormatedTimeParts(duration, minutes, seconds);
     // "00" on a 32-bit float: seven significant digits, at least two shown.
     return FormatDecimal(minutes, 7, 0, false, 2) + ":" + FormatDecimal(seconds, 7, 0, false, 2);
 }

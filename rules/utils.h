@@ -30,6 +30,9 @@ struct Utils {
     static int32_t GetDroppingObjectTier(const Data& data);
     static int32_t GetDroppingGoldenObjectTier(const Data& data);
     static std::string FormatedNumber(double number);
+    // The whole minutes and seconds FormatedTime shows: the same parts give
+    // the same text.
+    static void FormatedTimeParts(float duration, float& minutes, float& seconds);
     static std::string FormatedTime(float duration);
 
     // The invariant standard numeric forms "N0" and "N2": the double is first

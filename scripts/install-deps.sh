@@ -8,7 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtomlplusplus-dev libnotify-dev
+  libtomlplusplus-dev libnotify-dev librsvg2-bin
   libcpp-httplib-dev dbus dbus-daemon libglib2.0-dev
   xvfb xauth
   libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server libtomlplusplus-dev

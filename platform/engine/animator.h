@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -48,8 +49,20 @@ public:
     Pose CurrentPose() const;
 
 private:
+    void SetState(const std::string& state);
+    const Clip* CurrentClip();
+
     std::string state_ = "Idle";
     float time_ = 0.0f;
+    // "Speed", kept apart from the map: every advance reads it.
+    float speed_ = 1.0f;
+    // The clip of the current state as last looked up, valid while neither
+    // the state nor the number of clips changed.
+    const Clip* clip_ = nullptr;
+    uint64_t stateSerial_ = 1;
+    uint64_t clipSerial_ = 0;
+    size_t clipCount_ = 0;
+    const void* clipOwner_ = nullptr;  // a copied animator looks its clip up afresh
     std::map<std::string, float> floats_;
     std::map<std::string, int> playCounts_;
     std::string lastTrigger_;

@@ -46,6 +46,7 @@ void Element::SetParent(Element* newParent) {
     }
     parent_ = newParent;
     newParent->children_.push_back(this);
+    ++scene_->activationEpoch_;
     if (wasActive != ActiveInHierarchy()) scene_->ActivationChanged(this, wasActive);
 }
 
@@ -61,14 +62,17 @@ void Element::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool wasActive = ActiveInHierarchy();
     activeSelf_ = active;
+    if (scene_) ++scene_->activationEpoch_;
     if (scene_ && wasActive != ActiveInHierarchy()) scene_->ActivationChanged(this, wasActive);
 }
 
-bool Element::ActiveInHierarchy() const {
-    for (const Element* e = this; e; e = e->parent_) {
-        if (!e->activeSelf_) return false;
+bool Element::WorkOutActive() const {
+    const bool active = activeSelf_ && (!parent_ || parent_->ActiveInHierarchy());
+    if (scene_) {
+        activeEpoch_ = scene_->activationEpoch_;
+        activeCached_ = active;
     }
-    return true;
+    return active;
 }
 
 float Element::WorldScale() const {

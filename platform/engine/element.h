@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,7 +98,12 @@ public:
     // active-in-hierarchy state changes, and makes pending start-up steps due.
     void SetActive(bool active);
     bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const {
+        // Asked for every component and animator every frame, while elements
+        // change their shown state far more rarely: worked out once per change.
+        if (epoch_ != nullptr && activeEpoch_ == *epoch_) return activeCached_;
+        return WorkOutActive();
+    }
 
     // Placement (world units; local to the parent, the root at the origin) ----
     Vec3 localPosition{};
@@ -157,7 +163,8 @@ public:
 
 private:
     friend class Scene;
-    explicit Element(Scene* scene) : scene_(scene) {}
+    Element(Scene* scene, const uint64_t* epoch) : scene_(scene), epoch_(epoch) {}
+    bool WorkOutActive() const;
 
     Scene* scene_;
     Element* parent_ = nullptr;
@@ -165,6 +172,11 @@ private:
     std::vector<Component*> components_;
     bool activeSelf_ = true;
     bool destroyed_ = false;
+    // ActiveInHierarchy as last worked out, valid while the scene's
+    // activation epoch has not moved (no element shown, hidden or moved since).
+    const uint64_t* epoch_ = nullptr;  // the scene's activation epoch
+    mutable uint64_t activeEpoch_ = 0;
+    mutable bool activeCached_ = false;
 };
 
 }  // namespace qb

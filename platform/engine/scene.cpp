@@ -43,7 +43,7 @@ void RunClick(Element* e) {
 }  // namespace
 
 Scene::Scene(Ports ports) : ports_(ports) {
-    elements_.push_back(std::unique_ptr<Element>(new Element(this)));
+    elements_.push_back(std::unique_ptr<Element>(new Element(this, &activationEpoch_)));
     root_ = elements_.back().get();
     root_->name = "Root";
 }
@@ -59,6 +59,7 @@ Scene::~Scene() {
     glides_.clear();
     pointers_.clear();
     pendingDestroy_.clear();
+    animated_.clear();
     animators_.clear();
     particles_.clear();
     elements_.clear();
@@ -72,7 +73,7 @@ void Scene::Warn(const std::string& line) {
 
 Element* Scene::CreateElement(const std::string& name, Element* parent) {
     if (!parent) parent = root_;
-    elements_.push_back(std::unique_ptr<Element>(new Element(this)));
+    elements_.push_back(std::unique_ptr<Element>(new Element(this, &activationEpoch_)));
     Element* e = elements_.back().get();
     e->name = name;
     e->parent_ = parent;
@@ -109,6 +110,7 @@ Animator* Scene::AddAnimator(Element* element) {
     if (element->animator) return element->animator;
     animators_.push_back(std::make_unique<Animator>());
     element->animator = animators_.back().get();
+    animated_.push_back(element);
     return element->animator;
 }
 
@@ -248,9 +250,12 @@ void Scene::Step(float dt) {
     }
     RunDelays(dt);
     RunGlides(dt);
-    ForEachElement([dt](Element& e) {
-        if (e.animator && e.ActiveInHierarchy()) e.animator->Advance(dt);
-    });
+    // An animator's advance touches only its own state, so the order of
+    // the elements does not matter.
+    for (size_t i = 0; i < animated_.size(); ++i) {
+        Element* e = animated_[i];
+        if (e->animator && e->ActiveInHierarchy()) e->animator->Advance(dt);
+    }
     for (auto& p : particles_) p->Advance(dt);
     CollectDestroyed();
 }
@@ -473,6 +478,9 @@ void Scene::CollectDestroyed() {
         if (e->animator) goneAnimators.insert(e->animator);
         if (e->particles) goneParticles.insert(e->particles);
     }
+    animated_.erase(std::remove_if(animated_.begin(), animated_.end(),
+                                   [&](const Element* e) { return gone.count(e) > 0; }),
+                    animated_.end());
     animators_.erase(std::remove_if(animators_.begin(), animators_.end(),
                                     [&](const std::unique_ptr<Animator>& a) {
                                         return goneAnimators.count(a.get()) > 0;
@@ -620,16 +628,28 @@ void Scene::RemoveKeyHandler(KeyHandler* handler) {
     keyHandlers_.erase(std::remove(keyHandlers_.begin(), keyHandlers_.end(), handler), keyHandlers_.end());
 }
 
-bool Scene::Click(const std::string& elementName) {
-    std::vector<Element*> all;
-    CollectTree(root_, all);
-    for (Element* e : all) {
-        if (e->name != elementName || !e->button || !e->button->interactable) continue;
-        if (!e->ActiveInHierarchy() || e->destroyed_ || !e->AcceptsInputInHierarchy()) continue;
-        RunClick(e);
-        return true;
+namespace {
+
+// The first element of the subtree, in tree order, that a tap by name
+// would click.
+Element* FindClickable(Element* e, const std::string& name) {
+    if (e->name == name && e->button && e->button->interactable && e->ActiveInHierarchy() &&
+        !e->IsDestroyed() && e->AcceptsInputInHierarchy()) {
+        return e;
     }
-    return false;
+    for (Element* child : e->Children()) {
+        if (Element* found = FindClickable(child, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Scene::Click(const std::string& elementName) {
+    Element* e = FindClickable(root_, elementName);
+    if (e == nullptr) return false;
+    RunClick(e);
+    return true;
 }
 
 

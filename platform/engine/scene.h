@@ -198,6 +198,9 @@ private:
     std::vector<std::unique_ptr<Element>> elements_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<Animator>> animators_;
+    // The elements that carry an animator, kept as they come and go so a
+    // frame need not walk the tree to find them.
+    std::vector<Element*> animated_;
     std::vector<std::unique_ptr<ParticleBurst>> particles_;
     Element* root_ = nullptr;
     std::vector<Delay> delays_;
@@ -206,6 +209,8 @@ private:
     std::map<const Element*, GlideState> glides_;
     std::map<int, Pointer> pointers_;
     std::vector<Element*> pendingDestroy_;
+    // Moves whenever an element is shown, hidden or given a new parent.
+    uint64_t activationEpoch_ = 1;
     bool booted_ = false;
     bool quit_ = false;
     std::vector<KeyHandler*> keyHandlers_;

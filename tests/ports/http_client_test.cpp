@@ -22,6 +22,14 @@
 namespace qb::test {
 namespace {
 
+// A poll must never wait on the network; a stall would last seconds. Sanitizer
+// builds are several times slower, so they get more room.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double POLL_STALL_GUARD_MS = 500.0;
+#else
+constexpr double POLL_STALL_GUARD_MS = 50.0;
+#endif
+
 class LocalServer {
 public:
     LocalServer() {
@@ -52,6 +60,9 @@ public:
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        // A stop before the listen loop has started would be lost, and the
+        // join would wait for ever.
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LocalServer() {
         server.stop();
@@ -178,7 +189,7 @@ TEST(CurlHttpClient, AnswersOfEveryKindArriveOnceThroughPollWithoutStallingIt) {
         // The timeout ends the silent server's request, not a frame.
         EXPECT_LT(o.seconds, 5.0);
         // A stall guard, far above what a poll takes.
-        EXPECT_LT(o.longestPollMs, 50.0);
+        EXPECT_LT(o.longestPollMs, POLL_STALL_GUARD_MS);
         longest = std::max(longest, o.longestPollMs);
         std::cout << "[ figure ] " << c.name << ": answered after " << o.seconds * 1000.0
                   << " ms, longest poll " << o.longestPollMs << " ms\n";
@@ -260,6 +271,7 @@ TEST(CurlHttpClient, HttpsRefusesACertificateNoAuthoritySigned) {
     });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     {
         RecordingLog log;
         CurlHttpClient client(&log);

@@ -225,6 +225,15 @@ TEST(LeaderboardView, WithoutAnAddressTheErrorViewAndOneLogLine) {
 
 // A real local server -------------------------------------------------------------------------
 
+// No frame may wait on the network: a frame that took this long did. A stall
+// would last seconds (a timeout); sanitizer builds run frames several times
+// slower, so they get more room.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double STALL_GUARD_MS = 500.0;
+#else
+constexpr double STALL_GUARD_MS = 50.0;
+#endif
+
 // Checks each PUT's signature as a service would, and answers the next rank
 // queued (or what `answer` makes of the request).
 class TestServer {
@@ -255,6 +264,9 @@ public:
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        // A stop before the listen loop has started would be lost, and the
+        // join would wait for ever.
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~TestServer() {
         server.stop();
@@ -391,7 +403,7 @@ TEST(LeaderboardServer, EveryKindOfFailureEndsInTheErrorViewWithoutStallingAFram
         ASSERT_EQ(Lb(r.h).RequestsSent(), 1);
         // Frames go on while the request is open; none of them waits on it.
         double longest = AwaitHttp(r.h, r.client);
-        EXPECT_LT(longest, 50.0);
+        EXPECT_LT(longest, STALL_GUARD_MS);
         EXPECT_EQ(View(r.h), "error");
         EXPECT_FALSE(Lb(r.h).currentLeaderboard.has_value());
         EXPECT_EQ(Rows(r.h), 0);

@@ -1,0 +1,24 @@
+#pragma once
+
+// `quobbel simulate`: checks the request, runs the bots, writes the results.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace qb {
+
+struct SimulateRequest {
+    double hours = 24.0;
+    std::string player = "active";  // names or TOML files, comma-separated
+    std::string seed = "1";
+    std::string clock;               // "dd/MM/yyyy HH:mm:ss"; empty: a fixed Monday morning
+    long runs = 1;
+    long jobs = -1;                  // unset: one per core, at most one per run
+    std::string csv, json, plot, record;
+};
+
+// The exit code: 0 done, 1 a bad request or a file that could not be written.
+int RunSimulateCommand(const SimulateRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace qb

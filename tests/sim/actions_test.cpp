@@ -1,0 +1,113 @@
+// The player's actions on the real scene: each one does what its tap or drag
+// does and says why when the game refused it.
+
+#include <gtest/gtest.h>
+
+#include "app/actions.h"
+#include "board/board_manager.h"
+#include "harness/harness.h"
+#include "state/serializer.h"
+
+namespace qb::test {
+namespace {
+
+// A game past the tutorial with the given spots filled.
+std::unique_ptr<Harness> Game(std::vector<int32_t> tiers, double coins, int32_t gems, int32_t highest = 3) {
+    Data d = Data::New();
+    tiers.resize(12, -1);
+    d.tiersOwned = tiers;
+    d.coins = coins;
+    d.gems = gems;
+    d.highestTier = highest;
+    d.tutorialStage = 10;
+    d.lastPremiumRedeemed = "01/03/2026 08:00:00";  // today's bonus already paid
+    HarnessOptions options;
+    options.saveText = EncodeSaveText(d);
+    auto h = std::make_unique<Harness>(options);
+    h->Frames(2);
+    return h;
+}
+
+TEST(PlayerActions, BoardActionsAnswerDoneOrWhyNot) {
+    auto h = Game({2, 2, 5, -1}, 1e9, 0);
+    PlayerActions act(*h->driver);
+    BoardManager& board = *h->G().boardManager;
+
+    ActionResult merge = act.Move(1, 0);
+    EXPECT_TRUE(merge.done) << merge.why;
+    EXPECT_EQ(board.TierAt(0), 3);
+    EXPECT_EQ(board.TierAt(1), -1);
+
+    ActionResult fromEmpty = act.Move(1, 2);
+    EXPECT_FALSE(fromEmpty.done);
+    EXPECT_EQ(fromEmpty.why, "spot 1 holds no object");
+    EXPECT_FALSE(act.Move(0, 12).done);
+
+    h->Wait(1.0);  // the merge's reveal
+    EXPECT_TRUE(act.Move(2, 3).done);  // a move onto an empty spot
+    EXPECT_EQ(board.TierAt(3), 5);
+
+    EXPECT_TRUE(act.Delete(3).done);
+    EXPECT_EQ(board.TierAt(3), -1);
+    EXPECT_EQ(act.TapBox(5).why, "spot 5 holds no box");
+}
+
+TEST(PlayerActions, BuysAreRefusedForTheGamesReasons) {
+    auto h = Game({}, 0.0, 0);
+    PlayerActions act(*h->driver);
+    ActionResult poor = act.BuyMain();
+    EXPECT_FALSE(poor.done);
+    EXPECT_EQ(poor.why, "Not enough coins");
+
+    h->Dm().data.coins = 1e12;
+    EXPECT_TRUE(act.BuyMain().done);
+    EXPECT_EQ(act.Buy(99, false).why, "no tier 99 (tiers are 0.." + std::to_string(h->G().boardManager->TopTier()) + ")");
+
+    auto full = Game(std::vector<int32_t>(12, 0), 1e12, 500);
+    PlayerActions fullAct(*full->driver);
+    EXPECT_EQ(fullAct.BuyMain().why, "No empty spots");
+    EXPECT_EQ(fullAct.Buy(1, true).why, "No empty spots");
+}
+
+TEST(PlayerActions, ScreensBoostAndAdsGoThroughTheirButtons) {
+    auto h = Game({1}, 100.0, 0);
+    PlayerActions act(*h->driver);
+    ActionResult locked = act.OpenScreen("spin");
+    EXPECT_FALSE(locked.done);
+    EXPECT_EQ(locked.why, "Get Lv.6 Phone to unlock");
+
+    EXPECT_EQ(act.BuyBoostWithGems().why, "the x2 boost screen is not open");
+    ASSERT_TRUE(act.Click("BoostButton").done);
+    h->Frames(1);  // the screen asks for its ad
+    EXPECT_EQ(act.BuyBoostWithGems().why, "Not enough gems");
+    EXPECT_EQ(act.BoostWithAd().why, "Failed to load the ad");
+    ASSERT_TRUE(act.AdLoaded("doubleReward").done);
+    ASSERT_TRUE(act.BoostWithAd().done);
+    ASSERT_TRUE(act.WatchAdToEnd("doubleReward").done);
+    EXPECT_GT(h->Dm().GetDoubleDuration(), 0.0f);
+    EXPECT_FALSE(act.WatchAdToEnd("nobody").done);
+
+    h->Dm().data.gems = 5;
+    EXPECT_TRUE(act.BuyBoostWithGems().done);
+    EXPECT_EQ(h->Dm().GetGems(), 0);
+    EXPECT_TRUE(act.Click("DoubleRewardCloseButton").done);
+    EXPECT_FALSE(act.Click("DoubleRewardCloseButton").done);  // hidden now
+}
+
+TEST(PlayerActions, GoingAwayPaysTheOfflineIncomeOnReturn) {
+    auto h = Game({6, 6, 6}, 0.0, 0);
+    PlayerActions act(*h->driver);
+    EXPECT_EQ(act.CollectOffline().why, "the offline pay is not shown");
+    const double before = h->Dm().GetCoins();
+    const long frames = h->scene->FrameCount();
+    ASSERT_TRUE(act.GoAway(3600).done);
+    EXPECT_EQ(h->scene->FrameCount(), frames);  // no frames while away
+    EXPECT_GT(h->Dm().GetCoins(), before);
+    h->Frames(1);
+    EXPECT_TRUE(act.Shown("OfflineEarningPanel"));
+    EXPECT_TRUE(act.CollectOffline().done);
+    EXPECT_FALSE(act.Shown("OfflineEarningPanel"));
+}
+
+}  // namespace
+}  // namespace qb::test

@@ -1,0 +1,173 @@
+// The simulator on the real scene: same seed, same output; its milestones
+// are those of its own actions replayed as a script; parallel runs give the
+// same results as one after the other; profiles from TOML.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/game_scene.h"
+#include "app/headless_driver.h"
+#include "app/script.h"
+#include "app/simulator.h"
+#include "platform/headless/headless_ports.h"
+#include "state/data_manager.h"
+#include "state/game_context.h"
+
+namespace qb::test {
+namespace {
+
+SimulationOptions Short(const std::string& profile, double hours) {
+    SimulationOptions o;
+    o.hours = hours;
+    o.profile = *Profile::Named(profile);
+    return o;
+}
+
+// Replays a recorded script on a fresh scene with the same seed and clock,
+// frame by frame, noting when each level was first reached, on the same
+// clock the simulator reads.
+std::map<int32_t, double> ReplayMilestones(const SimulationOptions& o, uint64_t seed, const std::string& script,
+                                           std::string& error) {
+    HeadlessPorts ports;
+    ports.random.Seed(seed);
+    ports.clock.Set(o.start);
+    auto scene = BuildGameScene(ports.View());
+    scene->Boot();
+    HeadlessDriver driver(*scene, ports);
+    DataManager& dm = *Game(*scene).dataManager;
+    std::map<int32_t, double> reached{{dm.GetHighestTier(), 0.0}};
+    auto note = [&] {
+        if (!reached.count(dm.GetHighestTier())) reached[dm.GetHighestTier()] = ports.clock.Now().SecondsSince(o.start);
+    };
+    ScriptRunner runner;
+    std::ostringstream out;
+    ScriptContext ctx{driver, out};
+    std::istringstream lines(script);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> words = ScriptRunner::Split(line);
+        long frames = 0;
+        if (words.size() == 2 && words[0] == "frames" && ParseInteger(words[1], frames)) {
+            for (long i = 0; i < frames; ++i) {
+                std::istringstream one("frames 1\n");
+                if (!runner.Run(one, ctx, error)) return reached;
+                note();
+            }
+            continue;
+        }
+        std::istringstream one(line + "\n");
+        if (!runner.Run(one, ctx, error)) return reached;
+        note();
+    }
+    return reached;
+}
+
+TEST(Simulator, SameSeedGivesTheSameOutput) {
+    SimulationOptions o = Short("casual", 0.5);
+    RunResult a = RunSimulation(o, 7, {});
+    RunResult b = RunSimulation(o, 7, {});
+    EXPECT_EQ(SimulationCsv({a}), SimulationCsv({b}));
+    EXPECT_EQ(SimulationJson(o, {a}), SimulationJson(o, {b}));
+    EXPECT_GT(a.levelReached.size(), 5u);
+    // A sample a game minute, the start included.
+    EXPECT_EQ(a.samples.size(), 31u);
+}
+
+// The bot's actions as a script, replayed through the script runner, reach
+// every level at the same moment; the absences (casual) and the rewards'
+// screens are in it.
+TEST(Simulator, MilestonesAgreeWithTheActionsReplayedAsAScript) {
+    for (const char* profile : {"active", "casual"}) {
+        SCOPED_TRACE(profile);
+        SimulationOptions o = Short(profile, 0.4);
+        o.recordScript = true;
+        RunResult run = RunSimulation(o, 2, {});
+        ASSERT_FALSE(run.script.empty());
+        std::string error;
+        std::map<int32_t, double> replayed = ReplayMilestones(o, 2, run.script, error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(replayed, run.levelReached);
+        EXPECT_GE(run.levelReached.rbegin()->first, 8);
+    }
+    SimulationOptions casual = Short("casual", 0.4);
+    casual.recordScript = true;
+    std::string script = RunSimulation(casual, 2, {}).script;
+    EXPECT_NE(script.find("pause\nclock +780\nresume\n"), std::string::npos);
+}
+
+TEST(Simulator, ParallelRunsGiveTheResultsOfSerialOnesAndPercentiles) {
+    SimulationOptions o = Short("active", 0.1);
+    std::vector<RunResult> serial = RunSimulations(o, 1, 4, 1, {});
+    std::vector<RunResult> parallel = RunSimulations(o, 1, 4, 2, {});
+    ASSERT_EQ(parallel.size(), 4u);
+    EXPECT_EQ(SimulationJson(o, serial), SimulationJson(o, parallel));
+    auto j = nlohmann::json::parse(SimulationJson(o, parallel));
+    EXPECT_EQ(j["seeds"], nlohmann::json::array({1, 2, 3, 4}));
+    ASSERT_FALSE(j["levels"].empty());
+    for (const auto& level : j["levels"]) {
+        EXPECT_LE(level["min"].get<double>(), level["median"].get<double>());
+        EXPECT_LE(level["median"].get<double>(), level["p90"].get<double>());
+        EXPECT_LE(level["runs_reached"].get<int>(), 4);
+    }
+    EXPECT_TRUE(j["ads_watched"].contains("median"));
+}
+
+TEST(Simulator, IdlePlayersLoseIncomeToTheThreeHourCap) {
+    SimulationOptions o = Short("idle", 8.1);
+    RunResult run = RunSimulation(o, 1, {});
+    EXPECT_GT(run.incomeLostToCap, 0.0);
+    // No frames while away: two sessions of two minutes, plus a few seconds.
+    EXPECT_LT(run.frames, 2 * 130 * 60);
+    SimulationOptions active = Short("active", 0.2);
+    EXPECT_EQ(RunSimulation(active, 1, {}).incomeLostToCap, 0.0);
+}
+
+TEST(Simulator, PercentileIsTheNearestRank) {
+    struct Case {
+        std::vector<double> values;
+        double percent, expected;
+    } cases[] = {
+        {{}, 50, 0},           {{5}, 90, 5},          {{3, 1, 2}, 0, 1},       {{3, 1, 2}, 50, 2},
+        {{1, 2, 3, 4}, 50, 2}, {{1, 2, 3, 4}, 90, 4}, {{1, 2, 3, 4}, 100, 4},
+        {{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 90, 90},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Percentile(c.values, c.percent), c.expected);
+}
+
+TEST(SimulatorProfile, TomlMixesOverrideABase) {
+    std::string error;
+    auto p = Profile::FromTomlText("name = \"weekend\"\nbase = \"casual\"\nplay_minutes = 10\n"
+                                   "away_minutes = 50\nwatch_ads = false\n",
+                                   "weekend.toml", error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->name, "weekend");
+    EXPECT_EQ(p->playSeconds, 600.0);
+    EXPECT_EQ(p->awaySeconds, 3000.0);
+    EXPECT_FALSE(p->watchAds);
+    EXPECT_TRUE(p->merge);
+
+    struct Bad {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"base = \"sometimes\"\n", "is not a profile"},
+        {"play_minute = 3\n", "unknown key \"play_minute\""},
+        {"away_minutes = -1\n", "away_minutes must be a number from 0"},
+        {"watch_ads = \"yes\"\n", "watch_ads must be true or false"},
+        {"turn_seconds = 0\n", "turn_seconds must be a number"},
+        {"play_minutes = = 3\n", "p.toml:1"},
+        {"away_minutes = 30\n", "away_minutes needs play_minutes above 0"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.text);
+        EXPECT_FALSE(Profile::FromTomlText(b.text, "p.toml", error));
+        EXPECT_NE(error.find(b.message), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace qb::test
