@@ -273,7 +273,7 @@ void AddBuyPointer(Scene& scene, TutorialManager* tutorial, Element* buyButton) 
     const float unit = overlay->WorldScale();
     // Its fingertip on the button's picture side, the hand below it.
     Element* pointer = MakeElement(scene, "TutorialBuyPointer", overlay,
-                                   {(at.x - from.x) / unit + 0.4f, (at.y - from.y) / unit - 0.2f, 0},
+                                   {(at.x - from.x) / unit - 2.1f, (at.y - from.y) / unit - 0.2f, 0},
                                    {1.3f, 1.3f});
     pointer->drawOrder = HUD_ORDER + 1;  // over the button it points at
     MakeImage(scene, "TutorialBuyPointerHand", pointer, "hand", {0.35f, -0.45f, 0}, {1.3f, 1.3f});
