@@ -134,6 +134,8 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element
     view->mergeParticles = mergeBurst;
     view->helpingHandSpot = handSpot;
     view->imageSprite = picture;
+    view->pictureAnim = scene.AddAnimator(picture);
+    AddPhonePictureClips(*view->pictureAnim);
     view->transparentImage = ghost;
     view->specialGlare = glare;
     view->merge1 = merge1;

@@ -143,6 +143,26 @@ Clip FloatingClip(float amplitude, float period) {
     return clip;
 }
 
+void AddPhonePictureClips(Animator& animator) {
+    Clip idle;
+    idle.loop = true;
+    idle.duration = 1.0f;
+    idle.pose = [](float) { return Pose{}; };
+    animator.clips["Idle"] = idle;
+    Clip shimmer;
+    shimmer.loop = true;
+    shimmer.duration = 2.4f;
+    shimmer.pose = [](float t) {
+        Pose p;
+        const float phase = t / 2.4f * 2.0f * PI;
+        p.scale = 1.0f + 0.045f * std::sin(phase);
+        p.rotation = 3.0f * std::sin(phase * 0.5f);
+        return p;
+    };
+    animator.clips["Shimmer"] = shimmer;
+    animator.defaultState = "Idle";
+}
+
 void AddFloatingClips(Animator& animator) {
     animator.clips["Floating"] = FloatingClip();
     animator.defaultState = "Floating";

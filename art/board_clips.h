@@ -16,6 +16,9 @@ void AddSpotContainerClips(Animator& animator);
 // Normal and golden boxes: "Idle" (a slow wobble), "Entry" (drops in with a
 // bounce), "OpenShake" (0.5 s of growing shake).
 void AddBoxClips(Animator& animator);
+// A phone's picture: "Idle" (still) and "Shimmer" (a slow breathing pulse
+// with a slight sway, looping: the top tiers).
+void AddPhonePictureClips(Animator& animator);
 // The earning label: "Idle" (invisible), "CoinsPop" (rises and fades).
 void AddEarningLabelClips(Animator& animator);
 // A slow bob up and down, looping: for things that hover (the present).

@@ -103,6 +103,10 @@ void ObjectOnBoard::SetUp(int32_t tierPar, bool special) {
     isSpecial = special;
     SetShown(specialGlare, special);
     SetSprite(roundImage, special ? roundGold : roundDefault);
+    if (pictureAnim) {
+        const std::string state = tierPar >= SHIMMER_FROM_TIER ? "Shimmer" : "Idle";
+        if (pictureAnim->CurrentState() != state) pictureAnim->Play(state);
+    }
 }
 
 void ObjectOnBoard::DisableObject() {

@@ -23,6 +23,12 @@ public:
     Vec3 offset{};
     Element* canvas = nullptr;  // the view's own element; its draw order
     Animator* anim = nullptr;   // the spot container's animation controller
+    // The picture's own controller: the top tiers shimmer ("Shimmer"),
+    // the others rest ("Idle"). Scene content; null draws them all still.
+    Animator* pictureAnim = nullptr;
+    // From this tier on (0-based) a phone shimmers, so the last tiers feel
+    // like the rewards they are.
+    static constexpr int32_t SHIMMER_FROM_TIER = 17;
     ParticleBurst* coinParticles = nullptr;
     ParticleBurst* mergeParticles = nullptr;
     Element* helpingHandSpot = nullptr;

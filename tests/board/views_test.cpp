@@ -284,3 +284,28 @@ TEST_F(BoardTest, ScriptBuysAndDumpsTheBoard) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// The last tiers shimmer so that they feel like rewards; the others rest, and
+// a merge into a top tier starts the shimmer.
+TEST_F(BoardTest, TopTiersShimmerAndTheOthersRest) {
+    Layout layout;
+    layout.highestTier = 20;
+    layout.Tier(0, 2).Tier(1, ObjectOnBoard::SHIMMER_FROM_TIER).Tier(2, 25).Tier(3, ObjectOnBoard::SHIMMER_FROM_TIER - 1)
+        .Tier(4, ObjectOnBoard::SHIMMER_FROM_TIER - 1);
+    Start(layout);
+    h->Frames(1);
+    EXPECT_EQ(View(0).pictureAnim->CurrentState(), "Idle");
+    EXPECT_EQ(View(1).pictureAnim->CurrentState(), "Shimmer");
+    EXPECT_EQ(View(2).pictureAnim->CurrentState(), "Shimmer");
+    EXPECT_EQ(View(4).pictureAnim->CurrentState(), "Idle");
+    ASSERT_TRUE(h->Drag(3, 4));
+    h->Wait(1.0);
+    ASSERT_EQ(Tier(4), ObjectOnBoard::SHIMMER_FROM_TIER);
+    EXPECT_EQ(View(4).pictureAnim->CurrentState(), "Shimmer");
+}
+
+}  // namespace
+}  // namespace qb::test
