@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include "harness/silent_server.h"
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -75,25 +77,6 @@ public:
     std::thread thread;
 };
 
-// A socket that listens and never accepts: the kernel completes the
-// connection, and no answer ever comes.
-class SilentServer {
-public:
-    SilentServer() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
-    int fd = -1;
-    int port = 0;
-};
 
 // A port on which nothing listens.
 int ClosedPort() {

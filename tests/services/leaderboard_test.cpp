@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "harness/silent_server.h"
 #include <httplib.h>
 
 #include <algorithm>
@@ -285,24 +287,6 @@ public:
     std::string lastDevice, lastName;
 };
 
-// A socket that listens and never accepts: connected, never answered.
-class SilentServer {
-public:
-    SilentServer() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
-    int fd = -1;
-    int port = 0;
-};
 
 // A scene whose leaderboard talks over the real HTTP client.
 struct RealHttp {
