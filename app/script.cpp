@@ -1,5 +1,6 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -133,9 +134,15 @@ bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& er
     std::vector<std::string> words;
     auto fail = [&](std::string message) {
         // What the line said is quoted in part only: a runaway line never
-        // floods the terminal.
+        // floods the terminal. Longest first: a long word that holds a
+        // shorter one would otherwise be broken up before its own turn.
+        std::vector<std::string> longWords;
         for (const std::string& word : words) {
-            if (word.size() <= 80) continue;
+            if (word.size() > 80) longWords.push_back(word);
+        }
+        std::stable_sort(longWords.begin(), longWords.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& word : longWords) {
             // As typed, and as a JSON string shows it.
             std::string shown = nlohmann::json(word).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             shown = shown.substr(1, shown.size() - 2);
@@ -152,6 +159,13 @@ bool ScriptRunner::Run(std::istream& script, ScriptContext& ctx, std::string& er
                 }
                 message = clipped.append(message, from, std::string::npos);
             }
+        }
+        // Whatever a command built from its words, the message stays short.
+        constexpr size_t MAX_MESSAGE = 320;
+        if (message.size() > MAX_MESSAGE) {
+            size_t cut = MAX_MESSAGE;
+            while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+            message = message.substr(0, cut) + "...";
         }
         error = "line " + std::to_string(lineNumber) + ": " + message;
         return false;
