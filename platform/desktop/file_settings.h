@@ -7,10 +7,20 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ports.h"
 
 namespace qb {
+
+// What the text of a settings file sets: the values that pass their checks,
+// and one line for each problem, begun with `where` and never holding a value.
+struct SettingsText {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> problems;
+};
+SettingsText ReadSettingsText(std::string_view text, const std::string& where);
 
 class FileSettings : public Settings {
 public:

@@ -164,6 +164,58 @@ TEST(FileSettings, UnreadableUnknownAndMissingFiles) {
     }
 }
 
+// Outside quotes and comments a character that is not ASCII is never TOML,
+// and the TOML reader must not meet one where it looks for spaces: such a
+// file is refused with the place named. In quotes and comments it is text.
+TEST(FileSettings, ACharacterBeyondAsciiIsTextOnlyInQuotesAndComments) {
+    CleanEnv env;
+    TempDir dir;
+    fs::path file = dir.path / "settings.toml";
+    const std::string good = "[leaderboard]\nsuffix = \"wxyz\"\n";
+    struct Refused {
+        std::string toml;
+        const char* place;
+    };
+    const std::vector<Refused> refused = {
+        {"\xC3\xA9t\xC3\xA9 = 1\n", "line 3, column 1"},
+        {"[ads]\ngame_id = \"g1\" \xEF\xBB\xBC\n", "line 4, column 16"},
+        {"[links.\xC3\xBC]\n", "line 3, column 8"},
+        {"[ads]\ngame_id = \"\"\"g\\\n   \xC3\xA9\"\"\"\n", "line 5, column 4"},
+        {"[ads]\ngame_id = \"\"\"g\\\xC3\xA9\"\"\"\n", "line 4, column 16"},
+        // Quotes inside a value that is not quoted begin no text.
+        {"[ads]\ngame_id = 1=\"\xC3\xA9\"\n", "line 4, column 14"},
+        {"when = 05-27T\"\xC3\xA9\"\n", "line 3, column 15"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.toml);
+        WriteAll(file, good + c.toml);
+        RecordingLog log;
+        FileSettings s(file, &log);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].text.find("cannot be read"), std::string::npos) << log.lines[0].text;
+        EXPECT_NE(log.lines[0].text.find(c.place), std::string::npos) << log.lines[0].text;
+        EXPECT_NE(log.lines[0].text.find("beyond ASCII"), std::string::npos) << log.lines[0].text;
+        EXPECT_FALSE(s.Get(settings::LEADERBOARD_SUFFIX).has_value());
+    }
+
+    WriteAll(file, "\xEF\xBB\xBF# Einstellungen f\xC3\xBCr \xC3\xA9t\xC3\xA9\n"
+                   "extra = [ \"\xC3\xA9\", # \xC3\xBC\n  { x = '\xC3\xBC', \"\xC3\xA9\".y=\"\xC3\xA9\" }, ] # \xC3\xA9\n" +
+                       good +
+                       "key='''Zo\xC3\xAB'''\n"
+                       "[ads]\ngame_id = \"\"\"\xC3\xA9\\\"\\\\\n  g\xC3\xA9\"\"\"\n"
+                       "[\"links\"]\nfeedback = \"\xC3\xBC@example.org\" # \xC3\xA9\n");
+    RecordingLog log;
+    FileSettings s(file, &log);
+    // An escaped backslash ends no line, so the game id holds a line break.
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[0].text.find("ads.game_id must not contain control characters"), std::string::npos)
+        << log.lines[0].text;
+    EXPECT_NE(log.lines[1].text.find("extra is not a known setting"), std::string::npos) << log.lines[1].text;
+    EXPECT_EQ(s.Get(settings::LEADERBOARD_SUFFIX), "wxyz");
+    EXPECT_EQ(s.Get(settings::LEADERBOARD_KEY), "Zo\xC3\xAB");
+    EXPECT_EQ(s.Get(settings::FEEDBACK_ADDRESS), "\xC3\xBC@example.org");
+}
+
 TEST(FileSettings, DefaultFileFollowsXdgConfigHomeElseHome) {
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", "/cfg");

@@ -1,0 +1,57 @@
+// The text of the player's settings file read into settings values. Whatever
+// the text, what is kept is a known setting with a value of its kind, and a
+// text that cannot be read sets nothing and says so once.
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "platform/desktop/file_settings.h"
+
+namespace {
+
+const std::string WHERE = "Settings fuzz.toml: ";
+
+const std::set<std::string> FLAGS = {qb::settings::ADS_TEST_MODE};
+const std::set<std::string> RATES = {qb::settings::ADS_FAILURE_RATE};
+const std::set<std::string> KNOWN = {
+    qb::settings::LEADERBOARD_URL, qb::settings::LEADERBOARD_KEY, qb::settings::LEADERBOARD_SUFFIX,
+    qb::settings::FEEDBACK_ADDRESS, qb::settings::PRIVACY_LINK,   qb::settings::TERMS_LINK,
+    qb::settings::ADS_GAME_ID,     qb::settings::ADS_TEST_MODE,  qb::settings::ADS_FAILURE_RATE,
+};
+
+bool HasControl(const std::string& s) {
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+bool IsRate(const std::string& s) {
+    double v = -1.0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && v >= 0.0 && v <= 1.0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    qb::SettingsText read = qb::ReadSettingsText(text, WHERE);
+    for (const auto& [name, value] : read.values) {
+        if (!KNOWN.count(name) || HasControl(value)) std::abort();
+        if (FLAGS.count(name) && value != "true" && value != "false") std::abort();
+        if (RATES.count(name) && !IsRate(value)) std::abort();
+    }
+    for (const std::string& line : read.problems) {
+        if (line.compare(0, WHERE.size(), WHERE) != 0) std::abort();
+        if (line.find("cannot be read") != std::string::npos && (read.problems.size() != 1 || !read.values.empty()))
+            std::abort();
+    }
+    // The same text reads the same way again.
+    qb::SettingsText again = qb::ReadSettingsText(text, WHERE);
+    if (again.values != read.values || again.problems != read.problems) std::abort();
+    return 0;
+}
