@@ -58,6 +58,14 @@ void Writer::ClassInfo(int32_t id, const std::string& name, const std::vector<st
     for (const auto& m : members) Lps(m);
 }
 
+// The same, with the names taken from the declarations (no copies of them).
+void Writer::ClassInfo(int32_t id, const std::string& name, const std::vector<MemberDecl>& members) {
+    I32(id);
+    Lps(name);
+    I32(static_cast<int32_t>(members.size()));
+    for (const auto& m : members) Lps(m.name);
+}
+
 void Writer::AdditionalInfo(const MemberType& type) {
     switch (type.type) {
         case BinaryType::Primitive:
@@ -81,17 +89,11 @@ void Writer::TypeInfo(const std::vector<MemberDecl>& members) {
     for (const auto& m : members) AdditionalInfo(m.type);
 }
 
-static std::vector<std::string> Names(const std::vector<MemberDecl>& members) {
-    std::vector<std::string> names;
-    names.reserve(members.size());
-    for (const auto& m : members) names.push_back(m.name);
-    return names;
-}
 
 void Writer::ClassWithMembersAndTypes(int32_t id, const std::string& name, const std::vector<MemberDecl>& members,
                                       int32_t libraryId) {
     U8(static_cast<uint8_t>(RecordType::ClassWithMembersAndTypes));
-    ClassInfo(id, name, Names(members));
+    ClassInfo(id, name, members);
     TypeInfo(members);
     I32(libraryId);
 }
@@ -99,7 +101,7 @@ void Writer::ClassWithMembersAndTypes(int32_t id, const std::string& name, const
 void Writer::SystemClassWithMembersAndTypes(int32_t id, const std::string& name,
                                             const std::vector<MemberDecl>& members) {
     U8(static_cast<uint8_t>(RecordType::SystemClassWithMembersAndTypes));
-    ClassInfo(id, name, Names(members));
+    ClassInfo(id, name, members);
     TypeInfo(members);
 }
 
