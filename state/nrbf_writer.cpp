@@ -4,14 +4,20 @@
 
 namespace qb::nrbf {
 
+// The bytes go in as one piece: one check for room instead of one per byte
+// (most of a save is 32-bit values).
 void Writer::I32(int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+    out_.insert(out_.end(), bytes, bytes + 4);
 }
 
 void Writer::I64(int64_t v) {
     const uint64_t u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+    out_.insert(out_.end(), bytes, bytes + 8);
 }
 
 void Writer::F64(double v) {
