@@ -95,7 +95,6 @@ void Writer::TypeInfo(const std::vector<MemberDecl>& members) {
     for (const auto& m : members) AdditionalInfo(m.type);
 }
 
-
 void Writer::ClassWithMembersAndTypes(int32_t id, const std::string& name, const std::vector<MemberDecl>& members,
                                       int32_t libraryId) {
     U8(static_cast<uint8_t>(RecordType::ClassWithMembersAndTypes));

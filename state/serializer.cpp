@@ -123,7 +123,7 @@ public:
 
         Data d = Data::Zero();
         std::array<bool, DATA_FIELD_COUNT> seen{};  // by index into DataFields()
-        size_t expected = 0;                         // the same
+        size_t expected = 0;                         // the index looked at first for the next name
         const auto& names = root->info->memberNames;
         const Value none;
         size_t next = 0;  // into root->values, which is by member index
