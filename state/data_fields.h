@@ -30,9 +30,11 @@ struct DataField {
     const T& Of(const Data& d) const { return d.*std::get<T Data::*>(member); }
 };
 
-inline const std::array<DataField, 29>& DataFields() {
+constexpr size_t DATA_FIELD_COUNT = 29;
+
+inline const std::array<DataField, DATA_FIELD_COUNT>& DataFields() {
     using K = FieldKind;
-    static const std::array<DataField, 29> fields{{
+    static const std::array<DataField, DATA_FIELD_COUNT> fields{{
         {"coins", K::Double, &Data::coins},
         {"gems", K::Int32, &Data::gems},
         {"highestTier", K::Int32, &Data::highestTier},

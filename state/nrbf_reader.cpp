@@ -67,7 +67,7 @@ float Value::AsSingle() const {
     return f;
 }
 
-const Value* Object::Member(const std::string& name) const {
+const Value* Object::Member(std::string_view name) const {
     static const Value kNull{};
     if (kind != Kind::Class || !info) return nullptr;
     for (uint32_t i = 0; i < info->memberNames.size(); ++i) {
@@ -84,6 +84,16 @@ bool IsValidUtf8(const std::string& s) {
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
+        // The names in a stream are plain ASCII: eight bytes at a time while
+        // none of them has its high bit set.
+        uint64_t word;
+        if (n - i >= sizeof word) {
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             ++i;
@@ -168,6 +178,9 @@ const char* RecordName(uint8_t type) {
 
 bool IsPrimCode(uint8_t code) { return code >= 1 && code <= 18 && code != 4; }
 
+constexpr size_t EXPECTED_OBJECTS = 32;
+constexpr uint32_t REUSED_CLASS_ROOM = 4;
+
 // What a record that stands for a value produced.
 struct Slot {
     Value value;
@@ -177,7 +190,13 @@ struct Slot {
 class Reader {
 public:
     Reader(const uint8_t* data, size_t size, const ReadLimits& limits)
-        : p_(data), n_(size), limits_(limits) {}
+        : p_(data), n_(size), limits_(limits) {
+        // A save holds about twenty objects and as many references: room
+        // for them at once instead of growing step by step on every start.
+        graph_.objects.reserve(EXPECTED_OBJECTS);
+        metadata_.reserve(EXPECTED_OBJECTS);
+        references_.reserve(EXPECTED_OBJECTS);
+    }
 
     std::optional<Graph> Run(std::string* error) {
         bool ok = ReadStream();
@@ -530,6 +549,11 @@ private:
         const ClassInfo& info = *shared;
         const uint32_t count = static_cast<uint32_t>(info.memberNames.size());
         const bool typed = !info.memberTypes.empty();
+        // Room for the values at once. A class read just now took at least a
+        // byte per name, so its count is bounded by the input; an object
+        // reusing a class gets room for a few only, or many small records
+        // could each claim the room of one large class.
+        o.values.reserve(type == RecordType::ClassWithId ? std::min<uint32_t>(count, REUSED_CLASS_ROOM) : count);
         uint32_t i = 0;
         while (i < count) {
             if (typed && info.memberTypes[i].type == BinaryType::Primitive) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -150,7 +151,7 @@ struct Object {
     }
     // A member value by name; nullptr when the class has no such member, a
     // null Value when the member is null.
-    const Value* Member(const std::string& name) const;
+    const Value* Member(std::string_view name) const;
 };
 
 struct Graph {

@@ -4,14 +4,20 @@
 
 namespace qb::nrbf {
 
+// The bytes go in as one piece: one check for room instead of one per byte
+// (most of a save is 32-bit values).
 void Writer::I32(int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+    out_.insert(out_.end(), bytes, bytes + 4);
 }
 
 void Writer::I64(int64_t v) {
     const uint64_t u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+    out_.insert(out_.end(), bytes, bytes + 8);
 }
 
 void Writer::F64(double v) {
@@ -58,6 +64,14 @@ void Writer::ClassInfo(int32_t id, const std::string& name, const std::vector<st
     for (const auto& m : members) Lps(m);
 }
 
+// The same, with the names taken from the declarations (no copies of them).
+void Writer::ClassInfo(int32_t id, const std::string& name, const std::vector<MemberDecl>& members) {
+    I32(id);
+    Lps(name);
+    I32(static_cast<int32_t>(members.size()));
+    for (const auto& m : members) Lps(m.name);
+}
+
 void Writer::AdditionalInfo(const MemberType& type) {
     switch (type.type) {
         case BinaryType::Primitive:
@@ -81,17 +95,10 @@ void Writer::TypeInfo(const std::vector<MemberDecl>& members) {
     for (const auto& m : members) AdditionalInfo(m.type);
 }
 
-static std::vector<std::string> Names(const std::vector<MemberDecl>& members) {
-    std::vector<std::string> names;
-    names.reserve(members.size());
-    for (const auto& m : members) names.push_back(m.name);
-    return names;
-}
-
 void Writer::ClassWithMembersAndTypes(int32_t id, const std::string& name, const std::vector<MemberDecl>& members,
                                       int32_t libraryId) {
     U8(static_cast<uint8_t>(RecordType::ClassWithMembersAndTypes));
-    ClassInfo(id, name, Names(members));
+    ClassInfo(id, name, members);
     TypeInfo(members);
     I32(libraryId);
 }
@@ -99,7 +106,7 @@ void Writer::ClassWithMembersAndTypes(int32_t id, const std::string& name, const
 void Writer::SystemClassWithMembersAndTypes(int32_t id, const std::string& name,
                                             const std::vector<MemberDecl>& members) {
     U8(static_cast<uint8_t>(RecordType::SystemClassWithMembersAndTypes));
-    ClassInfo(id, name, Names(members));
+    ClassInfo(id, name, members);
     TypeInfo(members);
 }
 

@@ -21,6 +21,7 @@ class Writer {
 public:
     const std::vector<uint8_t>& Bytes() const { return out_; }
     std::vector<uint8_t> Take() { return std::move(out_); }
+    void Reserve(size_t bytes) { out_.reserve(bytes); }
 
     // Wire primitives, little-endian.
     void U8(uint8_t v) { out_.push_back(v); }
@@ -58,6 +59,7 @@ public:
 
 private:
     void ClassInfo(int32_t id, const std::string& name, const std::vector<std::string>& members);
+    void ClassInfo(int32_t id, const std::string& name, const std::vector<MemberDecl>& members);
     void TypeInfo(const std::vector<MemberDecl>& members);
     void AdditionalInfo(const MemberType& type);
 

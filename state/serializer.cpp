@@ -1,7 +1,8 @@
 #include "state/serializer.h"
 
-#include <deque>
-#include <set>
+#include <array>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/ports.h"
 #include "state/data_fields.h"
@@ -53,6 +54,9 @@ size_t ListCapacity(size_t size) {
     return capacity;
 }
 
+// Room for a late game's stream (about 2.5 KB) in one allocation.
+constexpr size_t STREAM_ROOM = 4096;
+
 // An object still to be written after the record's members.
 struct Pending {
     enum class What { IntList, BoolList, IntArray, IntItems, BoolItems };
@@ -90,6 +94,19 @@ std::string Describe(const nrbf::Graph& graph, const Value& v) {
     return "something else";
 }
 
+// The field of a member name; nullptr for a member of another layout. Every
+// start looks up each of the record's names: one hash each instead of
+// comparing each name with every field.
+const DataField* FieldNamed(const std::string& name) {
+    static const std::unordered_map<std::string_view, const DataField*> byName = [] {
+        std::unordered_map<std::string_view, const DataField*> fields;
+        for (const DataField& f : DataFields()) fields.emplace(f.name, &f);
+        return fields;
+    }();
+    const auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+}
+
 class RecordReader {
 public:
     RecordReader(const nrbf::Graph& graph, std::string* error) : graph_(graph), error_(error) {}
@@ -105,7 +122,8 @@ public:
         if (root->info->name != "Data") return Fail("the stream holds a " + root->info->name + ", not a Data");
 
         Data d = Data::Zero();
-        std::set<std::string> seen;
+        std::array<bool, DATA_FIELD_COUNT> seen{};  // by index into DataFields()
+        size_t expected = 0;                         // the index looked at first for the next name
         const auto& names = root->info->memberNames;
         const Value none;
         size_t next = 0;  // into root->values, which is by member index
@@ -114,12 +132,17 @@ public:
             while (next < root->values.size() && root->values[next].first < i) ++next;
             if (next < root->values.size() && root->values[next].first == i) value = &root->values[next].second;
 
-            const DataField* field = nullptr;
-            for (const DataField& f : DataFields()) {
-                if (names[i] == f.name) field = &f;
-            }
+            // Streams hold the members in declaration order, some perhaps
+            // left out or added: the field after the last one found is
+            // nearly always the one, and costs no hashing.
+            const DataField* field =
+                expected < DATA_FIELD_COUNT && names[i] == DataFields()[expected].name ? &DataFields()[expected]
+                                                                                        : FieldNamed(names[i]);
             if (!field) continue;  // a member of another layout: dropped
-            if (!seen.insert(names[i]).second) return Fail("member " + names[i] + " appears twice");
+            const size_t index = static_cast<size_t>(field - DataFields().data());
+            if (seen[index]) return Fail("member " + names[i] + " appears twice");
+            seen[index] = true;
+            expected = index + 1;
             if (!Member(*field, *value, d)) return std::nullopt;
         }
         return d;
@@ -263,29 +286,41 @@ private:
 
 constexpr char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// The value of each character of the alphabet; NOT_BASE64 for every other
+// byte. Every start decodes a few thousand characters: one look-up each
+// instead of a chain of range tests.
+constexpr uint8_t NOT_BASE64 = 0xFF;
+constexpr std::array<uint8_t, 256> BASE64_VALUES = [] {
+    std::array<uint8_t, 256> values{};
+    values.fill(NOT_BASE64);
+    for (uint8_t v = 0; v < 64; ++v) values[static_cast<unsigned char>(BASE64_ALPHABET[v])] = v;
+    return values;
+}();
+
+uint8_t Base64Value(char c) { return BASE64_VALUES[static_cast<unsigned char>(c)]; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
 Bytes EncodeSaveStream(const Data& data) {
+    // The record's layout is the same in every save: made once.
+    static const std::vector<nrbf::MemberDecl> members = [] {
+        std::vector<nrbf::MemberDecl> decls;
+        for (const DataField& f : DataFields()) decls.push_back({f.name, StreamType(f.kind)});
+        return decls;
+    }();
     nrbf::Writer w;
+    w.Reserve(STREAM_ROOM);
     w.Header(RECORD_ID);
     w.Library(LIBRARY_ID, LIBRARY_NAME);
-    std::vector<nrbf::MemberDecl> members;
-    for (const DataField& f : DataFields()) members.push_back({f.name, StreamType(f.kind)});
     w.ClassWithMembersAndTypes(RECORD_ID, "Data", members, LIBRARY_ID);
 
     int32_t nextId = LIBRARY_ID + 1;
-    std::deque<Pending> pending;
+    // Written in the order they were met; a list's items array joins the
+    // end of the queue when the list is written.
+    std::vector<Pending> pending;
+    pending.reserve(2 * DATA_FIELD_COUNT);
     for (const DataField& f : DataFields()) {
         switch (f.kind) {
             case FieldKind::Double: w.F64(f.Of<double>(data)); break;
@@ -294,7 +329,9 @@ Bytes EncodeSaveStream(const Data& data) {
             case FieldKind::Bool: w.Bool(f.Of<bool>(data)); break;
             case FieldKind::Text: {
                 const auto& text = f.Of<std::optional<std::string>>(data);
-                if (text) {
+                if (text && nrbf::IsValidUtf8(*text)) {
+                    w.ObjectString(nextId++, *text);
+                } else if (text) {
                     // The reader refuses text that is not UTF-8; a save must
                     // never be written that the game cannot read back.
                     w.ObjectString(nextId++, nrbf::ToValidUtf8(*text));
@@ -332,9 +369,8 @@ Bytes EncodeSaveStream(const Data& data) {
     }
 
     int32_t firstIntList = 0, firstBoolList = 0;
-    while (!pending.empty()) {
-        Pending p = pending.front();
-        pending.pop_front();
+    for (size_t next = 0; next < pending.size(); ++next) {
+        const Pending p = pending[next];  // a copy: push_back below may move the queue
         switch (p.what) {
             case Pending::What::IntList:
             case Pending::What::BoolList: {
@@ -394,20 +430,24 @@ std::optional<Data> DecodeSaveStream(const Bytes& stream, std::string* error) {
 
 std::string Base64Encode(const Bytes& bytes) {
     std::string out((bytes.size() + 2) / 3 * 4, '=');
+    // Plain pointers: a store through a char pointer could otherwise change
+    // the vector's own fields, and the compiler would reload them per byte.
+    const uint8_t* in = bytes.data();
+    const size_t size = bytes.size();
     char* o = out.data();
     size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t v = (static_cast<uint32_t>(bytes[i]) << 16) | (static_cast<uint32_t>(bytes[i + 1]) << 8) |
-                           bytes[i + 2];
-        *o++ = BASE64_ALPHABET[(v >> 18) & 63];
-        *o++ = BASE64_ALPHABET[(v >> 12) & 63];
-        *o++ = BASE64_ALPHABET[(v >> 6) & 63];
-        *o++ = BASE64_ALPHABET[v & 63];
+    for (; i + 3 <= size; i += 3) {
+        const uint32_t v = (static_cast<uint32_t>(in[i]) << 16) | (static_cast<uint32_t>(in[i + 1]) << 8) | in[i + 2];
+        o[0] = BASE64_ALPHABET[(v >> 18) & 63];
+        o[1] = BASE64_ALPHABET[(v >> 12) & 63];
+        o[2] = BASE64_ALPHABET[(v >> 6) & 63];
+        o[3] = BASE64_ALPHABET[v & 63];
+        o += 4;
     }
-    const size_t rest = bytes.size() - i;
+    const size_t rest = size - i;
     if (rest > 0) {
-        uint32_t v = static_cast<uint32_t>(bytes[i]) << 16;
-        if (rest == 2) v |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        uint32_t v = static_cast<uint32_t>(in[i]) << 16;
+        if (rest == 2) v |= static_cast<uint32_t>(in[i + 1]) << 8;
         *o++ = BASE64_ALPHABET[(v >> 18) & 63];
         *o++ = BASE64_ALPHABET[(v >> 12) & 63];
         if (rest == 2) *o = BASE64_ALPHABET[(v >> 6) & 63];  // else the padding stays
@@ -415,33 +455,46 @@ std::string Base64Encode(const Bytes& bytes) {
     return out;
 }
 
-std::optional<Bytes> Base64Decode(const std::string& text) {
+std::optional<Bytes> Base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + static_cast<size_t>(k)];
-            if (c == '=' && last && k >= 2) {
-                ++padding;
-                v[k] = 0;
-                continue;
-            }
-            if (padding > 0) return std::nullopt;  // data after "="
-            v[k] = Base64Value(static_cast<unsigned char>(c));
-            if (v[k] < 0) return std::nullopt;
-        }
-        const uint32_t bits = (static_cast<uint32_t>(v[0]) << 18) | (static_cast<uint32_t>(v[1]) << 12) |
-                              (static_cast<uint32_t>(v[2]) << 6) | static_cast<uint32_t>(v[3]);
-        // The bits after the last byte must be zero: one text per stream.
-        if ((padding == 1 && (bits & 0xFF) != 0) || (padding == 2 && (bits & 0xFFFF) != 0)) return std::nullopt;
-        out.push_back(static_cast<uint8_t>(bits >> 16));
-        if (padding < 2) out.push_back(static_cast<uint8_t>(bits >> 8));
-        if (padding < 1) out.push_back(static_cast<uint8_t>(bits));
+    if (text.empty()) return Bytes{};
+    // Every group but the last holds four characters of the alphabet and
+    // three bytes; only the last may end in padding.
+    const size_t whole = text.size() - 4;
+    Bytes out(whole / 4 * 3 + 3);
+    const char* in = text.data();
+    uint8_t* o = out.data();
+    for (size_t i = 0; i < whole; i += 4) {
+        const uint32_t a = Base64Value(in[i]), b = Base64Value(in[i + 1]), c = Base64Value(in[i + 2]),
+                       d = Base64Value(in[i + 3]);
+        if ((a | b | c | d) > 63) return std::nullopt;  // NOT_BASE64 has bits that no value has
+        const uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = static_cast<uint8_t>(bits >> 16);
+        o[1] = static_cast<uint8_t>(bits >> 8);
+        o[2] = static_cast<uint8_t>(bits);
+        o += 3;
     }
+
+    uint32_t v[4];
+    int padding = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const char c = in[whole + k];
+        if (c == '=' && k >= 2) {
+            ++padding;
+            v[k] = 0;
+            continue;
+        }
+        if (padding > 0) return std::nullopt;  // data after "="
+        v[k] = Base64Value(c);
+        if (v[k] == NOT_BASE64) return std::nullopt;
+    }
+    const uint32_t bits = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    // The bits after the last byte must be zero: one text per stream.
+    if ((padding == 1 && (bits & 0xFF) != 0) || (padding == 2 && (bits & 0xFFFF) != 0)) return std::nullopt;
+    o[0] = static_cast<uint8_t>(bits >> 16);
+    if (padding < 2) o[1] = static_cast<uint8_t>(bits >> 8);
+    if (padding < 1) o[2] = static_cast<uint8_t>(bits);
+    out.resize(out.size() - static_cast<size_t>(padding));
     return out;
 }
 
@@ -451,7 +504,7 @@ std::optional<Data> DecodeSaveText(const std::string& text, std::string* error) 
     size_t begin = 0, end = text.size();
     while (begin < end && IsSpace(text[begin])) ++begin;
     while (end > begin && IsSpace(text[end - 1])) --end;
-    std::optional<Bytes> bytes = Base64Decode(text.substr(begin, end - begin));
+    std::optional<Bytes> bytes = Base64Decode(std::string_view(text).substr(begin, end - begin));
     if (!bytes) {
         if (error) *error = "the save text is not Base64";
         return std::nullopt;

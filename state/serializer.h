@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -26,7 +27,7 @@ Bytes EncodeSaveStream(const Data& data);
 std::optional<Data> DecodeSaveStream(const Bytes& stream, std::string* error);
 
 std::string Base64Encode(const Bytes& bytes);  // RFC 4648, padded, no line breaks
-std::optional<Bytes> Base64Decode(const std::string& text);  // strict
+std::optional<Bytes> Base64Decode(std::string_view text);  // strict
 
 std::string EncodeSaveText(const Data& data);
 std::optional<Data> DecodeSaveText(const std::string& text, std::string* error);

@@ -542,6 +542,22 @@ inline std::vector<StreamCase> CraftedCases() {
             w.I32(2);
         }),
         "gems appears twice");
+    // Members are looked for where the declaration order expects them first.
+    bad("a known member twice, the second where the order expects it",
+        DataStream({I32("gems"), Dbl("coins"), I32("gems")}, [](Writer& w) {
+            w.I32(1);
+            w.F64(2);
+            w.I32(3);
+        }),
+        "gems appears twice");
+    ok("the known members in another order",
+       DataStream({I32("highestTier"), Dbl("coins"), I32("gems")},
+                  [](Writer& w) {
+                      w.I32(7);
+                      w.F64(2.5);
+                      w.I32(9);
+                  }),
+       [](const Data& d) { return d.highestTier == 7 && d.coins == 2.5 && d.gems == 9; });
     return cases;
 }
 

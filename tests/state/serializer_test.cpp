@@ -255,14 +255,20 @@ TEST(SaveStream, ExtremeValuesSurviveTheRoundTrip) {
 TEST(Base64, EncodesAndDecodesStrictly) {
     const std::vector<std::pair<std::string, std::string>> vectors{
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="}};
+        {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="},
+        {std::string("\x00\x10\x83\x10\x51\x87\x20\x92\x8B\x30\xD3\x8F\x41\x14\x93\x51\x55\x97\x61\x96\x9B\x71"
+                     "\xD7\x9F\x82\x18\xA3\x92\x59\xA7\xA2\x9A\xAB\xB2\xDB\xAF\xC3\x1C\xB3\xD3\x5D\xB7\xE3\x9E"
+                     "\xBB\xF3\xDF\xBF",
+                     48),
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"}};
     for (const auto& [plain, text] : vectors) {
         const Bytes bytes(plain.begin(), plain.end());
         EXPECT_EQ(Base64Encode(bytes), text);
         EXPECT_EQ(Base64Decode(text), bytes) << text;
     }
     for (const std::string text : {"Zg=", "Zg", "Zg==Zg==", "Z===", "====", "Zh==", "Zm9=", "Zm9v\n", " Zm9v",
-                                   "Zm-v", "Zm_v", "Zm9v=", "Zm=v"}) {
+                                   "Zm-v", "Zm_v", "Zm9v=", "Zm=v", "Zm-vZm9v", "Zm=vZm9v", "Zm9\xC3Zm9v",
+                                   "Zm9vZm9\xC3", "Zm9v===="}) {
         EXPECT_FALSE(Base64Decode(text)) << text;
     }
 }
