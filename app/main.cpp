@@ -19,9 +19,12 @@
 #include "app/script.h"
 #include "app/simulate_command.h"
 #include "platform/datetime.h"
+#include "platform/desktop/deferred_audio.h"
 #include "platform/desktop/desktop_ports.h"
 #include "platform/desktop/file_notifications.h"
 #include "platform/headless/headless_ports.h"
+#include "platform/module_entries.h"
+#include "platform/module_loader.h"
 #include "platform/quit_signal.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -157,7 +160,7 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     // only where the settings point. The settings come from --settings and
     // the environment, never from the player's own file, so a run does not
     // change with whoever starts it.
-    CurlHttpClient http(view.log);
+    LazyHttpClient http(view.log);
     view.http = &http;
     FileSettings settings(o.settingsFile, view.log);
     view.settings = &settings;
@@ -207,20 +210,32 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     std::string why;
     std::unique_ptr<DataFolderLock> folderLock = DataFolderLock::Take(dataDir, why);
     if (!folderLock) return Usage(why);
+    // SDL, its fonts and the pictures: without them there is no game window.
+    const WindowModule* windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, why);
+    if (windowModule == nullptr) {
+        std::cerr << "quobbel: " << why << '\n';
+        return EXIT_USAGE;
+    }
     DesktopPorts ports(dataDir, o.settingsFile);
     if (o.seeded) ports.random.Seed(o.seed);
-    std::unique_ptr<Audio> audio = MakeSdlAudio(*ports.log);
+    // The sound starts once the first frame is up.
+    DeferredAudio audio(*ports.log);
     Ports view = ports.View();
-    view.audio = audio.get();
+    view.audio = &audio;
     view.ads = &ports.desktopAds;
 
     WindowOptions window;
     window.screenshotPath = o.screenshot;
     window.frames = o.frames;
     if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
+    window.beforeEvents = [&audio](long framesDrawn) {
+        if (framesDrawn < 1) return;
+        audio.BeginLoading();
+        audio.StartIfLoaded();
+    };
 
     auto scene = BuildGameScene(view);
-    int code = RunWindow(*scene, window, *ports.log, &ports.desktopAds);
+    int code = windowModule->runWindow(*scene, window, *ports.log, &ports.desktopAds);
     if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
     scene.reset();
     return code;
