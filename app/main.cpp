@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -210,12 +211,12 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     std::string why;
     std::unique_ptr<DataFolderLock> folderLock = DataFolderLock::Take(dataDir, why);
     if (!folderLock) return Usage(why);
-    // SDL, its fonts and the pictures: without them there is no game window.
-    const WindowModule* windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, why);
-    if (windowModule == nullptr) {
-        std::cerr << "quobbel: " << why << '\n';
-        return EXIT_USAGE;
-    }
+    // SDL, its fonts and the pictures load on a worker while the data folder
+    // is read and the scene built; without them there is no game window.
+    const WindowModule* windowModule = nullptr;
+    std::string windowWhy;
+    std::jthread windowLoader(
+        [&windowModule, &windowWhy] { windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, windowWhy); });
     DesktopPorts ports(dataDir, o.settingsFile);
     if (o.seeded) ports.random.Seed(o.seed);
     // The sound starts once the first frame is up.
@@ -235,6 +236,11 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     };
 
     auto scene = BuildGameScene(view);
+    windowLoader.join();
+    if (windowModule == nullptr) {
+        std::cerr << "quobbel: " << windowWhy << '\n';
+        return EXIT_USAGE;
+    }
     int code = windowModule->runWindow(*scene, window, *ports.log, &ports.desktopAds);
     if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
     scene.reset();
