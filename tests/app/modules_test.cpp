@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,14 @@ public:
         }
         return code_;
     }
+    // True once the child has exited (reaped; Wait() then gives its code).
+    bool Exited() {
+        int status = 0;
+        if (code_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return code_ >= 0;
+    }
     pid_t Pid() const { return pid_; }
     std::string Err() const { return ReadFile(errFile_); }
 
@@ -204,6 +214,59 @@ TEST(Modules, AWindowWithoutItsModuleIsAClearErrorAndExitOne) {
         // Nothing was played, so nothing was saved.
         EXPECT_FALSE(fs::exists(data.path / "preferences.json")) << c.name;
     }
+}
+
+// The window on SDL's offscreen driver: no display needed. Skipped where
+// SDL has no such driver.
+const std::map<std::string, std::string> OFFSCREEN = {{"SDL_VIDEODRIVER", "offscreen"},
+                                                      {"SDL_AUDIODRIVER", "dummy"},
+                                                      {"SDL_RENDER_DRIVER", "software"}};
+
+bool NoOffscreenDriver(int code, const std::string& err) {
+    return code == 2 && err.find("Cannot open the game window") != std::string::npos;
+}
+
+TEST(Modules, TheWindowLoadsItsSoundAfterTheFirstFrameAndNoHttpOrNotificationLibrary) {
+    TempDir data;
+    Child game(QB_BINARY, {"--data-dir", data.path.string(), "--frames", "600"}, OFFSCREEN);
+    game.CloseInput();
+    std::vector<std::string> files;
+    bool soundLoaded = false;
+    // Looked at until the sound is there or the run is over (ten seconds of frames).
+    while (!soundLoaded && !game.Exited()) {
+        files = MappedFiles(game.Pid());
+        for (const auto& f : files) soundLoaded = soundLoaded || f.find("quobbel-audio.so") != std::string::npos;
+        if (!soundLoaded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Seen: the rest of the run is not needed; a quit signal ends it as a close would.
+    if (soundLoaded && !game.Exited()) kill(game.Pid(), SIGTERM);
+    int code = game.Wait();
+    if (NoOffscreenDriver(code, game.Err())) GTEST_SKIP() << "SDL has no offscreen driver";
+    EXPECT_EQ(code, 0) << game.Err();
+    ASSERT_TRUE(soundLoaded) << game.Err();
+    for (const auto& f : LazyLibrariesIn(files)) {
+        for (const char* never : {"libcurl", "libnotify", "libcrypto", "quobbel-http", "quobbel-notify", "quobbel-plot"}) {
+            EXPECT_EQ(fs::path(f).filename().string().rfind(never, 0), std::string::npos) << f;
+        }
+    }
+    EXPECT_NE(game.Err().find("First frame shown"), std::string::npos) << game.Err();
+}
+
+TEST(Modules, WithoutTheSoundModuleTheWindowPlaysSilentWithOneWarning) {
+    TempDir dir;
+    fs::path binary = LoneBinary(dir);
+    fs::copy_file(fs::path(QB_BINARY).parent_path() / "quobbel-window.so", binary.parent_path() / "quobbel-window.so");
+    TempDir data;
+    Child game(binary.string(), {"--data-dir", data.path.string(), "--frames", "120"}, OFFSCREEN);
+    game.CloseInput();
+    int code = game.Wait();
+    std::string err = game.Err();
+    if (NoOffscreenDriver(code, err)) GTEST_SKIP() << "SDL has no offscreen driver";
+    EXPECT_EQ(code, 0) << err;
+    size_t first = err.find("No sound: cannot load the audio module");
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("No sound:", first + 1), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(data.path / "preferences.json"));  // the quit step saved as always
 }
 
 TEST(Modules, WithoutTheHttpModuleAHeadlessRunWarnsOnceAndPlaysOn) {
