@@ -229,8 +229,9 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     window.screenshotPath = o.screenshot;
     window.frames = o.frames;
     if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
-    window.beforeEvents = [&audio](long framesDrawn) {
-        if (framesDrawn < 1) return;
+    // The first frame is drawn as soon as it is stepped.
+    window.beforeEvents = [&audio](long framesStepped) {
+        if (framesStepped < 1) return;
         audio.BeginLoading();
         audio.StartIfLoaded();
     };

@@ -167,7 +167,7 @@ fs::path LoneBinary(const TempDir& dir) {
     return copy;
 }
 
-TEST(Modules, AHeadlessRunMapsNoWindowSoundPlotHttpOrNotificationLibrary) {
+TEST(Modules, AHeadlessRunMapsNoDisplaySoundPlotHttpOrNotificationLibrary) {
     TempDir data;
     Child game(QB_BINARY, {"--headless", "--script", "-", "--clock", CLOCK, "--seed", "1", "--data-dir",
                            data.path.string()});
