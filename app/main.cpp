@@ -205,18 +205,18 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
                      "use --headless to run without a window\n";
         return EXIT_NO_DISPLAY;
     }
-    if (!MakeDataDir(dataDir)) return EXIT_USAGE;
-    CatchQuitSignals();
-    // Held until the quit step's save is on disk.
-    std::string why;
-    std::unique_ptr<DataFolderLock> folderLock = DataFolderLock::Take(dataDir, why);
-    if (!folderLock) return Usage(why);
     // SDL, its fonts and the pictures load on a worker while the data folder
     // is read and the scene built; without them there is no game window.
     const WindowModule* windowModule = nullptr;
     std::string windowWhy;
     std::jthread windowLoader(
         [&windowModule, &windowWhy] { windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, windowWhy); });
+    if (!MakeDataDir(dataDir)) return EXIT_USAGE;
+    CatchQuitSignals();
+    // Held until the quit step's save is on disk.
+    std::string why;
+    std::unique_ptr<DataFolderLock> folderLock = DataFolderLock::Take(dataDir, why);
+    if (!folderLock) return Usage(why);
     DesktopPorts ports(dataDir, o.settingsFile);
     if (o.seeded) ports.random.Seed(o.seed);
     // The sound starts once the first frame is up.
