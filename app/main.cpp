@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -19,9 +20,12 @@
 #include "app/script.h"
 #include "app/simulate_command.h"
 #include "platform/datetime.h"
+#include "platform/desktop/deferred_audio.h"
 #include "platform/desktop/desktop_ports.h"
 #include "platform/desktop/file_notifications.h"
 #include "platform/headless/headless_ports.h"
+#include "platform/module_entries.h"
+#include "platform/module_loader.h"
 #include "platform/quit_signal.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -157,7 +161,7 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     // only where the settings point. The settings come from --settings and
     // the environment, never from the player's own file, so a run does not
     // change with whoever starts it.
-    CurlHttpClient http(view.log);
+    LazyHttpClient http(view.log);
     view.http = &http;
     FileSettings settings(o.settingsFile, view.log);
     view.settings = &settings;
@@ -201,6 +205,12 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
                      "use --headless to run without a window\n";
         return EXIT_NO_DISPLAY;
     }
+    // SDL, its fonts and the pictures load on a worker while the data folder
+    // is read and the scene built; without them there is no game window.
+    const WindowModule* windowModule = nullptr;
+    std::string windowWhy;
+    std::jthread windowLoader(
+        [&windowModule, &windowWhy] { windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, windowWhy); });
     if (!MakeDataDir(dataDir)) return EXIT_USAGE;
     CatchQuitSignals();
     // Held until the quit step's save is on disk.
@@ -209,18 +219,30 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     if (!folderLock) return Usage(why);
     DesktopPorts ports(dataDir, o.settingsFile);
     if (o.seeded) ports.random.Seed(o.seed);
-    std::unique_ptr<Audio> audio = MakeSdlAudio(*ports.log);
+    // The sound starts once the first frame is up.
+    DeferredAudio audio(*ports.log);
     Ports view = ports.View();
-    view.audio = audio.get();
+    view.audio = &audio;
     view.ads = &ports.desktopAds;
 
     WindowOptions window;
     window.screenshotPath = o.screenshot;
     window.frames = o.frames;
     if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
+    // The first frame is drawn as soon as it is stepped.
+    window.beforeEvents = [&audio](long framesStepped) {
+        if (framesStepped < 1) return;
+        audio.BeginLoading();
+        audio.StartIfLoaded();
+    };
 
     auto scene = BuildGameScene(view);
-    int code = RunWindow(*scene, window, *ports.log, &ports.desktopAds);
+    windowLoader.join();
+    if (windowModule == nullptr) {
+        std::cerr << "quobbel: " << windowWhy << '\n';
+        return EXIT_USAGE;
+    }
+    int code = windowModule->runWindow(*scene, window, *ports.log, &ports.desktopAds);
     if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
     scene.reset();
     return code;

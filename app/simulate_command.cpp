@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/sim_plot.h"
+#include "platform/module_entries.h"
+#include "platform/module_loader.h"
 #include "app/simulator.h"
 
 namespace qb {
@@ -193,7 +195,10 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     if (!r.json.empty() && !WriteFile(r.json, json, err)) return 1;
     if (!r.plot.empty()) {
         std::string error;
-        if (!WriteSimulationPlot(r.plot, results, r.hours, error)) return usage(error);
+        // cairo is loaded only for a plot.
+        const PlotModule* plot = LoadModule<PlotModule>(PLOT_MODULE, PLOT_ENTRY, error);
+        if (plot == nullptr) return usage(error);
+        if (!plot->writePlot(r.plot, results, r.hours, error)) return usage(error);
     }
     return 0;
 }

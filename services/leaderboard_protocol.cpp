@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+
+#include "platform/crypto/crypto.h"
 
 namespace qb::leaderboard {
 
@@ -251,22 +251,15 @@ std::string ToSignedAscii(std::string_view utf8) {
 std::string Encode(std::string_view input, std::string_view strKey) {
     std::string data = ToSignedAscii(input);
     std::string key = ToSignedAscii(strKey);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    static const unsigned char EMPTY = 0;
-    const unsigned char* keyBytes = key.empty() ? &EMPTY : reinterpret_cast<const unsigned char*>(key.data());
-    const unsigned char* dataBytes =
-        data.empty() ? &EMPTY : reinterpret_cast<const unsigned char*>(data.data());
-    if (HMAC(EVP_sha1(), keyBytes, static_cast<int>(key.size()), dataBytes, data.size(), digest,
-             &digestLength) == nullptr) {
-        return std::string();
-    }
+    std::string why;
+    const std::string digest = crypto::Hmac(crypto::Digest::Sha1, key, data, why);
+    if (digest.empty()) return std::string();
     static const char HEX[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(digestLength * 2);
-    for (unsigned int i = 0; i < digestLength; ++i) {
-        hex.push_back(HEX[digest[i] >> 4]);
-        hex.push_back(HEX[digest[i] & 0x0F]);
+    hex.reserve(digest.size() * 2);
+    for (unsigned char byte : digest) {
+        hex.push_back(HEX[byte >> 4]);
+        hex.push_back(HEX[byte & 0x0F]);
     }
     return hex;
 }

@@ -1,9 +1,6 @@
 #include "platform/desktop/desktop_device.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/crypto/crypto.h"
 
 extern char** environ;
 
@@ -87,23 +86,20 @@ std::string DesktopDevice::DeviceId() {
         return id_;
     }
 
-    unsigned char key[32];
+    std::string why;
+    std::string key = crypto::RandomBytes(32, why);
     std::string machine = ReadTrimmed(machineIdFile_);
-    bool random = RAND_bytes(key, sizeof key) == 1;
-    if (machine.empty()) {
+    if (machine.empty() && !key.empty()) {
         // No machine id: a random identifier, kept like a hashed one.
-        unsigned char extra[32];
-        if (RAND_bytes(extra, sizeof extra) == 1) machine.assign(reinterpret_cast<char*>(extra), sizeof extra);
+        machine = crypto::RandomBytes(32, why);
     }
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int macLength = 0;
-    if (!random || HMAC(EVP_sha256(), key, sizeof key, reinterpret_cast<const unsigned char*>(machine.data()),
-                        machine.size(), mac, &macLength) == nullptr) {
-        if (log_) log_->Warn("Device: no random source for the device identifier");
+    std::string mac = key.empty() ? std::string() : crypto::Hmac(crypto::Digest::Sha256, key, machine, why);
+    crypto::Cleanse(key);
+    if (mac.empty()) {
+        if (log_) log_->Warn("Device: no random source for the device identifier (" + why + ")");
         return {};
     }
-    OPENSSL_cleanse(key, sizeof key);
-    id_ = Hex(mac, macLength);
+    id_ = Hex(reinterpret_cast<const unsigned char*>(mac.data()), mac.size());
     if (!WriteWhole(file, id_ + "\n") && log_) {
         log_->Warn("Device: cannot keep the device identifier in " + file.string() + ": " + std::strerror(errno));
     }

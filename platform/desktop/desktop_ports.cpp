@@ -194,7 +194,7 @@ DesktopPorts::DesktopPorts(const fs::path& dir, const fs::path& settingsFile)
       prefs(std::make_unique<FilePrefs>(dir, log.get())),
       random(FreshSeed()),
       analytics(std::make_unique<FileAnalytics>(dir, log.get())),
-      http(std::make_unique<CurlHttpClient>(log.get())),
+      http(std::make_unique<LazyHttpClient>(log.get())),
       notifications(std::make_unique<FileNotifications>(dir, log.get())),
       device(std::make_unique<DesktopDevice>(dir, log.get())),
       settings(std::make_unique<FileSettings>(settingsFile.empty() ? DefaultSettingsFile() : settingsFile,

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/curl_http_client.h"
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/file_notifications.h"
 #include "platform/desktop/file_settings.h"
+#include "platform/desktop/lazy_http_client.h"
 #include "platform/desktop/desktop_ads.h"
 #include "platform/headless/headless_ports.h"
 #include "platform/ports.h"
@@ -170,7 +170,7 @@ struct DesktopPorts {
     std::unique_ptr<FileAnalytics> analytics;
     ScriptedAdService ads;
     RecordingAudio silentAudio;  // replaced by the window's audio when there is one
-    std::unique_ptr<CurlHttpClient> http;
+    std::unique_ptr<LazyHttpClient> http;  // curl is loaded at the first request
     std::unique_ptr<FileNotifications> notifications;
     std::unique_ptr<DesktopDevice> device;
     SystemDeviceClock deviceClock;

@@ -1,7 +1,6 @@
 #include "platform/desktop/file_notifications.h"
 
 #include <fcntl.h>
-#include <libnotify/notify.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,6 +12,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/module_entries.h"
+#include "platform/module_loader.h"
+
 namespace qb {
 
 namespace fs = std::filesystem;
@@ -21,8 +23,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int SCHEDULE_VERSION = 1;
-constexpr const char* APP_NAME = "Quobbel";
-constexpr const char* APP_ICON = "quobbel";
 
 // The game and `quobbel notify` both rewrite the file; the lock keeps one
 // from overwriting what the other just wrote. Held for a read or a write,
@@ -228,24 +228,11 @@ bool FileNotifications::Schedule(const ScheduledNotification& notification) {
 // Delivery ------------------------------------------------------------------------------
 
 NotificationSender DesktopNotificationSender() {
+    // libnotify (with GLib and D-Bus behind it) is loaded at the first
+    // reminder shown, not by every run of the game.
     return [](const ScheduledNotification& n, std::string& why) {
-        if (!notify_is_initted() && !notify_init(APP_NAME)) {
-            why = "the notification library did not start";
-            return false;
-        }
-        NotifyNotification* shown = notify_notification_new(n.title.c_str(), n.body.c_str(), APP_ICON);
-        if (shown == nullptr) {
-            why = "the notification could not be made";
-            return false;
-        }
-        notify_notification_set_urgency(shown, NOTIFY_URGENCY_NORMAL);
-        notify_notification_set_hint(shown, "desktop-entry", g_variant_new_string("quobbel"));
-        GError* error = nullptr;
-        bool ok = notify_notification_show(shown, &error);
-        if (!ok) why = error != nullptr ? error->message : "the notification service refused it";
-        if (error != nullptr) g_error_free(error);
-        g_object_unref(shown);
-        return ok;
+        const NotifyModule* module = LoadModule<NotifyModule>(NOTIFY_MODULE, NOTIFY_ENTRY, why);
+        return module != nullptr && module->show(n, why);
     };
 }
 

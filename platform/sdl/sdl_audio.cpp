@@ -11,6 +11,7 @@
 
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/synth.h"
+#include "platform/sound_pause.h"
 
 namespace qb {
 
@@ -41,6 +42,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(st_->mutex);
             st_->closed = true;
+            SetSoundPauser(nullptr);
             Mix_HaltChannel(-1);
             for (auto& [id, clip] : st_->clips) {
                 if (clip.chunk) Mix_FreeChunk(clip.chunk);  // the samples are ours, freed with the state
@@ -191,6 +193,7 @@ std::unique_ptr<Audio> MakeSdlAudio(Log& log) {
     Mix_AllocateChannels(16);
     Mix_ReserveChannels(1);
     auto audio = std::make_unique<MixerAudio>(log);
+    SetSoundPauser([](bool pause) { pause ? Mix_Pause(-1) : Mix_Resume(-1); });
     audio->PrepareClipsInBackground();
     return audio;
 }

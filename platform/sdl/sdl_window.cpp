@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <cairo.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/quit_signal.h"
+#include "platform/sound_pause.h"
 #include "art/paint/pictures.h"
 #include "platform/sdl/sdl_ad_panel.h"
 #include "platform/sdl/sdl_layout.h"
@@ -249,15 +249,12 @@ private:
         if (pause == paused) return;
         paused = pause;
         // Sound stops with the game while it is in the background.
-        int frequency = 0, channels = 0;
-        Uint16 format = 0;
-        bool audioOpen = Mix_QuerySpec(&frequency, &format, &channels) != 0;
         if (pause) {
             ReleaseAll();
             scene_.Pause();
-            if (audioOpen) Mix_Pause(-1);
+            PauseSound(true);
         } else {
-            if (audioOpen) Mix_Resume(-1);
+            PauseSound(false);
             scene_.Resume();
         }
     }
@@ -342,8 +339,6 @@ private:
 };
 
 }  // namespace
-
-bool DisplayAvailable() { return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("SDL_VIDEODRIVER"); }
 
 int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads) {
     SdlSession sdl;
