@@ -93,6 +93,20 @@ void LeaderboardManager::UpdateLeaderboard() {
     body.name = name;
     body.earned = e;
     body.key = GenerateKey(deviceId, name, earnedText, key, suffix);
+    if (deviceId.empty() || body.key.empty()) {
+        // Without cryptography there is no device identifier or signature,
+        // and an unsigned report would only be refused.
+        if (!warnedUnsigned_) {
+            warnedUnsigned_ = true;
+            if (Log* log = GetPorts().log) {
+                log->Warn(deviceId.empty() ? "Leaderboard off: no device identifier"
+                                           : "Leaderboard off: the report cannot be signed");
+            }
+        }
+        SetShown(loadingGO, false);
+        SetShown(errorGO, true);
+        return;
+    }
 
     HttpRequest request;
     request.method = "PUT";

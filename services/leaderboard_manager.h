@@ -81,6 +81,7 @@ private:
 
     bool inFlight_ = false;
     bool warnedUnconfigured_ = false;
+    bool warnedUnsigned_ = false;
     int requestsSent_ = 0;
     int ticksSkipped_ = 0;
     // Answers that come after the component is gone find this expired.

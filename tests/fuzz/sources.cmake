@@ -10,6 +10,7 @@ set(QB_FUZZ_SOURCES_record_json ${QB_FUZZ_STATE_SOURCES})
 set(QB_FUZZ_SOURCES_script ${QB_ROOT}/app/script.cpp ${QB_ROOT}/platform/quit_signal.cpp
   ${QB_ROOT}/platform/datetime.cpp)
 set(QB_FUZZ_SOURCES_settings ${QB_ROOT}/platform/desktop/file_settings.cpp)
-set(QB_FUZZ_SOURCES_leaderboard_answer ${QB_ROOT}/services/leaderboard_protocol.cpp)
+set(QB_FUZZ_SOURCES_leaderboard_answer ${QB_ROOT}/services/leaderboard_protocol.cpp
+  ${QB_ROOT}/platform/crypto/direct_crypto.cpp ${QB_ROOT}/platform/crypto/openssl_crypto.cpp)
 set(QB_FUZZ_LIBS_settings tomlplusplus::tomlplusplus)
 set(QB_FUZZ_LIBS_leaderboard_answer OpenSSL::Crypto)

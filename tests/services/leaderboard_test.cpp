@@ -225,6 +225,22 @@ TEST(LeaderboardView, WithoutAnAddressTheErrorViewAndOneLogLine) {
     EXPECT_EQ(lines, 1);
 }
 
+// A device without an identifier (no random source, no cryptography) would
+// send an unsigned report only to have it refused: none is sent, one warning.
+TEST(LeaderboardView, WithoutADeviceIdentifierNothingIsSentAndOneWarning) {
+    Harness h;
+    Configure(h);
+    h.ports.device.deviceId.clear();
+    h.Wait(0.5 + 3 * 60.0);
+    EXPECT_EQ(View(h), "error");
+    EXPECT_TRUE(h.ports.http.requests.empty());
+    int lines = 0;
+    for (const auto& line : h.ports.log.lines) {
+        lines += line.text.find("Leaderboard off: no device identifier") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 1);
+}
+
 // A real local server -------------------------------------------------------------------------
 
 // No frame may wait on the network: a frame that took this long did. A stall
