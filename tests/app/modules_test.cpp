@@ -272,6 +272,8 @@ TEST(Modules, WithoutTheSoundModuleTheWindowPlaysSilentWithOneWarning) {
 TEST(Modules, WithoutTheHttpModuleAHeadlessRunWarnsOnceAndPlaysOn) {
     TempDir dir;
     fs::path binary = LoneBinary(dir);
+    // The report is signed before it is sent: only HTTP is missing.
+    fs::copy_file(fs::path(QB_BINARY).parent_path() / "quobbel-crypto.so", binary.parent_path() / "quobbel-crypto.so");
     TempDir data;
     // A leaderboard nobody listens at: the run sends to it, which needs HTTP.
     Child game(binary.string(), {"--headless", "--seconds", "5", "--clock", CLOCK, "--data-dir", data.path.string()},
