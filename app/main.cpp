@@ -237,6 +237,11 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     };
 
     auto scene = BuildGameScene(view);
+    // Booted while the window module loads (the first frame's pictures are
+    // then known before the window opens, and painted while it does); ad
+    // reports due at the start come first, as in every frame.
+    ports.desktopAds.Poll(0.0);
+    scene->Boot();
     windowLoader.join();
     if (windowModule == nullptr) {
         std::cerr << "quobbel: " << windowWhy << '\n';

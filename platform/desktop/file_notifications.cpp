@@ -136,7 +136,7 @@ bool WriteNotificationSchedule(const fs::path& file, const NotificationSchedule&
 
     fs::path temp = file;
     temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         why = std::string("cannot write ") + temp.string() + ": " + std::strerror(errno);
         return false;

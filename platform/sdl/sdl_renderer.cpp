@@ -41,6 +41,12 @@ std::string MatchFontFile(bool bold) {
     return {};
 }
 
+}  // namespace
+
+FontFiles FindFontFiles() { return FontFiles{MatchFontFile(false), MatchFontFile(true)}; }
+
+namespace {
+
 SDL_Rect OuterRect(const SDL_FRect& r) {
     int x0 = static_cast<int>(std::floor(r.x));
     int y0 = static_cast<int>(std::floor(r.y));
@@ -79,19 +85,45 @@ int WidestWord(TTF_Font* font, const std::string& text) {
 
 }  // namespace
 
-PicturePainter::PicturePainter(std::vector<std::string> ids) {
-    worker_ = std::thread([this, ids = std::move(ids)] {
-        for (const std::string& id : ids) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                taken_.wait(lock, [this] { return stop_ || done_.size() < MAX_AHEAD; });
-                if (stop_) return;
-            }
-            paint::Picture painted = paint::PaintPicture(id);
+PicturePainter::PicturePainter(std::vector<std::string> first, std::vector<std::string> rest) {
+    uncapped_ = first.size();
+    ids_ = std::move(first);
+    for (std::string& id : rest) {
+        if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(std::move(id));
+    }
+    for (const std::string& id : ids_) state_[id] = State::Queued;
+    // The first frame waits for its pictures: more than one painter when
+    // the machine has a core to spare beside the one starting SDL.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::clamp<size_t>(cores - 1, 1, MAX_WORKERS);
+    for (size_t w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
+}
+
+void PicturePainter::Work() {
+    for (;;) {
+        std::string id;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            // Skipped: pictures the renderer has claimed to paint itself.
+            while (next_ < ids_.size() && state_[ids_[next_]] != State::Queued) ++next_;
+            changed_.wait(lock, [this] {
+                return stop_ || next_ >= ids_.size() || next_ < uncapped_ || done_.size() + painting_ < MAX_AHEAD;
+            });
+            while (next_ < ids_.size() && state_[ids_[next_]] != State::Queued) ++next_;
+            if (stop_ || next_ >= ids_.size()) return;
+            id = ids_[next_++];
+            state_[id] = State::Painting;
+            ++painting_;
+        }
+        paint::Picture painted = paint::PaintPicture(id);
+        {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.emplace(id, std::move(painted));
+            state_[id] = State::Done;
+            --painting_;
         }
-    });
+        changed_.notify_all();
+    }
 }
 
 PicturePainter::~PicturePainter() {
@@ -99,28 +131,40 @@ PicturePainter::~PicturePainter() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    taken_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
 }
 
 std::optional<paint::Picture> PicturePainter::Take(const std::string& id) {
     std::optional<paint::Picture> picture;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto state = state_.find(id);
+        if (state == state_.end()) return std::nullopt;
+        // Being painted: waiting is quicker than painting it again.
+        changed_.wait(lock, [&] { return stop_ || state->second != State::Painting; });
+        if (state->second == State::Queued) {
+            state->second = State::Claimed;  // the caller paints it now
+            return std::nullopt;
+        }
         auto it = done_.find(id);
         if (it == done_.end()) return std::nullopt;
         picture = std::move(it->second);
         done_.erase(it);
+        state->second = State::Claimed;
     }
-    taken_.notify_all();
+    changed_.notify_all();
     return picture;
 }
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable)
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable, std::optional<FontFiles> fonts)
     : renderer_(renderer), log_(log), textAvailable_(textAvailable) {
     if (textAvailable_) {
-        fontFile_ = MatchFontFile(false);
-        boldFontFile_ = MatchFontFile(true);
+        if (!fonts) fonts = FindFontFiles();
+        fontFile_ = fonts->regular;
+        boldFontFile_ = fonts->bold;
         if (fontFile_.empty()) {
             log_.Warn("No font found through fontconfig; texts are not drawn");
             textAvailable_ = false;

@@ -23,32 +23,54 @@
 
 namespace qb {
 
-// Paints pictures on a worker thread, so the window's start-up need not wait
+// Paints pictures on worker threads, so the window's start-up need not wait
 // for them: the renderer takes each one ready when it is first drawn and
 // paints any other itself.
 class PicturePainter {
 public:
-    explicit PicturePainter(std::vector<std::string> ids);
+    // `first` (the pictures of the first frame) are painted before anything
+    // else and all kept until taken; the rest follow, a few ahead at most.
+    PicturePainter(std::vector<std::string> first, std::vector<std::string> rest);
     ~PicturePainter();  // waits for at most the picture in hand
     PicturePainter(const PicturePainter&) = delete;
     PicturePainter& operator=(const PicturePainter&) = delete;
-    // The painted picture, moved out; nothing when it is not ready yet.
+    // The painted picture, moved out; waits while a worker is painting it.
+    // Nothing when no worker has begun it: the caller paints it, and the
+    // workers leave it alone.
     std::optional<paint::Picture> Take(const std::string& id);
 
 private:
+    enum class State { Queued, Painting, Done, Claimed };
+    void Work();
+
     // A few pictures ahead at most: painted pixels wait as copies beside
-    // their textures, and the worker's memory is not handed back.
+    // their textures, and the workers' memory is not handed back.
     static constexpr size_t MAX_AHEAD = 6;
+    static constexpr size_t MAX_WORKERS = 3;
+    std::vector<std::string> ids_;  // in painting order
+    size_t uncapped_ = 0;           // the first ones, kept however many wait
+    size_t next_ = 0;
+    size_t painting_ = 0;
     std::mutex mutex_;
-    std::condition_variable taken_;
+    std::condition_variable changed_;
+    std::map<std::string, State> state_;
     std::map<std::string, paint::Picture> done_;
     bool stop_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
+
+// The font files of the texts, found through fontconfig (empty when none).
+struct FontFiles {
+    std::string regular;
+    std::string bold;
+};
+FontFiles FindFontFiles();
 
 class SceneRenderer {
 public:
-    SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable);
+    // `fonts` when they were looked up already (on another thread while the
+    // window opened); else they are looked up here.
+    SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable, std::optional<FontFiles> fonts = std::nullopt);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <vector>
@@ -355,8 +356,17 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    // While SDL connects to the display, the pictures get painted.
-    PicturePainter painter(paint::CommonPictureIds());
+    // While SDL connects to the display, the pictures get painted: those of
+    // the first frame first when the scene is booted already.
+    std::vector<std::string> firstFrame;
+    if (scene.Booted()) {
+        for (const Element* e : scene.DrawList()) {
+            if (e->image && !e->image->sprite.empty()) firstFrame.push_back(e->image->sprite);
+        }
+    }
+    PicturePainter painter(std::move(firstFrame), paint::CommonPictureIds());
+    // And the fonts are looked up (fontconfig reads its whole configuration).
+    std::future<FontFiles> fonts = std::async(std::launch::async, FindFontFiles);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log.Warn(std::string("Cannot open the game window: ") + SDL_GetError());
         return 2;
@@ -381,7 +391,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
 
     int exitCode = 0;
     {
-        SceneRenderer renderer(sdl.renderer, log, sdl.ttf);
+        SceneRenderer renderer(sdl.renderer, log, sdl.ttf, fonts.get());
         renderer.UsePainter(&painter);
         InputRouter input(scene, sdl.window, renderer);
         std::unique_ptr<AdPanel> adPanel = ads ? std::make_unique<AdPanel>(*ads) : nullptr;
@@ -401,8 +411,11 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         using Clock = std::chrono::steady_clock;
         const auto started = Clock::now();
         auto sinceStart = [&started](Clock::time_point t) { return std::chrono::duration<double>(t - started).count(); };
-        if (ads) ads->Poll(0.0);
-        scene.Boot();
+        // A game booted while its window module loaded is not booted again.
+        if (!scene.Booted()) {
+            if (ads) ads->Poll(0.0);
+            scene.Boot();
+        }
         input.SyncTextInput();
 
         auto last = Clock::now();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,8 +290,14 @@ TEST(Cli, DataFolderAndItsFilesAreTheOwnersOnly) {
         return st.st_mode & 0777;
     };
     EXPECT_EQ(mode(folder), 0700u);
-    for (const char* file : {"preferences.json", "quobbel.log", "quobbel.lock"}) {
-        EXPECT_EQ(mode(folder / file), 0600u) << file;
+    // Every file the run leaves, the reminder schedule among them.
+    std::set<std::string> seen;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        seen.insert(entry.path().filename().string());
+        EXPECT_EQ(mode(entry.path()), 0600u) << entry.path().filename();
+    }
+    for (const char* file : {"preferences.json", "quobbel.log", "quobbel.lock", "notifications.json"}) {
+        EXPECT_EQ(seen.count(file), 1u) << file;
     }
 }
 
