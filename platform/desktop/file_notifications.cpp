@@ -172,34 +172,28 @@ bool WriteNotificationSchedule(const fs::path& file, const NotificationSchedule&
 
 FileNotifications::FileNotifications(fs::path dataDir, Log* log) : dir_(std::move(dataDir)), log_(log) {}
 
+FileNotifications::~FileNotifications() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable()) writer_.join();  // the writer empties the queue first
+}
+
 void FileNotifications::Initialize(const std::vector<NotificationChannel>& channels) {
     initialized_ = true;
     channels_ = channels;
-    ScheduleLock lock(dir_);
-    NotificationSchedule schedule;
-    std::string why;
-    if (!ReadNotificationSchedule(FilePath(), schedule, why) && log_) {
-        log_->Warn("Notifications: " + FilePath().string() + " is unreadable (" + why + "); it is replaced");
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        channelsPending_ = true;
     }
-    schedule.channels = channels_;
-    if (!WriteNotificationSchedule(FilePath(), schedule, why) && log_) log_->Warn("Notifications: " + why);
-}
-
-bool FileNotifications::ReadScheduled(std::vector<ScheduledNotification>& out, std::string& why) const {
-    NotificationSchedule schedule;
-    out.clear();
-    if (!ReadNotificationSchedule(FilePath(), schedule, why)) return false;
-    out = std::move(schedule.notifications);
-    why.clear();
-    return true;
+    Queue(std::nullopt);
 }
 
 void FileNotifications::CancelAll() {
     if (!initialized_) return;
-    ScheduleLock lock(dir_);
-    NotificationSchedule schedule{channels_, {}};
-    std::string why;
-    if (!WriteNotificationSchedule(FilePath(), schedule, why) && log_) log_->Warn("Notifications: " + why);
+    Queue(Change{.cancel = true, .notification = {}});
 }
 
 bool FileNotifications::Schedule(const ScheduledNotification& notification) {
@@ -210,18 +204,68 @@ bool FileNotifications::Schedule(const ScheduledNotification& notification) {
         if (log_) log_->Warn("Notifications: no channel \"" + notification.channelId + "\"; not scheduled");
         return false;
     }
+    Queue(Change{.cancel = false, .notification = notification});
+    return true;
+}
+
+void FileNotifications::Queue(std::optional<Change> change) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (change) pending_.push_back(std::move(*change));
+        pendingChannels_ = channels_;
+        if (!writer_.joinable()) writer_ = std::thread([this] { WriteBehind(); });
+    }
+    changed_.notify_all();
+}
+
+void FileNotifications::Flush() const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return pending_.empty() && !channelsPending_ && !writing_; });
+}
+
+void FileNotifications::WriteBehind() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stop_ || !pending_.empty() || channelsPending_; });
+        if (pending_.empty() && !channelsPending_) return;  // stopped, nothing left
+        std::vector<Change> changes = std::move(pending_);
+        pending_.clear();
+        channelsPending_ = false;
+        const std::vector<NotificationChannel> channels = pendingChannels_;
+        writing_ = true;
+        lock.unlock();
+        Write(channels, changes);
+        lock.lock();
+        writing_ = false;
+        changed_.notify_all();
+    }
+}
+
+void FileNotifications::Write(const std::vector<NotificationChannel>& channels, const std::vector<Change>& changes) {
     ScheduleLock lock(dir_);
     NotificationSchedule schedule;
     std::string why;
-    if (!ReadNotificationSchedule(FilePath(), schedule, why) && log_) {
+    // After a cancel, what the file held before does not matter: it is not
+    // even read.
+    auto lastCancel = std::find_if(changes.rbegin(), changes.rend(), [](const Change& c) { return c.cancel; });
+    auto from = changes.begin();
+    if (lastCancel != changes.rend()) {
+        from = lastCancel.base();
+    } else if (!ReadNotificationSchedule(FilePath(), schedule, why) && log_) {
         log_->Warn("Notifications: " + FilePath().string() + " is unreadable (" + why + "); it is replaced");
     }
-    schedule.channels = channels_;
-    schedule.notifications.push_back(notification);
-    if (!WriteNotificationSchedule(FilePath(), schedule, why)) {
-        if (log_) log_->Warn("Notifications: " + why);
-        return false;
-    }
+    schedule.channels = channels;
+    for (auto it = from; it != changes.end(); ++it) schedule.notifications.push_back(it->notification);
+    if (!WriteNotificationSchedule(FilePath(), schedule, why) && log_) log_->Warn("Notifications: " + why);
+}
+
+bool FileNotifications::ReadScheduled(std::vector<ScheduledNotification>& out, std::string& why) const {
+    Flush();
+    NotificationSchedule schedule;
+    out.clear();
+    if (!ReadNotificationSchedule(FilePath(), schedule, why)) return false;
+    out = std::move(schedule.notifications);
+    why.clear();
     return true;
 }
 

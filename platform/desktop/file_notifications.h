@@ -5,7 +5,11 @@
 // shows the ones that are due through the desktop's notification service.
 
 #include <filesystem>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -20,25 +24,53 @@ struct NotificationSchedule {
     std::vector<ScheduledNotification> notifications;
 };
 
+// Changes reach the file behind the game's back, on a writer thread: a start
+// or a pause schedules several reminders in a row, and each write waits for
+// the disk twice. What has gathered is written as one, read and merged under
+// the schedule's lock as before, so reminders that `quobbel notify` showed
+// meanwhile are not brought back.
 class FileNotifications : public Notifications {
 public:
     static constexpr const char* FILE_NAME = "notifications.json";
     static constexpr const char* LOCK_NAME = "notifications.lock";
 
     FileNotifications(std::filesystem::path dataDir, Log* log);
+    ~FileNotifications() override;  // writes what is still pending
+    FileNotifications(const FileNotifications&) = delete;
+    FileNotifications& operator=(const FileNotifications&) = delete;
 
     void Initialize(const std::vector<NotificationChannel>& channels) override;
     void CancelAll() override;
+    // True when taken (known channel, initialized); a failed write is logged.
     bool Schedule(const ScheduledNotification& notification) override;
     bool ReadScheduled(std::vector<ScheduledNotification>& out, std::string& why) const override;
+    // Returns once every change made so far is in the file.
+    void Flush() const;
 
     std::filesystem::path FilePath() const { return dir_ / FILE_NAME; }
 
 private:
+    struct Change {
+        bool cancel = false;  // else a reminder added
+        ScheduledNotification notification;
+    };
+    void Queue(std::optional<Change> change);
+    void WriteBehind();
+    void Write(const std::vector<NotificationChannel>& channels, const std::vector<Change>& changes);
+
     bool initialized_ = false;
     std::filesystem::path dir_;
     Log* log_;
-    std::vector<NotificationChannel> channels_;
+    std::vector<NotificationChannel> channels_;  // read by the game's thread only
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Change> pending_;
+    std::vector<NotificationChannel> pendingChannels_;  // the channels as of the last change
+    bool channelsPending_ = false;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::thread writer_;  // started with the first change
 };
 
 // Reads the schedule file; false with `why` when it exists and cannot be

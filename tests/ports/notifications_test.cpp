@@ -47,6 +47,7 @@ TEST(FileNotifications, TheFileHoldsTheScheduleAndCancelAllReplacesIt) {
     EXPECT_TRUE(n.Schedule(Reminder(money, At(2030, 1, 1, 15))));
     EXPECT_TRUE(n.Schedule(Reminder("second", At(2030, 1, 2))));
     EXPECT_FALSE(n.Schedule(ScheduledNotification{.channelId = "2", .title = "other channel"}));
+    n.Flush();  // written behind the game's back
 
     NotificationSchedule s = Read(dir.path);
     ASSERT_EQ(s.channels.size(), 1u);
@@ -57,9 +58,11 @@ TEST(FileNotifications, TheFileHoldsTheScheduleAndCancelAllReplacesIt) {
     EXPECT_EQ(s.notifications[0].largeIcon, "icon_1");
 
     n.CancelAll();
+    n.Flush();
     EXPECT_TRUE(Read(dir.path).notifications.empty());
     EXPECT_EQ(Read(dir.path).channels.size(), 1u);
     EXPECT_TRUE(n.Schedule(Reminder("after cancel", At(2030, 2, 1))));
+    n.Flush();
     EXPECT_EQ(Titles(Read(dir.path)), (std::vector<std::string>{"after cancel"}));
     // Only the whole file is ever in place.
     EXPECT_FALSE(fs::exists(dir.path / (std::string(FileNotifications::FILE_NAME) + ".tmp")));
@@ -68,6 +71,7 @@ TEST(FileNotifications, TheFileHoldsTheScheduleAndCancelAllReplacesIt) {
     WriteAll(dir.path / FileNotifications::FILE_NAME, "{ not json");
     log.lines.clear();
     EXPECT_TRUE(n.Schedule(Reminder("fresh", At(2030, 3, 1))));
+    n.Flush();
     EXPECT_EQ(Titles(Read(dir.path)), (std::vector<std::string>{"fresh"}));
     EXPECT_EQ(log.lines.size(), 1u);
 }
@@ -80,6 +84,7 @@ TEST(DeliverDueNotifications, ShowsEveryOverdueOneOnceOldestFirstAndKeepsTheRest
     n.Schedule(Reminder("late", At(2030, 1, 3)));
     n.Schedule(Reminder("later still", At(2030, 1, 2)));
     n.Schedule(Reminder("due now", At(2030, 1, 5)));
+    n.Flush();
 
     std::vector<std::string> shown;
     bool serviceUp = false;
@@ -106,6 +111,7 @@ TEST(DeliverDueNotifications, ShowsEveryOverdueOneOnceOldestFirstAndKeepsTheRest
     // The service goes away half-way: the shown one is dropped, the rest kept.
     n.Schedule(Reminder("first", At(2031, 1, 2)));
     n.Schedule(Reminder("second", At(2031, 1, 3)));
+    n.Flush();
     int allowed = 1;
     auto flaky = [&](const ScheduledNotification& item, std::string& why) {
         if (allowed-- <= 0) {
