@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <unordered_map>
 
@@ -44,6 +45,116 @@ std::string MatchFontFile(bool bold) {
 }  // namespace
 
 FontFiles FindFontFiles() { return FontFiles{MatchFontFile(false), MatchFontFile(true)}; }
+
+namespace {
+
+TTF_Font* OpenGameFont(const FontFiles& files, int pixelSize, bool bold) {
+    const std::string& file = bold && !files.bold.empty() ? files.bold : files.regular;
+    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (font && bold && (files.bold.empty() || files.bold == files.regular)) {
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);  // no bold face: let the font embolden
+    }
+    return font;
+}
+
+int WidestWord(TTF_Font* font, const std::string& text);
+
+using FontSource = std::function<TTF_Font*(int pixelSize, bool bold)>;
+
+// The text's pixels, white (coloured when drawn, so one texture serves every
+// colour); nothing when it cannot be rendered. The request's own font must
+// be there.
+SDL_Surface* MakeTextSurface(const TextRequest& r, const FontSource& fontFor) {
+    TTF_Font* font = fontFor(r.pixelSize, r.bold);
+    if (!font) return nullptr;
+    if (r.singleLine) {
+        auto measure = [&fontFor, bold = r.bold](const std::string& s, float px) {
+            TTF_Font* f = fontFor(std::max(4, static_cast<int>(px)), bold);
+            int w = 0, h = 0;
+            if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
+            return static_cast<float>(w);
+        };
+        // An entry shows the end of what is typed, where the caret is.
+        FittedLine fitted = FitTextLine(r.value, static_cast<float>(r.pixelSize), r.rectW, r.minFontScale, measure,
+                                        r.entry);
+        if (TTF_Font* smaller = fontFor(std::max(4, static_cast<int>(fitted.fontPx)), r.bold)) font = smaller;
+        return TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});
+    }
+    // Words are never broken: a word wider than the rectangle makes the
+    // whole text smaller instead (down to half its size).
+    if (r.wrap > 0) {
+        int widest = WidestWord(font, r.value);
+        if (widest > r.wrap) {
+            int fitted = std::max(r.pixelSize / 2, r.pixelSize * r.wrap / widest);
+            if (TTF_Font* smaller = fontFor(std::max(4, fitted), r.bold)) font = smaller;
+        }
+    }
+    int align = r.align == static_cast<int>(TextAlign::Left)    ? TTF_WRAPPED_ALIGN_LEFT
+                : r.align == static_cast<int>(TextAlign::Right) ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                : TTF_WRAPPED_ALIGN_CENTER;
+    TTF_SetFontWrappedAlign(font, align);
+    return TTF_RenderUTF8_Blended_Wrapped(font, r.value.c_str(), SDL_Color{255, 255, 255, 255},
+                                          static_cast<Uint32>(r.wrap));
+}
+
+}  // namespace
+
+std::optional<TextRequest> TextRequestFor(const Element& e, const Placement& place, const Letterbox& box) {
+    if (!e.text) return std::nullopt;
+    const Text& text = *e.text;
+    TextRequest r;
+    // An entry shows what was typed, with a caret while typing; its own text
+    // is the hint shown while it is empty.
+    r.value = text.value;
+    if (e.textEntry && (e.textEntry->focused || !e.textEntry->value.empty())) {
+        r.value = e.textEntry->value + (e.textEntry->focused ? "|" : "");
+    }
+    if (r.value.empty()) return std::nullopt;
+    r.pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
+    if (r.pixelSize < 4) return std::nullopt;
+    r.pixelSize = std::min(r.pixelSize, 512);
+    r.bold = text.bold;
+    r.align = static_cast<int>(text.align);
+    r.singleLine = text.singleLine;
+    r.rectW = place.width * box.scale;
+    r.minFontScale = text.minFontScale;
+    r.entry = e.textEntry.has_value();
+    // Labels keep to one line in the rectangle (a negative width in the key);
+    // running text wraps inside it, unless it is too narrow to hold a word.
+    if (text.singleLine) {
+        r.wrap = -1 - static_cast<int>(r.rectW);
+    } else if (r.rectW >= r.pixelSize * 2.0f) {
+        r.wrap = static_cast<int>(r.rectW);
+    }
+    return r;
+}
+
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests) {
+    PreparedTexts p;
+    p.files = FindFontFiles();
+    p.ttf = TTF_Init() == 0;
+    if (!p.ttf) p.ttfError = TTF_GetError();
+    if (!p.ttf || p.files.regular.empty()) return p;
+    FontSource fontFor = [&p](int pixelSize, bool bold) {
+        auto key = std::make_pair(pixelSize, bold);
+        auto it = p.fonts.find(key);
+        if (it != p.fonts.end()) return it->second;
+        TTF_Font* font = OpenGameFont(p.files, pixelSize, bold);
+        if (font) p.fonts[key] = font;  // a failure is left for the renderer to report
+        return font;
+    };
+    for (const TextRequest& r : requests) {
+        const TextKey key = KeyOf(r);
+        if (p.surfaces.count(key) != 0 || !fontFor(r.pixelSize, r.bold)) continue;
+        if (SDL_Surface* surface = MakeTextSurface(r, fontFor)) p.surfaces.emplace(key, surface);
+    }
+    return p;
+}
+
+PreparedTexts::~PreparedTexts() {
+    for (auto& [key, surface] : surfaces) SDL_FreeSurface(surface);
+    for (auto& [key, font] : fonts) TTF_CloseFont(font);
+}
 
 namespace {
 
@@ -174,6 +285,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailabl
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+    for (auto& [key, surface] : premade_) SDL_FreeSurface(surface);
     for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
@@ -233,16 +345,25 @@ TTF_Font* SceneRenderer::FontFor(int pixelSize, bool bold) {
     auto key = std::make_pair(pixelSize, bold);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    const std::string& file = bold && !boldFontFile_.empty() ? boldFontFile_ : fontFile_;
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    TTF_Font* font = OpenGameFont(FontFiles{fontFile_, boldFontFile_}, pixelSize, bold);
     if (!font) {
+        const std::string& file = bold && !boldFontFile_.empty() ? boldFontFile_ : fontFile_;
         if (!fontWarned_) log_.Warn("Font " + file + " cannot be opened: " + TTF_GetError());
         fontWarned_ = true;
-    } else if (bold && (boldFontFile_.empty() || boldFontFile_ == fontFile_)) {
-        TTF_SetFontStyle(font, TTF_STYLE_BOLD);  // no bold face: let the font embolden
     }
     fonts_[key] = font;
     return font;
+}
+
+void SceneRenderer::Adopt(PreparedTexts&& prepared) {
+    for (auto& [key, font] : prepared.fonts) {
+        if (!fonts_.emplace(key, font).second) TTF_CloseFont(font);
+    }
+    for (auto& [key, surface] : prepared.surfaces) {
+        if (!premade_.emplace(key, surface).second) SDL_FreeSurface(surface);
+    }
+    prepared.fonts.clear();
+    prepared.surfaces.clear();
 }
 
 void SceneRenderer::SetClip(const SDL_Rect* rect) {
@@ -392,6 +513,10 @@ void SceneRenderer::Draw(Scene& scene, bool clear) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     DropStaleTexts();
+    // Made ahead for the first frame: what it did not use (the window opened
+    // at another size) is of no use later.
+    for (auto& [key, surface] : premade_) SDL_FreeSurface(surface);
+    premade_.clear();
 }
 
 void SceneRenderer::DrawChanged(Scene& scene) {
@@ -614,65 +739,23 @@ SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, const Picture
 SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placement& place, const Letterbox& box,
                                                  SDL_FRect& dst, float& alpha) {
     const Text& text = *e.text;
-    // An entry shows what was typed, with a caret while typing; its own text
-    // is the hint shown while it is empty.
-    std::string value = text.value;
-    if (e.textEntry && (e.textEntry->focused || !e.textEntry->value.empty())) {
-        value = e.textEntry->value + (e.textEntry->focused ? "|" : "");
-    }
-    if (!textAvailable_ || value.empty()) return nullptr;
+    std::optional<TextRequest> request = TextRequestFor(e, place, box);
+    if (!textAvailable_ || !request) return nullptr;
     alpha = place.opacity * (text.color.a / 255.0f);
     if (alpha <= 0.0f) return nullptr;
-    int pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
-    if (pixelSize < 4) return nullptr;
-    pixelSize = std::min(pixelSize, 512);
-    float rectW = place.width * box.scale;
-    float rectH = place.height * box.scale;
-    // Labels keep to one line in the rectangle (a negative width in the key);
-    // running text wraps inside it, unless it is too narrow to hold a word.
-    int wrap = 0;
-    if (text.singleLine) {
-        wrap = -1 - static_cast<int>(rectW);
-    } else if (rectW >= pixelSize * 2.0f) {
-        wrap = static_cast<int>(rectW);
-    }
-    TextKey key{value, pixelSize, text.bold, static_cast<int>(text.align), wrap};
+    const float rectW = request->rectW;
+    const TextKey key = KeyOf(*request);
 
     auto it = texts_.find(key);
     if (it == texts_.end()) {
-        TTF_Font* font = FontFor(pixelSize, text.bold);
-        if (!font) return nullptr;
         SDL_Surface* surface = nullptr;
-        if (text.singleLine) {
-            const bool bold = text.bold;
-            auto measure = [this, bold](const std::string& s, float px) {
-                TTF_Font* f = FontFor(std::max(4, static_cast<int>(px)), bold);
-                int w = 0, h = 0;
-                if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
-                return static_cast<float>(w);
-            };
-            // An entry shows the end of what is typed, where the caret is.
-            FittedLine fitted = FitTextLine(value, static_cast<float>(pixelSize), rectW, text.minFontScale, measure,
-                                            e.textEntry.has_value());
-            if (TTF_Font* smaller = FontFor(std::max(4, static_cast<int>(fitted.fontPx)), text.bold)) font = smaller;
-            // Rendered white and coloured when drawn, so one texture serves every colour.
-            surface = TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});
+        auto ahead = premade_.find(key);
+        if (ahead != premade_.end()) {
+            surface = ahead->second;
+            premade_.erase(ahead);
         } else {
-            // Words are never broken: a word wider than the rectangle makes the
-            // whole text smaller instead (down to half its size).
-            if (wrap > 0) {
-                int widest = WidestWord(font, value);
-                if (widest > wrap) {
-                    int fitted = std::max(pixelSize / 2, pixelSize * wrap / widest);
-                    if (TTF_Font* smaller = FontFor(std::max(4, fitted), text.bold)) font = smaller;
-                }
-            }
-            int align = text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                        : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                         : TTF_WRAPPED_ALIGN_CENTER;
-            TTF_SetFontWrappedAlign(font, align);
-            surface = TTF_RenderUTF8_Blended_Wrapped(font, value.c_str(), SDL_Color{255, 255, 255, 255},
-                                                     static_cast<Uint32>(wrap));
+            if (!FontFor(request->pixelSize, request->bold)) return nullptr;
+            surface = MakeTextSurface(*request, [this](int px, bool bold) { return FontFor(px, bold); });
         }
         TextImage made;
         if (surface) {
@@ -696,8 +779,8 @@ SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placeme
     float x = centre.x - tw / 2.0f;
     if (text.align == TextAlign::Left) x = centre.x - rectW / 2.0f;
     if (text.align == TextAlign::Right) x = centre.x + rectW / 2.0f - tw;
+    // Vertically centred; long texts run over the rectangle, as set in the scene.
     dst = SDL_FRect{x, centre.y - th / 2.0f, tw, th};
-    (void)rectH;  // vertically centred; long texts run over the rectangle, as set in the scene
     return &image;
 }
 

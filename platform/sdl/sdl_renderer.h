@@ -66,6 +66,46 @@ struct FontFiles {
 };
 FontFiles FindFontFiles();
 
+// A text as it becomes pixels: everything its picture depends on.
+struct TextRequest {
+    std::string value;
+    int pixelSize = 0;
+    bool bold = false;
+    int align = 0;
+    // Labels keep to one line in -1 - wrap pixels; running text wraps at
+    // `wrap` (0: too narrow to hold a word, not wrapped).
+    int wrap = 0;
+    bool singleLine = false;
+    float rectW = 0.0f;
+    float minFontScale = 0.5f;
+    bool entry = false;  // shows its end, where the caret is
+};
+using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, size, bold, align, wrap
+inline TextKey KeyOf(const TextRequest& r) { return {r.value, r.pixelSize, r.bold, r.align, r.wrap}; }
+// What element `e`, drawn at `place` in `box`, shows as text; nothing when
+// it shows none.
+std::optional<TextRequest> TextRequestFor(const Element& e, const Placement& place, const Letterbox& box);
+
+// The first frame's texts, made on a worker while the window opens: the
+// fonts are found and opened and the texts rendered there, then handed to
+// the renderer whole. The worker starts the font library; the renderer's
+// thread ends it.
+struct PreparedTexts {
+    bool ttf = false;  // the font library started
+    std::string ttfError;
+    FontFiles files;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::map<TextKey, SDL_Surface*> surfaces;
+
+    PreparedTexts() = default;
+    PreparedTexts(PreparedTexts&&) noexcept = default;
+    PreparedTexts& operator=(PreparedTexts&&) noexcept = default;
+    PreparedTexts(const PreparedTexts&) = delete;
+    PreparedTexts& operator=(const PreparedTexts&) = delete;
+    ~PreparedTexts();  // frees what was not handed over (before the library ends)
+};
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests);
+
 class SceneRenderer {
 public:
     // `fonts` when they were looked up already (on another thread while the
@@ -92,6 +132,9 @@ public:
     void Show();
     // The fit for the renderer's current output size.
     Letterbox CurrentLetterbox() const;
+    // Takes over the fonts and texts made ahead (the font files come with
+    // the constructor).
+    void Adopt(PreparedTexts&& prepared);
 
 private:
     struct Picture {
@@ -105,7 +148,6 @@ private:
         int width = 0, height = 0;
         long lastUsed = 0;
     };
-    using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, size, bold, align, wrap
     // A picture made at the size it is drawn, so that drawing it again is a
     // plain copy instead of a stretch.
     using SizedKey = std::tuple<std::string, int, int, int>;  // id, width, height, corner (window pixels)
@@ -150,6 +192,7 @@ private:
     std::map<std::string, Picture> pictures_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
+    std::map<TextKey, SDL_Surface*> premade_;  // made ahead, not yet drawn
     std::map<SizedKey, SizedPicture> sized_;
     std::map<SizedKey, long> sizedAsked_;  // sizes seen once: made on the second frame in a row
     bool targetsWork_ = true;

@@ -358,22 +358,34 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
 
     // While SDL connects to the display, the pictures get painted: those of
     // the first frame first when the scene is booted already.
-    std::vector<std::string> firstFrame;
+    // And the first frame's texts are made, at the size the window opens at
+    // (fontconfig reads its whole configuration, and every font size runs
+    // the font's hinting program).
+    std::vector<std::string> firstPictures;
+    std::vector<TextRequest> firstTexts;
     if (scene.Booted()) {
+        const Letterbox box = Letterbox::Fit(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
         for (const Element* e : scene.DrawList()) {
-            if (e->image && !e->image->sprite.empty()) firstFrame.push_back(e->image->sprite);
+            if (e->image && !e->image->sprite.empty()) firstPictures.push_back(e->image->sprite);
+            if (e->text) {
+                if (auto request = TextRequestFor(*e, PlaceElement(*e, scene.MainCamera()), box)) {
+                    firstTexts.push_back(std::move(*request));
+                }
+            }
         }
     }
-    PicturePainter painter(std::move(firstFrame), paint::CommonPictureIds());
-    // And the fonts are looked up (fontconfig reads its whole configuration).
-    std::future<FontFiles> fonts = std::async(std::launch::async, FindFontFiles);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log.Warn(std::string("Cannot open the game window: ") + SDL_GetError());
+    PicturePainter painter(std::move(firstPictures), paint::CommonPictureIds());
+    std::future<PreparedTexts> texts = std::async(std::launch::async, PrepareTexts, std::move(firstTexts));
+    const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    const std::string videoError = videoUp ? std::string() : SDL_GetError();
+    sdl.video = videoUp;
+    PreparedTexts prepared = texts.get();
+    sdl.ttf = prepared.ttf;
+    if (!videoUp) {
+        log.Warn("Cannot open the game window: " + videoError);
         return 2;
     }
-    sdl.video = true;
-    sdl.ttf = TTF_Init() == 0;
-    if (!sdl.ttf) log.Warn(std::string("Texts are not drawn: ") + TTF_GetError());
+    if (!sdl.ttf) log.Warn("Texts are not drawn: " + prepared.ttfError);
 
     sdl.window = SDL_CreateWindow("Quobbel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
                                   WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -391,7 +403,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
 
     int exitCode = 0;
     {
-        SceneRenderer renderer(sdl.renderer, log, sdl.ttf, fonts.get());
+        SceneRenderer renderer(sdl.renderer, log, sdl.ttf, prepared.files);
+        renderer.Adopt(std::move(prepared));
         renderer.UsePainter(&painter);
         InputRouter input(scene, sdl.window, renderer);
         std::unique_ptr<AdPanel> adPanel = ads ? std::make_unique<AdPanel>(*ads) : nullptr;

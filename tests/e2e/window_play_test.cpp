@@ -19,6 +19,7 @@
 
 #include "board/board_manager.h"
 #include "harness/harness.h"
+#include "harness/process.h"
 #include "platform/sdl/sdl_layout.h"
 #include "platform/sdl/sdl_window.h"
 #include "screen_compare.h"
@@ -365,6 +366,26 @@ TEST_F(WindowFlow, KeyboardPlayMergesTwoPhones) {
     Then(1, [&] { Key(SDLK_TAB, KMOD_LSHIFT); });
     Shot("e2e_keyboard_focus", 10);
     Run();
+}
+
+// The game boots its scene while the window's code loads, and its first
+// frame's pictures and texts are then made ahead while the window opens:
+// that frame is the one the window draws by itself, pixel for pixel.
+TEST_F(WindowFlow, AFirstFrameMadeAheadIsTheOneDrawnInPlace) {
+    std::string shot[2];
+    for (int ahead = 0; ahead < 2; ++ahead) {
+        Begin({});
+        if (ahead == 1) h->scene->Boot();
+        WindowOptions window;
+        window.frames = 1;
+        window.fixedFrameSeconds = 1.0f / 60.0f;
+        const std::string path = (outDir / ("first_frame_" + std::to_string(ahead) + ".png")).string();
+        window.screenshotPath = path;
+        ASSERT_EQ(RunWindow(*h->scene, window, h->ports.log), 0);
+        shot[ahead] = ReadFile(path);
+        ASSERT_FALSE(shot[ahead].empty());
+    }
+    EXPECT_TRUE(shot[0] == shot[1]) << "the first frame differs when made ahead";
 }
 
 }  // namespace

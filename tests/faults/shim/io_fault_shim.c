@@ -1,7 +1,8 @@
 // Preloaded into the game to make one file operation on the save store fail
 // as a failing disk would. Counted operations: open, read, write, fsync,
-// fdatasync, rename and link (and fopen) on paths under QB_FAULT_DIR (the log, the lock
-// and the analytics file are not counted).
+// fdatasync, rename and link (and fopen) on paths under QB_FAULT_DIR (the log, the locks,
+// the analytics file and the reminder schedule, written from a thread of its own, are
+// not counted).
 //
 //   QB_FAULT_DIR     the data folder
 //   QB_FAULT_AT      the counted operation to fail, from 1 (0: none)
@@ -37,7 +38,7 @@ static int Matches(const char* path) {
     if (strncmp(path, dir, n) != 0) return 0;
     if (path[n] != '\0' && path[n] != '/') return 0;
     return strstr(path + n, ".lock") == NULL && strstr(path + n, "analytics") == NULL &&
-           strstr(path + n, ".log") == NULL;
+           strstr(path + n, ".log") == NULL && strstr(path + n, "notifications") == NULL;
 }
 
 // 0 to go ahead; else the errno to fail with.
