@@ -1,8 +1,9 @@
 // Preloaded into the game to make one file operation on the save store fail
 // as a failing disk would. Counted operations: open, read, write, fsync,
-// fdatasync, rename and link (and fopen) on paths under QB_FAULT_DIR (the log, the locks,
-// the analytics file and the reminder schedule, written from a thread of its own, are
-// not counted).
+// fdatasync, rename and link (and fopen) on paths under QB_FAULT_DIR, made by the game's
+// main thread, where the store lives (the log, the locks, the analytics file and the
+// reminder schedule are not counted: the schedule is written from a thread of its own,
+// whose turns would make the count differ from run to run).
 //
 //   QB_FAULT_DIR     the data folder
 //   QB_FAULT_AT      the counted operation to fail, from 1 (0: none)
@@ -34,6 +35,7 @@ static const char* Dir(void) {
 static int Matches(const char* path) {
     const char* dir = Dir();
     if (!dir || !path) return 0;
+    if (gettid() != getpid()) return 0;
     size_t n = strlen(dir);
     if (strncmp(path, dir, n) != 0) return 0;
     if (path[n] != '\0' && path[n] != '/') return 0;
