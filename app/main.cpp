@@ -1,6 +1,8 @@
 // quobbel: plays the game in a window, runs it headless (fixed frame time,
 // optional script), or works on the save record.
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -205,6 +207,12 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
                      "use --headless to run without a window\n";
         return EXIT_NO_DISPLAY;
     }
+    // The window's workers (module load, pictures, texts, sounds) hand what
+    // they make to the game's thread, which frees it into the worker's own
+    // allocation arena, where nothing uses it again: one arena for the whole
+    // window run keeps the peak some 6 MB lower. Headless runs and the
+    // simulator's parallel scenes keep the default.
+    mallopt(M_ARENA_MAX, 1);
     // SDL, its fonts and the pictures load on a worker while the data folder
     // is read and the scene built; without them there is no game window.
     const WindowModule* windowModule = nullptr;
