@@ -21,9 +21,9 @@ namespace {
 TEST(CrashLoop, KilledWhileSavingTheSaveStaysWholeAndCurrent) {
     const char* asked = std::getenv("QB_CRASH_KILLS");
     const int kills = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 200;
-    TempFolder work;
+    TempDir work;
     const fs::path folder = work.path / "game";
-    WriteText(work.path / "start.json", DataToJson(EarningRecord()).dump());
+    WriteFile(work.path / "start.json", DataToJson(EarningRecord()).dump());
     ASSERT_EQ(RunGame({"save", "import", (work.path / "start.json").string(), "--data-dir", folder.string()}, {}).code,
               0);
 

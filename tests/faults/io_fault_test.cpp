@@ -26,7 +26,7 @@ struct Report {
 
 Report ReadReport(const fs::path& file) {
     Report r;
-    std::istringstream in(ReadText(file));
+    std::istringstream in(ReadFile(file));
     in >> r.operations >> r.failed >> r.kind;
     return r;
 }
@@ -63,11 +63,11 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
 }
 
 TEST(IoFaults, NoFailedFileOperationLosesProgressOrGoesUntold) {
-    TempFolder work;
+    TempDir work;
     const fs::path pristine = work.path / "pristine";
     {
         // A save and its backup, as after two sessions.
-        WriteText(work.path / "start.json", DataToJson(EarningRecord()).dump());
+        WriteFile(work.path / "start.json", DataToJson(EarningRecord()).dump());
         ASSERT_EQ(RunGame({"save", "import", (work.path / "start.json").string(), "--data-dir", pristine.string()}, {})
                       .code,
                   0);
@@ -156,13 +156,13 @@ TEST(IoFaults, StoreOutOfReachAtStartIsLeftAloneAndThePlayerTold) {
         int error;
     };
     for (const Case c : {Case{1, EACCES}, Case{1, EIO}, Case{2, EIO}, Case{1, ENOSPC}}) {
-        TempFolder work;
+        TempDir work;
         const fs::path folder = work.path / "game";
-        WriteText(work.path / "start.json", DataToJson(EarningRecord()).dump());
+        WriteFile(work.path / "start.json", DataToJson(EarningRecord()).dump());
         ASSERT_EQ(RunGame({"save", "import", (work.path / "start.json").string(), "--data-dir", folder.string()}, {})
                       .code,
                   0);
-        const std::string before = ReadText(folder / "preferences.json");
+        const std::string before = ReadFile(folder / "preferences.json");
         GameRun r = RunGame({"--headless", "--clock", "05/03/2026 12:00:00", "--data-dir", folder.string(), "--script",
                              "-"},
                             {"LD_PRELOAD=" + std::string(QB_FAULT_SHIM), "QB_FAULT_DIR=" + folder.string(),
@@ -172,7 +172,7 @@ TEST(IoFaults, StoreOutOfReachAtStartIsLeftAloneAndThePlayerTold) {
                                  ":verify_asan_link_order=0"},
                             "frames 10\ndump elements\npause\nresume\nframes 10\ndump elements\nquit\n");
         const std::string label = std::to_string(c.at) + " " + strerror(c.error);
-        EXPECT_EQ(ReadText(folder / "preferences.json"), before) << label;
+        EXPECT_EQ(ReadFile(folder / "preferences.json"), before) << label;
         const std::vector<std::string> said = InfoTexts(r.out);
         ASSERT_EQ(said.size(), 2u) << label;
         EXPECT_NE(said[0].find("could not be opened (" + std::string(strerror(c.error)) + ")"),
@@ -203,9 +203,9 @@ TEST(IoFaults, RestoredOrEmptiedStoreIsToldInTheGame) {
         const char* says;
     };
     for (const Case c : {Case{false, "it was restored from its backup"}, Case{true, "a new game was started"}}) {
-        TempFolder work;
+        TempDir work;
         const fs::path folder = work.path / "game";
-        WriteText(work.path / "start.json", DataToJson(EarningRecord()).dump());
+        WriteFile(work.path / "start.json", DataToJson(EarningRecord()).dump());
         ASSERT_EQ(RunGame({"save", "import", (work.path / "start.json").string(), "--data-dir", folder.string()}, {})
                       .code,
                   0);
@@ -214,8 +214,8 @@ TEST(IoFaults, RestoredOrEmptiedStoreIsToldInTheGame) {
                           {})
                       .code,
                   0);
-        WriteText(folder / "preferences.json", "{\"save\": \"cut sho");
-        if (c.backupToo) WriteText(folder / "preferences.json.bak", "");
+        WriteFile(folder / "preferences.json", "{\"save\": \"cut sho");
+        if (c.backupToo) WriteFile(folder / "preferences.json.bak", "");
         GameRun r = RunGame({"--headless", "--clock", "05/03/2026 12:00:00", "--data-dir", folder.string(), "--script",
                              "-"},
                             {}, "frames 5\ndump elements\n");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/process.h"
 #include "platform/desktop/desktop_ports.h"
 #include "state/data.h"
 #include "state/save_json.h"
@@ -26,32 +27,6 @@ namespace qb::test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-struct TempFolder {
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quobbel-faults-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) == nullptr) std::abort();
-        path = buf.data();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
 struct GameRun {
     int code = -1;
     std::string out, err;
@@ -61,7 +36,7 @@ struct GameRun {
 // input from `input`, output into files of `io`. Returns the pid.
 inline pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    const fs::path& io, const std::string& input = "") {
-    WriteText(io / "stdin", input);
+    WriteFile(io / "stdin", input);
     std::vector<std::string> envStore;
     auto given = [&](const std::string& key) {
         for (const std::string& e : env) {
@@ -104,14 +79,14 @@ inline GameRun Finish(pid_t pid, const fs::path& io) {
     if (pid > 0 && waitpid(pid, &status, 0) == pid) {
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    r.out = ReadText(io / "stdout");
-    r.err = ReadText(io / "stderr");
+    r.out = ReadFile(io / "stdout");
+    r.err = ReadFile(io / "stderr");
     return r;
 }
 
 inline GameRun RunGame(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    const std::string& input = "") {
-    TempFolder io;
+    TempDir io;
     return Finish(Start(args, env, io.path, input), io.path);
 }
 

@@ -4,12 +4,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include "harness/loopback.h"
 #include "harness/silent_server.h"
 #include <httplib.h>
 #include <netinet/in.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -212,38 +210,9 @@ TEST(CurlHttpClient, RequestsRunSideBySideAndACallbackMaySendTheNext) {
     EXPECT_EQ(answers.back(), "PUT||application/octet-stream|second");
 }
 
-// A certificate for 127.0.0.1 that no authority signed.
-bool MakeSelfSigned(const fs::path& certFile, const fs::path& keyFile) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    bool ok = key != nullptr && cert != nullptr;
-    if (ok) {
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
-        X509_set_issuer_name(cert, name);
-        ok = X509_sign(cert, key, EVP_sha256()) > 0;
-    }
-    if (ok) {
-        FILE* c = std::fopen(certFile.c_str(), "w");
-        FILE* k = std::fopen(keyFile.c_str(), "w");
-        ok = c && k && PEM_write_X509(c, cert) == 1 &&
-             PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-        if (c) std::fclose(c);
-        if (k) std::fclose(k);
-    }
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return ok;
-}
-
 TEST(CurlHttpClient, HttpsRefusesACertificateNoAuthoritySigned) {
     TempDir dir;
-    ASSERT_TRUE(MakeSelfSigned(dir.path / "cert.pem", dir.path / "key.pem"));
+    ASSERT_TRUE(WriteSelfSignedCertificate(dir.path / "cert.pem", dir.path / "key.pem"));
     httplib::SSLServer server((dir.path / "cert.pem").c_str(), (dir.path / "key.pem").c_str());
     ASSERT_TRUE(server.is_valid());
     server.set_keep_alive_max_count(1);

@@ -16,11 +16,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 
 #include "server/store.h"
+#include "tests/harness/loopback.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb::lbsvc {
@@ -28,71 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace lb = qb::leaderboard;
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool AwaitListening(int port) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (up) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+using test::AwaitListening;
+using test::FreeLoopbackPort;
+using test::WriteSelfSignedCertificate;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// A self-signed certificate for 127.0.0.1, written as PEM files.
-void WriteCertificate(const fs::path& certPath, const fs::path& keyPath) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
-    X509_add_ext(cert, san, -1);
-    X509_EXTENSION_free(san);
-    X509_sign(cert, key, EVP_sha256());
-    FILE* certFile = fopen(certPath.c_str(), "w");
-    PEM_write_X509(certFile, cert);
-    fclose(certFile);
-    FILE* keyFile = fopen(keyPath.c_str(), "w");
-    PEM_write_PrivateKey(keyFile, key, nullptr, nullptr, 0, nullptr, nullptr);
-    fclose(keyFile);
-    X509_free(cert);
-    EVP_PKEY_free(key);
 }
 
 class ServiceProcess {
@@ -158,7 +100,7 @@ private:
 
 TEST(LeaderboardProcess, RefusesToStartWithoutAKey) {
     auto db = fs::temp_directory_path() / ("qb-lbproc-nokey-" + std::to_string(getpid()) + ".db");
-    ServiceProcess service({"--store", "sqlite:" + db.string(), "--listen", "127.0.0.1:" + std::to_string(FreePort())},
+    ServiceProcess service({"--store", "sqlite:" + db.string(), "--listen", "127.0.0.1:" + std::to_string(FreeLoopbackPort())},
                            {});
     EXPECT_EQ(service.Wait(std::chrono::seconds(10)), 2);
     EXPECT_NE(service.Err().find("no leaderboard key"), std::string::npos) << service.Err();
@@ -168,10 +110,10 @@ TEST(LeaderboardProcess, RefusesToStartWithoutAKey) {
 TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSigterm) {
     const std::string key = "process-test-key";
     const std::string suffix = "wxyz";
-    int port = FreePort();
+    int port = FreeLoopbackPort();
     fs::path dir = fs::temp_directory_path() / ("qb-lbproc-tls-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    WriteCertificate(dir / "cert.pem", dir / "key.pem");
+    ASSERT_TRUE(WriteSelfSignedCertificate(dir / "cert.pem", dir / "key.pem"));
     std::ofstream(dir / "settings.toml") << "[leaderboard]\nsuffix = \"" << suffix << "\"\nkey = \"from-file\"\n"
                                          << "[server]\ncert = \"" << (dir / "cert.pem").string() << "\"\nkeyfile = \""
                                          << (dir / "key.pem").string() << "\"\n";
@@ -221,7 +163,7 @@ TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSi
 TEST(LeaderboardProcess, TheGamesOwnClientShowsItsRankFromTheService) {
     const std::string key = "end-to-end-key";
     const std::string suffix = "abcd";
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     fs::path dir = fs::temp_directory_path() / ("qb-lbproc-e2e-" + std::to_string(getpid()));
     fs::create_directories(dir);
     ServiceProcess service({"--store", "sqlite:" + (dir / "board.db").string(), "--listen",

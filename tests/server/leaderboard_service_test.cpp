@@ -20,27 +20,17 @@
 #include <httplib.h>
 
 #include "server/service.h"
+#include "tests/harness/loopback.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb::lbsvc {
 namespace {
 
 namespace lb = qb::leaderboard;
+using test::FreeLoopbackPort;
 
 const std::string KEY = "test-key-not-a-real-one-0123456789!#$%&()*+,-./:;<=>?@[]^_`{|}~";
 const std::string SUFFIX = "wxyz";
-
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string FindRedisServer() {
     for (const char* path : {"/usr/bin/redis-server", "/usr/local/bin/redis-server"}) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/save_tool.h"
+#include "harness/process.h"
 #include "platform/desktop/desktop_ports.h"
 #include "state/save_json.h"
 #include "state/serializer.h"
@@ -20,19 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quobbel-save-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using test::TempDir;
+using test::WriteFile;
 
 struct ToolRun {
     int code = -1;
@@ -61,7 +51,6 @@ ToolRun Encode(const std::string& input) {
 
 bool OneLine(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
 
-void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 std::string StoredSave(const fs::path& dir) {
     FilePrefs prefs(dir, nullptr);
@@ -182,7 +171,7 @@ TEST(SaveTool, BadImportChangesNothing) {
     };
     for (const auto& [text, says] : files) {
         const fs::path file = tmp.path / "bad.txt";
-        WriteText(file, text);
+        WriteFile(file, text);
         std::ostringstream e;
         EXPECT_EQ(SaveImport(dir.string(), file.string(), e), 1) << says;
         EXPECT_TRUE(OneLine(e.str())) << e.str();
