@@ -356,11 +356,11 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    // While SDL connects to the display, the pictures get painted: those of
-    // the first frame first when the scene is booted already.
-    // And the first frame's texts are made, at the size the window opens at
-    // (fontconfig reads its whole configuration, and every font size runs
-    // the font's hinting program).
+    // While SDL connects to the display, the pictures get painted and the
+    // texts made: when the scene is booted already, those of its first frame
+    // first, the texts at the size the window opens at (fontconfig reads its
+    // whole configuration, and every font size runs the font's hinting
+    // program).
     std::vector<std::string> firstPictures;
     std::vector<TextRequest> firstTexts;
     if (scene.Booted()) {
