@@ -229,9 +229,10 @@ void KeyboardPlay::Update(float /*dt*/) {
     } else if (heldSpot_ >= 0) {
         heldSpot_ = -1;  // the drag ended some other way (a merge, the pointer)
     }
-    const bool onBoard = BoardReachable();
     if (cursor != nullptr) {
-        const bool show = cursorSpot_ >= 0 && boardMode_ && onBoard;
+        // The hit test walks the whole draw list: only asked once the
+        // keyboard has a cursor on the board to show.
+        const bool show = cursorSpot_ >= 0 && boardMode_ && BoardReachable();
         if (show) {
             const Vec3 p = board->parkingSpots[static_cast<size_t>(cursorSpot_)]->WorldPosition();
             cursor->SetWorldPosition({p.x, p.y, cursor->WorldPosition().z});
