@@ -96,6 +96,9 @@ std::string ToJson(const PlayerRequest& request) {
     json["name"] = request.name;
     json["earned"] = request.earned;
     json["key"] = request.key;
+    if (!request.bodyKey.empty()) {
+        json["bodyKey"] = request.bodyKey;
+    }
     return Dump(json);
 }
 
@@ -139,7 +142,8 @@ Parsed<PlayerRequest> ParsePlayerRequest(std::string_view text) {
         PlayerRequest request;
         if (ReadString(json, "name", request.name, result.error) &&
             ReadDouble(json, "earned", request.earned, result.error) &&
-            ReadString(json, "key", request.key, result.error)) {
+            ReadString(json, "key", request.key, result.error) &&
+            ReadString(json, "bodyKey", request.bodyKey, result.error)) {
             result.value = std::move(request);
         }
     } catch (const std::exception& e) {
@@ -279,6 +283,30 @@ std::string SigningText(std::string_view uid, std::string_view name, std::string
 std::string GenerateKey(std::string_view uid, std::string_view name, std::string_view earned,
                         std::string_view key, std::string_view suffix) {
     return Encode(SigningText(uid, name, earned, suffix), key);
+}
+
+std::string BodySigningText(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view suffix) {
+    // Plain ASCII throughout (the name as hexadecimal bytes), so every
+    // character of every part counts.
+    static const char HEX[] = "0123456789abcdef";
+    std::string text = "body-v1\n";
+    text.append(uid);
+    text.push_back('\n');
+    for (unsigned char c : name) {
+        text.push_back(HEX[c >> 4]);
+        text.push_back(HEX[c & 15]);
+    }
+    text.push_back('\n');
+    text.append(earned);
+    text.push_back('\n');
+    text.append(suffix);
+    return text;
+}
+
+std::string GenerateBodyKey(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view key, std::string_view suffix) {
+    return Encode(BodySigningText(uid, name, earned, suffix), key);
 }
 
 double RoundEarned(double value) {

@@ -17,6 +17,9 @@ struct PlayerRequest {
     std::string name;
     double earned = 0.0;
     std::string key;
+    // Optional, and only written when set: the signature over the whole
+    // body (GenerateBodyKey). The game's own requests leave it out.
+    std::string bodyKey;
 };
 
 struct LeaderboardPlayer {
@@ -81,6 +84,15 @@ std::string GenerateKey(std::string_view uid, std::string_view name, std::string
 // divided by 10 again. Values of 1e16 and more are already whole and pass
 // through unchanged (which also keeps value * 10 from overflowing).
 double RoundEarned(double value);
+
+// The signature over everything a report says: device id, every byte of
+// the name, the whole earned text and the suffix. A peer that sends it as
+// "bodyKey" has a captured report refused when its amount is changed, even
+// to one of the same length.
+std::string BodySigningText(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view suffix);
+std::string GenerateBodyKey(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view key, std::string_view suffix);
 
 // RoundEarned(value) written with one decimal: "." as separator, no grouping,
 // no exponent, every integer digit of a huge value. 0 gives "0.0".

@@ -142,8 +142,12 @@ TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSi
     service.Signal(SIGTERM);
     EXPECT_EQ(service.Wait(std::chrono::seconds(10)), 0) << service.Err();
     std::string log = service.Out();
-    EXPECT_NE(log.find(R"({"method":"PUT","path":"/leaderboard/1/dev-a/","status":200,"ms":)"), std::string::npos)
+    // One JSON line per request: time, request id, route, status, duration.
+    EXPECT_NE(log.find(R"({"ts":"20)"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("method":"PUT","route":"put","path":"/leaderboard/1/dev-a/","status":200,"ms":)"),
+              std::string::npos)
         << log;
+    EXPECT_NE(log.find(R"("id":")"), std::string::npos) << log;
     EXPECT_EQ(log.find(signature), std::string::npos);
     EXPECT_EQ((log + service.Err()).find(key), std::string::npos);
     EXPECT_NE(service.Err().find("https://127.0.0.1"), std::string::npos);

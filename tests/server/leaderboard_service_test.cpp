@@ -15,10 +15,13 @@
 #include <fstream>
 #include <thread>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 #include <httplib.h>
 
+#include "server/http_server.h"
 #include "server/service.h"
 #include "tests/harness/loopback.h"
 #include "services/leaderboard_protocol.h"
@@ -91,7 +94,8 @@ private:
 // The service on an ephemeral loopback port, with a clock the test moves.
 class Running {
 public:
-    Running(const std::string& storeKind, Limits limits, bool trustForwardedFor = false) {
+    Running(const std::string& storeKind, Limits limits, bool trustForwardedFor = false, HttpOptions http = {},
+            std::function<void(Settings&)> adjust = {}) {
         static std::atomic<int> counter{0};
         int n = counter++;
         std::unique_ptr<LeaderboardStore> store;
@@ -108,25 +112,50 @@ public:
         settings.suffix = SUFFIX;
         settings.limits = limits;
         settings.trustForwardedFor = trustForwardedFor;
+        settings.adminToken = "admin-token";
+        if (adjust) {
+            adjust(settings);
+        }
         service_ = std::make_unique<LeaderboardService>(settings, std::move(store), [this] { return now.load(); });
-        service_->Install(server_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_ = std::make_unique<HttpServer>(io_, http, [this](HttpRequest&& request, Respond respond) {
+            service_->Handle(std::move(request), std::move(respond));
+        });
+        admin_ = std::make_unique<HttpServer>(io_, HttpOptions{}, [this](HttpRequest&& request, Respond respond) {
+            service_->HandleAdmin(std::move(request), std::move(respond));
+        });
+        service_->SetConnectionCount([this] { return server_->OpenConnections(); });
+        port_ = server_->Listen("127.0.0.1", 0);
+        adminPort_ = admin_->Listen("127.0.0.1", 0);
+        for (int i = 0; i < 2; ++i) {
+            threads_.emplace_back([this] { io_.run(); });
         }
         client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     }
 
     ~Running() {
-        server_.stop();
-        thread_.join();
+        server_->Stop();
+        admin_->Stop();
+        server_->CloseAll();
+        admin_->CloseAll();
+        work_.reset();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        server_.reset();
+        admin_.reset();
+        service_.reset();
         if (!path_.empty()) {
             for (const char* extra : {"", "-wal", "-shm"}) {
                 std::filesystem::remove(path_.string() + extra);
             }
         }
     }
+
+    int port() const { return port_; }
+    int adminPort() const { return adminPort_; }
+    LeaderboardService& service() { return *service_; }
+    HttpServer& server() { return *server_; }
+    httplib::Client& client() { return *client_; }
 
     httplib::Result PutRaw(const std::string& device, const std::string& body, const httplib::Headers& headers = {}) {
         return client_->Put(("/leaderboard/1/" + device + "/").c_str(), headers, body, "application/json");
@@ -155,10 +184,14 @@ public:
 
 private:
     std::filesystem::path path_;
+    boost::asio::io_context io_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
     std::unique_ptr<LeaderboardService> service_;
-    httplib::Server server_;
+    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<HttpServer> admin_;
     int port_ = 0;
-    std::thread thread_;
+    int adminPort_ = 0;
+    std::vector<std::thread> threads_;
     std::unique_ptr<httplib::Client> client_;
 };
 
@@ -166,6 +199,7 @@ Limits TestLimits() {
     Limits limits;
     limits.requestsPerSecond = 0.0;
     limits.maxRisePerMinute = 1000.0;
+    limits.maxGrowthPerMinute = 0.0;
     limits.maxEarned = 1e12;
     limits.nameLength = 12;
     limits.topCount = 3;
@@ -253,9 +287,14 @@ TEST_P(StoreTest, ImpossibleAmountsAndRisesAreRefused) {
     EXPECT_EQ(service->Put("dev-a", "Ann", 1000.0)->status, 200);
     service->now += 3'600'000;  // an hour away: offline income may arrive at once
     EXPECT_EQ(service->Put("dev-a", "Ann", 60'000.0)->status, 200);
-    EXPECT_EQ(service->Put("dev-a", "Ann", 3.0)->status, 200);  // a new game falls back
+    // A lower amount (a new game, or an older report played again) leaves
+    // the best on the board, and the answer shows it.
+    lb::Leaderboard kept = service->Board(service->Put("dev-a", "Ann", 3.0));
+    EXPECT_EQ(kept.player.earned, "60000.0");
+    EXPECT_EQ(kept.player.ranking, 1);
     service->now += 60'000;
-    EXPECT_EQ(service->Put("dev-a", "Ann", 1004.0)->status, 409);  // bound counts from the last accepted
+    EXPECT_EQ(service->Put("dev-a", "Ann", 61'004.0)->status, 409);  // bound counts from the last accepted
+    EXPECT_EQ(service->Put("dev-a", "Ann", 61'000.0)->status, 200);
 
     for (double amount : {-1.0, 2e12}) {
         auto refused = service->Put("dev-b", "Bob", amount);
@@ -264,7 +303,7 @@ TEST_P(StoreTest, ImpossibleAmountsAndRisesAreRefused) {
     }
     lb::Leaderboard board = service->Board(service->Put("dev-a", "Ann", 3.0));
     ASSERT_EQ(board.leaderboard.size(), 1u);  // nothing of the refused ones stored
-    EXPECT_EQ(board.player.earned, "3.0");
+    EXPECT_EQ(board.player.earned, "61000.0");
 }
 
 TEST_P(StoreTest, NamesAreCleanedAndOneDeviceIsOneEntry) {
