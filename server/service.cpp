@@ -517,9 +517,10 @@ void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view
         return refuse("bad_signature", 401, "bad signature");
     }
     // The newer signature covers the whole amount, not only its length.
-    const bool bodySigned = !request.bodyKey.empty();
+    const std::string bodyKey = lb::ParseBodyKey(body);
+    const bool bodySigned = !bodyKey.empty();
     if (bodySigned &&
-        !same(request.bodyKey, lb::GenerateBodyKey(deviceId, request.name, earnedText, settings->key, settings->suffix))) {
+        !same(bodyKey, lb::GenerateBodyKey(deviceId, request.name, earnedText, settings->key, settings->suffix))) {
         return refuse("bad_signature", 401, "bad signature");
     }
     if (!std::isfinite(request.earned) || request.earned < 0.0 || request.earned > limits.maxEarned) {

@@ -96,9 +96,15 @@ std::string ToJson(const PlayerRequest& request) {
     json["name"] = request.name;
     json["earned"] = request.earned;
     json["key"] = request.key;
-    if (!request.bodyKey.empty()) {
-        json["bodyKey"] = request.bodyKey;
-    }
+    return Dump(json);
+}
+
+std::string ToJson(const PlayerRequest& request, std::string_view bodyKey) {
+    OrderedJson json;
+    json["name"] = request.name;
+    json["earned"] = request.earned;
+    json["key"] = request.key;
+    json["bodyKey"] = std::string(bodyKey);
     return Dump(json);
 }
 
@@ -142,8 +148,7 @@ Parsed<PlayerRequest> ParsePlayerRequest(std::string_view text) {
         PlayerRequest request;
         if (ReadString(json, "name", request.name, result.error) &&
             ReadDouble(json, "earned", request.earned, result.error) &&
-            ReadString(json, "key", request.key, result.error) &&
-            ReadString(json, "bodyKey", request.bodyKey, result.error)) {
+            ReadString(json, "key", request.key, result.error)) {
             result.value = std::move(request);
         }
     } catch (const std::exception& e) {
@@ -151,6 +156,19 @@ Parsed<PlayerRequest> ParsePlayerRequest(std::string_view text) {
         result.error = e.what();
     }
     return result;
+}
+
+std::string ParseBodyKey(std::string_view text) {
+    try {
+        std::string error;
+        Json json = ParseObject(text, error);
+        std::string bodyKey;
+        if (error.empty() && ReadString(json, "bodyKey", bodyKey, error)) {
+            return bodyKey;
+        }
+    } catch (const std::exception&) {
+    }
+    return std::string();
 }
 
 Parsed<Leaderboard> ParseLeaderboard(std::string_view text) {

@@ -17,9 +17,6 @@ struct PlayerRequest {
     std::string name;
     double earned = 0.0;
     std::string key;
-    // Optional, and only written when set: the signature over the whole
-    // body (GenerateBodyKey). The game's own requests leave it out.
-    std::string bodyKey;
 };
 
 struct LeaderboardPlayer {
@@ -51,6 +48,9 @@ struct Parsed {
 // JSON text with the fields in wire order. Names that are not valid UTF-8
 // have their bad bytes replaced, so the text is always valid JSON.
 std::string ToJson(const PlayerRequest& request);
+// The request with one more field, "bodyKey": the signature over the whole
+// body (GenerateBodyKey). The game's own requests leave it out.
+std::string ToJson(const PlayerRequest& request, std::string_view bodyKey);
 std::string ToJson(const Leaderboard& board);
 // The two parts of a Leaderboard's JSON, for a peer that reuses the list:
 // ToJson(board) == LeaderboardJson(ToJson(board.leaderboard), board.player).
@@ -60,6 +60,8 @@ std::string LeaderboardJson(std::string_view listJson, const Player& player);
 // Missing fields read as empty or 0; a field of the wrong JSON type, or text
 // that is not JSON, is a failure. Never throws.
 Parsed<PlayerRequest> ParsePlayerRequest(std::string_view text);
+// The request's "bodyKey", empty when it has none (or is not a request).
+std::string ParseBodyKey(std::string_view text);
 Parsed<Leaderboard> ParseLeaderboard(std::string_view text);
 
 // The text as the signature sees it: UTF-8 decoded to UTF-16 units, every
