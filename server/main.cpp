@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     app.add_option("--store", store, "sqlite:PATH or redis://HOST:PORT[/PREFIX]");
     app.add_option("--threads", threads, "event-loop threads")->check(CLI::Range(1, 256));
     CLI::App* backup = app.add_subcommand("backup", "copy a live SQLite store to a file");
+    backup->fallthrough();  // backup --store sqlite:PATH OUT
     std::string backupOut;
     backup->add_option("OUT", backupOut, "the copy's path")->required();
     CLI11_PARSE(app, argc, argv);
