@@ -12,7 +12,7 @@ PACKAGES=(
   libcpp-httplib-dev dbus dbus-daemon libglib2.0-dev
   xvfb xauth
   libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server libtomlplusplus-dev
-  libboost1.81-dev systemd
+  libboost1.81-dev
   clang libclang-rt-14-dev
 )
 # The serialization peer test compiles a small C# program; optional elsewhere.

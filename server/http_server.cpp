@@ -308,6 +308,10 @@ int HttpServer::Listen(const std::string& host, int port) {
     if (!ec) {
         acceptor->set_option(asio::socket_base::reuse_address(true), ec);
     }
+    if (!ec) {
+        // Several processes sharing a Redis store may share one port.
+        acceptor->set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), ec);
+    }
     int backlog = 0;
     {
         std::lock_guard lock(registry_->mutex);

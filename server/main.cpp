@@ -1,5 +1,7 @@
 // quobbel-leaderboard: the service the game's leaderboard talks to.
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -76,6 +78,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Every open connection is a descriptor: take all the system allows.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     CLI::App app{"The Quobbel leaderboard service"};
     std::string settingsPath;
