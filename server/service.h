@@ -19,14 +19,16 @@ namespace qb::lbsvc {
 
 struct Limits {
     size_t topCount = 50;
-    // Larger amounts are refused outright.
-    double maxEarned = 1e27;
+    // Larger amounts are refused outright: some 45 years of the highest
+    // income the game reaches, boosts running all the time.
+    double maxEarned = 1e21;
     // How fast a device's amount may rise since its last accepted report:
     // an absolute amount per minute, plus a growth per minute of what it
     // had (see RiseBound). Both sit well above the fastest honest player
-    // the game's own simulator makes (docs/performance.md).
-    double maxRisePerMinute = 1e8;
-    double maxGrowthPerMinute = 10.0;
+    // the game's own simulator makes, rewards paid at once included
+    // (docs/performance.md has the figures).
+    double maxRisePerMinute = 1e9;
+    double maxGrowthPerMinute = 100.0;
     // Names are cut to this many characters.
     size_t nameLength = 24;
     // Token bucket per client address; a rate of 0 turns the limit off.

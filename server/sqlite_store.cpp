@@ -65,15 +65,31 @@ struct Entry {
 struct Board {
     std::unordered_map<std::string, Entry> entries;
     RankTree ranks;
+    // The best list as last built; most reports change nothing in it.
+    std::vector<RankedPlayer> top;
+    size_t topCount = 0;
+    bool topValid = false;
+
+    void Touched(size_t rank) {
+        if (rank < topCount) {
+            topValid = false;
+        }
+    }
 
     void Put(const std::string& deviceId, Entry entry) {
         auto found = entries.find(deviceId);
         if (found != entries.end()) {
-            ranks.erase(RankKey{found->second.earned, deviceId});
+            RankKey old{found->second.earned, deviceId};
+            Touched(ranks.order_of_key(old));
+            ranks.erase(old);
             found->second = std::move(entry);
-            ranks.insert(RankKey{found->second.earned, deviceId});
+            RankKey key{found->second.earned, deviceId};
+            ranks.insert(key);
+            Touched(ranks.order_of_key(key));
         } else {
-            ranks.insert(RankKey{entry.earned, deviceId});
+            RankKey key{entry.earned, deviceId};
+            ranks.insert(key);
+            Touched(ranks.order_of_key(key));
             entries.emplace(deviceId, std::move(entry));
         }
     }
@@ -83,9 +99,24 @@ struct Board {
         if (found == entries.end()) {
             return false;
         }
-        ranks.erase(RankKey{found->second.earned, deviceId});
+        RankKey key{found->second.earned, deviceId};
+        Touched(ranks.order_of_key(key));
+        ranks.erase(key);
         entries.erase(found);
         return true;
+    }
+
+    const std::vector<RankedPlayer>& Top(size_t count) {
+        if (!topValid || count != topCount) {
+            top.clear();
+            top.reserve(std::min(count, entries.size()));
+            for (auto it = ranks.begin(); it != ranks.end() && top.size() < count; ++it) {
+                top.push_back(RankedPlayer{entries.at(it->deviceId).name, it->earned});
+            }
+            topCount = count;
+            topValid = true;
+        }
+        return top;
     }
 
     BoardRow Row(RankTree::const_iterator it, int64_t rank) const {
@@ -223,10 +254,7 @@ public:
             }
             if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
                 standing.rank = static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, report.deviceId})) + 1;
-                standing.top.reserve(std::min(topCount, board.entries.size()));
-                for (auto it = board.ranks.begin(); it != board.ranks.end() && standing.top.size() < topCount; ++it) {
-                    standing.top.push_back(RankedPlayer{board.entries.at(it->deviceId).name, it->earned});
-                }
+                standing.top = board.Top(topCount);
             }
             if (standing.status == SubmitStatus::ACCEPTED) {
                 auto shared = std::make_shared<SubmitDone>(std::move(done));
