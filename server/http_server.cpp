@@ -215,6 +215,9 @@ private:
         request.requestId = registry_->NextRequestId();
         request.started = started_;
         requestId_ = request.requestId;
+        request.defer = [executor = beast::get_lowest_layer(stream_).get_executor()](std::function<void()> work) {
+            asio::post(executor, std::move(work));
+        };
         Handler handler;
         {
             std::lock_guard lock(registry_->mutex);

@@ -32,6 +32,10 @@ struct HttpRequest {
     std::string authorization;
     std::string requestId;
     std::chrono::steady_clock::time_point started;
+    // Runs work on the connection's own event-loop thread: a store's
+    // callback (which may come in a batch on one thread) hands its
+    // formatting back here.
+    std::function<void(std::function<void()>)> defer;
 };
 
 struct HttpResponse {

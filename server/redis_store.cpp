@@ -425,9 +425,9 @@ private:
 
     // The best list is the same for every caller: several processes share
     // Redis, so each keeps it for topCacheMs instead of reading it per report.
-    std::vector<RankedPlayer> Top(redisContext* context, const std::string& season, size_t topCount) {
+    TopList Top(redisContext* context, const std::string& season, size_t topCount) {
         if (topCount == 0) {
-            return {};
+            return std::make_shared<const std::vector<RankedPlayer>>();
         }
         auto now = std::chrono::steady_clock::now();
         {
@@ -436,10 +436,11 @@ private:
                 return cachedTop_;
             }
         }
-        std::vector<RankedPlayer> top;
+        auto list = std::make_shared<std::vector<RankedPlayer>>();
         for (BoardRow& row : Range(context, season, 0, static_cast<int64_t>(topCount) - 1)) {
-            top.push_back(RankedPlayer{std::move(row.name), row.earned});
+            list->push_back(RankedPlayer{std::move(row.name), row.earned});
         }
+        TopList top = std::move(list);
         std::lock_guard lock(mutex_);
         cachedTop_ = top;
         cachedCount_ = topCount;
@@ -499,7 +500,7 @@ private:
     std::mutex mutex_;
     std::string sha_[SCRIPT_COUNT];
     std::vector<redisContext*> idle_;
-    std::vector<RankedPlayer> cachedTop_;
+    TopList cachedTop_;
     size_t cachedCount_ = 0;
     std::string cachedSeason_;
     std::chrono::steady_clock::time_point cachedUntil_;

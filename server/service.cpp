@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -415,13 +416,32 @@ constexpr size_t LATENCY_BUCKETS = sizeof LATENCY_BOUNDS / sizeof LATENCY_BOUNDS
 
 }  // namespace
 
+constexpr const char* ROUTES[] = {"put", "top", "around", "healthz", "metrics", "admin", "unknown"};
+constexpr int STATUSES[] = {200, 400, 401, 403, 404, 405, 409, 413, 422, 429, 431, 500, 503};
+constexpr const char* REASONS[] = {"rate_limited",  "bad_device_id",   "bad_body",          "bad_signature",
+                                   "out_of_range",  "rise_too_fast",   "banned",            "signature_required",
+                                   "lower_than_best", "store_unavailable"};
+constexpr size_t ROUTE_COUNT = std::size(ROUTES);
+constexpr size_t STATUS_COUNT = std::size(STATUSES);
+constexpr size_t REASON_COUNT = std::size(REASONS);
+
+template <size_t N>
+size_t IndexOf(const char* const (&names)[N], std::string_view name) {
+    for (size_t i = 0; i < N; ++i) {
+        if (name == names[i]) {
+            return i;
+        }
+    }
+    return N - 1;
+}
+
+// Counters only, so answering never waits for a lock here.
 struct LeaderboardService::Metrics {
-    std::mutex mutex;
-    std::map<std::pair<std::string, int>, uint64_t> requests;
-    std::map<std::string, uint64_t> rejected;
-    std::array<uint64_t, LATENCY_BUCKETS + 1> latency{};
-    double latencySum = 0.0;
-    uint64_t latencyCount = 0;
+    std::atomic<uint64_t> requests[ROUTE_COUNT][STATUS_COUNT + 1] = {};  // the last: any other status
+    std::atomic<uint64_t> rejected[REASON_COUNT] = {};
+    std::atomic<uint64_t> latency[LATENCY_BUCKETS + 1] = {};
+    std::atomic<uint64_t> latencyMicros{0};
+    std::atomic<uint64_t> latencyCount{0};
 };
 
 struct LeaderboardService::Pool {
@@ -432,7 +452,8 @@ LeaderboardService::LeaderboardService(Settings settings, std::unique_ptr<Leader
     : settings_(std::make_shared<const Settings>(std::move(settings))),
       store_(std::move(store)),
       clock_(clock ? std::move(clock) : Clock(WallClockMs)),
-      metrics_(std::make_unique<Metrics>()) {
+      metrics_(std::make_unique<Metrics>()),
+      access_(spdlog::get("access")) {
     if (store_->Blocking()) {
         pool_ = std::make_unique<Pool>();
     }
@@ -478,12 +499,12 @@ void LeaderboardService::Run(std::function<void()> work) {
 }
 
 void LeaderboardService::Reject(const char* reason) {
-    std::lock_guard lock(metrics_->mutex);
-    ++metrics_->rejected[reason];
+    metrics_->rejected[IndexOf(REASONS, reason)].fetch_add(1, std::memory_order_relaxed);
 }
 
 void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view body, const std::string& remote,
-                                   std::function<void(Answer)> done) {
+                                   std::function<void(Answer)> done,
+                                   std::function<void(std::function<void()>)> defer) {
     std::shared_ptr<const Settings> settings = Current();
     const Limits& limits = settings->limits;
     auto refuse = [&](const char* reason, int status, const std::string& message) {
@@ -517,7 +538,7 @@ void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view
         return refuse("bad_signature", 401, "bad signature");
     }
     // The newer signature covers the whole amount, not only its length.
-    const std::string bodyKey = lb::ParseBodyKey(body);
+    const std::string bodyKey = body.find("\"bodyKey\"") != std::string_view::npos ? lb::ParseBodyKey(body) : "";
     const bool bodySigned = !bodyKey.empty();
     if (bodySigned &&
         !same(bodyKey, lb::GenerateBodyKey(deviceId, request.name, earnedText, settings->key, settings->suffix))) {
@@ -528,9 +549,7 @@ void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view
     }
     Report report{deviceId, CleanName(request.name, limits.nameLength), lb::RoundEarned(request.earned), clock_(),
                   settings->season, bodySigned};
-    store_->SubmitAsync(
-        report, RiseBound(limits.maxRisePerMinute, limits.maxGrowthPerMinute), limits.topCount,
-        [this, done = std::move(done)](Standing standing, std::exception_ptr error) {
+    auto finish = [this, done = std::move(done)](Standing standing, std::exception_ptr error) {
             if (error) {
                 try {
                     std::rethrow_exception(error);
@@ -558,8 +577,18 @@ void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view
             }
             lb::Player player{standing.name, static_cast<int32_t>(std::min<int64_t>(standing.rank, INT32_MAX)),
                               lb::EarnedText(standing.lastEarned)};
-            done(Answer{200, lb::LeaderboardJson(TopJson(standing.top), player)});
-        });
+            done(Answer{200, lb::LeaderboardJson(*TopJson(standing.top), player)});
+    };
+    store_->SubmitAsync(report, RiseBound(limits.maxRisePerMinute, limits.maxGrowthPerMinute), limits.topCount,
+                        [finish = std::move(finish), defer = std::move(defer)](Standing standing,
+                                                                              std::exception_ptr error) mutable {
+                            if (!defer) {
+                                return finish(std::move(standing), error);
+                            }
+                            defer([finish = std::move(finish), standing = std::move(standing), error]() mutable {
+                                finish(std::move(standing), error);
+                            });
+                        });
 }
 
 Answer LeaderboardService::Put(const std::string& deviceId, std::string_view body, const std::string& remote) {
@@ -569,45 +598,49 @@ Answer LeaderboardService::Put(const std::string& deviceId, std::string_view bod
     return future.get();
 }
 
-std::string LeaderboardService::TopJson(const std::vector<RankedPlayer>& top) {
-    auto same = [](const RankedPlayer& a, const RankedPlayer& b) { return a.earned == b.earned && a.name == b.name; };
+std::shared_ptr<const std::string> LeaderboardService::TopJson(const TopList& top) {
+    // The store hands out the same list until it changes; the one kept here
+    // keeps its address from being reused meanwhile.
     {
         std::lock_guard lock(topMutex_);
-        if (std::equal(top.begin(), top.end(), lastTop_.begin(), lastTop_.end(), same)) {
+        if (top == lastTop_ && lastTopJson_) {
             return lastTopJson_;
         }
     }
     std::vector<lb::LeaderboardPlayer> list;
-    list.reserve(top.size());
-    for (const RankedPlayer& entry : top) {
+    list.reserve(top->size());
+    for (const RankedPlayer& entry : *top) {
         list.push_back(lb::LeaderboardPlayer{entry.name, lb::EarnedText(entry.earned)});
     }
-    std::string json = lb::ToJson(list);
+    auto json = std::make_shared<const std::string>(lb::ToJson(list));
     std::lock_guard lock(topMutex_);
     lastTop_ = top;
     lastTopJson_ = json;
     return json;
 }
 
-Respond LeaderboardService::Logged(const HttpRequest& request, const char* listener, std::shared_ptr<std::string> route,
+Respond LeaderboardService::Logged(const HttpRequest& request, const char* listener,
+                                   std::shared_ptr<const Settings> settings, std::shared_ptr<std::string> route,
                                    Respond respond) {
     return [this, listener, route = std::move(route), respond = std::move(respond), method = request.method,
             target = request.target, id = request.requestId, started = request.started,
-            remote = ClientAddress(request, Current()->trustForwardedFor)](HttpResponse response) {
+            remote = ClientAddress(request, settings->trustForwardedFor),
+            accessLog = settings->accessLog](HttpResponse response) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        {
-            std::lock_guard lock(metrics_->mutex);
-            ++metrics_->requests[{*route, response.status}];
-            size_t bucket = 0;
-            while (bucket < LATENCY_BUCKETS && seconds > LATENCY_BOUNDS[bucket]) {
-                ++bucket;
-            }
-            ++metrics_->latency[bucket];
-            metrics_->latencySum += seconds;
-            ++metrics_->latencyCount;
+        Metrics& m = *metrics_;
+        size_t status = 0;
+        while (status < STATUS_COUNT && STATUSES[status] != response.status) {
+            ++status;
         }
-        std::shared_ptr<spdlog::logger> access = spdlog::get("access");
-        if (access && Current()->accessLog) {
+        m.requests[IndexOf(ROUTES, *route)][status].fetch_add(1, std::memory_order_relaxed);
+        size_t bucket = 0;
+        while (bucket < LATENCY_BUCKETS && seconds > LATENCY_BOUNDS[bucket]) {
+            ++bucket;
+        }
+        m.latency[bucket].fetch_add(1, std::memory_order_relaxed);
+        m.latencyMicros.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+        m.latencyCount.fetch_add(1, std::memory_order_relaxed);
+        if (access_ && accessLog) {
             nlohmann::ordered_json line;
             line["ts"] = IsoTime(std::chrono::system_clock::now());
             line["id"] = id;
@@ -619,7 +652,7 @@ Respond LeaderboardService::Logged(const HttpRequest& request, const char* liste
             line["ms"] = std::round(seconds * 1e6) / 1000.0;
             line["remote"] = remote;
             // dump escapes every control character; bad UTF-8 is replaced.
-            access->info(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+            access_->info(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
         }
         respond(std::move(response));
     };
@@ -627,8 +660,8 @@ Respond LeaderboardService::Logged(const HttpRequest& request, const char* liste
 
 void LeaderboardService::Handle(HttpRequest&& request, Respond respond) {
     auto route = std::make_shared<std::string>("unknown");
-    Respond logged = Logged(request, "public", route, std::move(respond));
     auto settings = Current();
+    Respond logged = Logged(request, "public", settings, route, std::move(respond));
     // Route decides the name first, so even a refused request is counted by it.
     Run([this, request = std::move(request), settings, logged = std::move(logged), route]() mutable {
         Target target = ParseTarget(request.target);
@@ -637,7 +670,7 @@ void LeaderboardService::Handle(HttpRequest&& request, Respond respond) {
         if (request.method == "PUT" && board && p.size() == 3 && target.trailingSlash) {
             *route = "put";
             HandlePut(p[2], request.body, ClientAddress(request, settings->trustForwardedFor),
-                      [logged](Answer answer) { logged(FromAnswer(std::move(answer))); });
+                      [logged](Answer answer) { logged(FromAnswer(std::move(answer))); }, request.defer);
             return;
         }
         if (p.size() == 1 && (p[0] == "healthz" || p[0] == "metrics")) {
@@ -724,8 +757,8 @@ void LeaderboardService::Route(HttpRequest& request, const std::shared_ptr<const
 
 void LeaderboardService::HandleAdmin(HttpRequest&& request, Respond respond) {
     auto route = std::make_shared<std::string>("admin");
-    Respond logged = Logged(request, "admin", route, std::move(respond));
     auto settings = Current();
+    Respond logged = Logged(request, "admin", settings, route, std::move(respond));
     Run([this, request = std::move(request), settings, logged = std::move(logged)]() mutable {
         RouteAdmin(request, settings, logged);
     });
@@ -811,28 +844,34 @@ std::string LeaderboardService::MetricsText() {
     } catch (const StoreError&) {
     }
     {
-        std::lock_guard lock(metrics_->mutex);
+        Metrics& m = *metrics_;
         line("# HELP quobbel_leaderboard_requests_total Requests answered, by route and status.");
         line("# TYPE quobbel_leaderboard_requests_total counter");
-        for (const auto& [key, count] : metrics_->requests) {
-            line("quobbel_leaderboard_requests_total{route=\"" + key.first + "\",status=\"" +
-                 std::to_string(key.second) + "\"} " + std::to_string(count));
+        for (size_t r = 0; r < ROUTE_COUNT; ++r) {
+            for (size_t s = 0; s <= STATUS_COUNT; ++s) {
+                if (uint64_t count = m.requests[r][s].load(); count > 0) {
+                    line(std::string("quobbel_leaderboard_requests_total{route=\"") + ROUTES[r] + "\",status=\"" +
+                         (s < STATUS_COUNT ? std::to_string(STATUSES[s]) : std::string("other")) + "\"} " +
+                         std::to_string(count));
+                }
+            }
         }
         line("# HELP quobbel_leaderboard_request_duration_seconds From a request's first byte to its answer.");
         line("# TYPE quobbel_leaderboard_request_duration_seconds histogram");
         uint64_t cumulative = 0;
         for (size_t i = 0; i <= LATENCY_BUCKETS; ++i) {
-            cumulative += metrics_->latency[i];
+            cumulative += m.latency[i].load();
             std::string bound = i < LATENCY_BUCKETS ? number(LATENCY_BOUNDS[i]) : "+Inf";
             line("quobbel_leaderboard_request_duration_seconds_bucket{le=\"" + bound + "\"} " +
                  std::to_string(cumulative));
         }
-        line("quobbel_leaderboard_request_duration_seconds_sum " + number(metrics_->latencySum));
-        line("quobbel_leaderboard_request_duration_seconds_count " + std::to_string(metrics_->latencyCount));
+        line("quobbel_leaderboard_request_duration_seconds_sum " + number(static_cast<double>(m.latencyMicros.load()) / 1e6));
+        line("quobbel_leaderboard_request_duration_seconds_count " + std::to_string(m.latencyCount.load()));
         line("# HELP quobbel_leaderboard_rejected_reports_total Reports not stored, by reason.");
         line("# TYPE quobbel_leaderboard_rejected_reports_total counter");
-        for (const auto& [reason, count] : metrics_->rejected) {
-            line("quobbel_leaderboard_rejected_reports_total{reason=\"" + reason + "\"} " + std::to_string(count));
+        for (size_t i = 0; i < REASON_COUNT; ++i) {
+            line(std::string("quobbel_leaderboard_rejected_reports_total{reason=\"") + REASONS[i] + "\"} " +
+                 std::to_string(m.rejected[i].load()));
         }
     }
     line("# HELP quobbel_leaderboard_open_connections Open client connections.");

@@ -15,6 +15,10 @@
 #include "server/http_server.h"
 #include "server/store.h"
 
+namespace spdlog {
+class logger;
+}
+
 namespace qb::lbsvc {
 
 struct Limits {
@@ -96,8 +100,9 @@ public:
     void HandleAdmin(HttpRequest&& request, Respond respond);
 
     // One PUT of a device's report; done gets the answer once it is durable.
+    // defer, when given, runs the answer's making where the caller wants it.
     void HandlePut(const std::string& deviceId, std::string_view body, const std::string& remote,
-                   std::function<void(Answer)> done);
+                   std::function<void(Answer)> done, std::function<void(std::function<void()>)> defer = {});
     // HandlePut, waited for.
     Answer Put(const std::string& deviceId, std::string_view body, const std::string& remote);
 
@@ -119,10 +124,10 @@ private:
     void RouteAdmin(HttpRequest& request, const std::shared_ptr<const Settings>& settings, Respond respond);
     // Runs work off the event loop when the store may wait on a network.
     void Run(std::function<void()> work);
-    Respond Logged(const HttpRequest& request, const char* listener, std::shared_ptr<std::string> route,
-                   Respond respond);
+    Respond Logged(const HttpRequest& request, const char* listener, std::shared_ptr<const Settings> settings,
+                   std::shared_ptr<std::string> route, Respond respond);
     void Reject(const char* reason);
-    std::string TopJson(const std::vector<RankedPlayer>& top);
+    std::shared_ptr<const std::string> TopJson(const TopList& top);
     std::shared_ptr<const Settings> Current() const;
 
     mutable std::mutex settingsMutex_;
@@ -131,9 +136,10 @@ private:
     Clock clock_;
     std::unique_ptr<Metrics> metrics_;
     std::function<size_t()> connectionCount_;
+    std::shared_ptr<spdlog::logger> access_;
     std::mutex topMutex_;
-    std::vector<RankedPlayer> lastTop_;
-    std::string lastTopJson_ = "[]";
+    TopList lastTop_;
+    std::shared_ptr<const std::string> lastTopJson_;
     struct Pool;
     std::unique_ptr<Pool> pool_;
 };

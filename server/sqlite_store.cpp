@@ -4,10 +4,11 @@
 // it says so; several processes share a Redis store instead), while other
 // readers, such as an online backup, may open it at any time.
 //
-// A report is acknowledged only once it is committed: one writer thread
-// commits whatever has gathered while the last commit ran in one
-// transaction (a group commit), and only then answers those reports. Under
-// load a batch holds many reports, so one commit's cost is shared by all.
+// A report is acknowledged only once it is committed: whoever finds no
+// commit running commits, in one transaction, whatever has gathered while
+// the last commit ran (a group commit), and only then are those reports
+// answered. Under load a batch holds many reports, so one commit's cost is
+// shared by all.
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
@@ -66,7 +67,7 @@ struct Board {
     std::unordered_map<std::string, Entry> entries;
     RankTree ranks;
     // The best list as last built; most reports change nothing in it.
-    std::vector<RankedPlayer> top;
+    TopList top;
     size_t topCount = 0;
     bool topValid = false;
 
@@ -106,13 +107,14 @@ struct Board {
         return true;
     }
 
-    const std::vector<RankedPlayer>& Top(size_t count) {
+    const TopList& Top(size_t count) {
         if (!topValid || count != topCount) {
-            top.clear();
-            top.reserve(std::min(count, entries.size()));
-            for (auto it = ranks.begin(); it != ranks.end() && top.size() < count; ++it) {
-                top.push_back(RankedPlayer{entries.at(it->deviceId).name, it->earned});
+            auto list = std::make_shared<std::vector<RankedPlayer>>();
+            list->reserve(std::min(count, entries.size()));
+            for (auto it = ranks.begin(); it != ranks.end() && list->size() < count; ++it) {
+                list->push_back(RankedPlayer{entries.at(it->deviceId).name, it->earned});
             }
+            top = std::move(list);
             topCount = count;
             topValid = true;
         }
@@ -179,6 +181,10 @@ public:
             // In WAL mode NORMAL loses nothing committed when the process
             // dies; FULL also syncs each commit for a power loss.
             Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+            // Checkpoints (which sync the file) run on a thread of their
+            // own, off the commits that answers wait for.
+            Exec("PRAGMA wal_autocheckpoint=0");
+            Exec("PRAGMA cache_size=-65536");
             Exec(
                 "CREATE TABLE IF NOT EXISTS entries ("
                 " season TEXT NOT NULL,"
@@ -207,21 +213,30 @@ public:
             Close();
             throw StoreError("SQLite store " + path + ": " + e.what());
         }
-        writer_ = std::thread([this] { WriteLoop(); });
+        checkpointer_ = std::thread([this] { CheckpointLoop(); });
     }
 
     ~SqliteStore() override {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             stopping_ = true;
+            committed_.wait(lock, [this] { return !committing_; });
+            if (!queue_.empty()) {
+                committing_ = true;  // what a failed write left: one last try
+                lock.unlock();
+                Lead();
+            }
         }
-        wake_.notify_one();
-        writer_.join();
+        checkpointWake_.notify_all();
+        checkpointer_.join();
+        // The last checkpoint folds the WAL back into the file.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         Close();
     }
 
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
         Standing standing;
+        bool lead = false;
         {
             std::unique_lock lock(mutex_);
             if (writeFailed_) {
@@ -258,15 +273,18 @@ public:
             }
             if (standing.status == SubmitStatus::ACCEPTED) {
                 auto shared = std::make_shared<SubmitDone>(std::move(done));
-                Enqueue(Change{Change::UPSERT, report.season, report.deviceId,
+                lead = Enqueue(Change{Change::UPSERT, report.season, report.deviceId,
                                board.entries.at(report.deviceId),
                                [shared, standing = std::move(standing)](std::exception_ptr error) mutable {
                                    (*shared)(error ? Standing{} : std::move(standing), error);
                                }});
-                return;
             }
         }
-        done(std::move(standing), nullptr);
+        if (lead) {
+            Lead();
+        } else if (done) {
+            done(std::move(standing), nullptr);
+        }
     }
 
     Page Top(const std::string& season, int64_t offset, int64_t limit) override {
@@ -319,13 +337,17 @@ public:
 
     bool Remove(const std::string& season, const std::string& deviceId) override {
         std::future<void> written;
+        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             auto board = boards_.find(season);
             if (board == boards_.end() || !board->second.Erase(deviceId)) {
                 return false;
             }
-            written = EnqueueWaited(Change{Change::ERASE, season, deviceId, {}, {}});
+            written = EnqueueWaited(lead, Change{Change::ERASE, season, deviceId, {}, {}});
+        }
+        if (lead) {
+            Lead();
         }
         written.get();
         return true;
@@ -333,6 +355,7 @@ public:
 
     void Ban(const std::string& deviceId, bool banned) override {
         std::future<void> written;
+        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             if (banned) {
@@ -343,7 +366,10 @@ public:
             } else {
                 banned_.erase(deviceId);
             }
-            written = EnqueueWaited(Change{banned ? Change::BAN : Change::UNBAN, {}, deviceId, {}, {}});
+            written = EnqueueWaited(lead, Change{banned ? Change::BAN : Change::UNBAN, {}, deviceId, {}, {}});
+        }
+        if (lead) {
+            Lead();
         }
         written.get();
     }
@@ -351,6 +377,7 @@ public:
     int64_t Reset(const std::string& season) override {
         std::future<void> written;
         int64_t removed = 0;
+        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             auto board = boards_.find(season);
@@ -358,7 +385,10 @@ public:
                 removed = static_cast<int64_t>(board->second.entries.size());
                 boards_.erase(board);
             }
-            written = EnqueueWaited(Change{Change::RESET, season, {}, {}, {}});
+            written = EnqueueWaited(lead, Change{Change::RESET, season, {}, {}, {}});
+        }
+        if (lead) {
+            Lead();
         }
         written.get();
         return removed;
@@ -449,16 +479,21 @@ private:
         }
     }
 
-    // With mutex_ held.
-    void Enqueue(Change change) {
+    // With mutex_ held. True when the caller is to commit (Lead, once it
+    // let go of mutex_): nobody else is committing. Whoever commits takes
+    // everything that gathered meanwhile, so there is no thread to wake
+    // and no time to wait for a batch to fill.
+    bool Enqueue(Change change) {
         queue_.push_back(std::move(change));
         queueDepth_.store(static_cast<int64_t>(queue_.size()));
-        if (queue_.size() == 1) {
-            wake_.notify_one();
+        if (committing_ || writeFailed_) {
+            return false;  // the committer, or the retry, takes it
         }
+        committing_ = true;
+        return true;
     }
 
-    std::future<void> EnqueueWaited(Change change) {
+    std::future<void> EnqueueWaited(bool& lead, Change change) {
         auto promise = std::make_shared<std::promise<void>>();
         std::future<void> future = promise->get_future();
         change.done = [promise](std::exception_ptr error) {
@@ -468,18 +503,49 @@ private:
                 promise->set_value();
             }
         };
-        Enqueue(std::move(change));
+        lead = Enqueue(std::move(change));
         return future;
     }
 
-    void WriteLoop() {
+    // A second connection copies committed pages from the WAL into the file
+    // now and then; it never blocks the writer (PASSIVE), and a reader in
+    // the way only delays it.
+    void CheckpointLoop() {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            spdlog::error("SQLite store {}: no checkpoint connection: {}", path_, db ? sqlite3_errmsg(db) : "");
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, 100);
         std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) {
-                return;  // stopping, nothing left
+        while (!stopping_) {
+            checkpointWake_.wait_for(lock, std::chrono::milliseconds(CHECKPOINT_MS), [this] { return stopping_; });
+            if (stopping_) {
+                break;
             }
-            // Everything that gathered while the last commit ran.
+            if (writeFailed_ && !committing_ && !queue_.empty()) {
+                // A write failed: try again now and then.
+                committing_ = true;
+                lock.unlock();
+                Lead();
+                lock.lock();
+                continue;
+            }
+            lock.unlock();
+            int walFrames = 0;
+            int copied = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close(db);
+    }
+
+    // Commits batches until nothing is left, then gives up the role.
+    void Lead() {
+        std::unique_lock lock(mutex_);
+        while (!queue_.empty()) {
             std::deque<Change> batch;
             batch.swap(queue_);
             queueDepth_.store(0);
@@ -499,20 +565,19 @@ private:
             }
             lock.lock();
             if (failure) {
-                // Memory already holds these changes: write them again
-                // first, and refuse new reports until a write succeeds.
+                // Memory already holds these changes: they are written
+                // again first, and new reports are refused until a write
+                // succeeds (the checkpoint thread retries).
                 writeFailed_ = true;
                 for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
                     queue_.push_front(std::move(*it));
                 }
-                if (stopping_) {
-                    return;
-                }
-                wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping_; });
-                continue;
+                break;
             }
             writeFailed_ = false;
         }
+        committing_ = false;
+        committed_.notify_all();
     }
 
     std::string WriteBatch(const std::deque<Change>& batch) {
@@ -576,13 +641,16 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> upsert_, erase_, eraseDevice_, reset_, ban_, unban_, begin_, commit_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable committed_;
+    bool committing_ = false;
     std::deque<Change> queue_;
     std::atomic<int64_t> queueDepth_{0};
     std::atomic<int64_t> lastBatch_{0};
     bool stopping_ = false;
     bool writeFailed_ = false;
-    std::thread writer_;
+    std::condition_variable checkpointWake_;
+    std::thread checkpointer_;
+    static constexpr int CHECKPOINT_MS = 200;
     std::unordered_map<std::string, Board> boards_;
     std::unordered_set<std::string> banned_;
     RateLimiter limiter_;

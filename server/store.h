@@ -49,9 +49,12 @@ enum class SubmitStatus {
     SIGNATURE_REQUIRED,
 };
 
+// The best list, shared: one list serves every answer until it changes.
+using TopList = std::shared_ptr<const std::vector<RankedPlayer>>;
+
 struct Standing {
     SubmitStatus status = SubmitStatus::ACCEPTED;
-    std::vector<RankedPlayer> top;  // best first
+    TopList top = std::make_shared<const std::vector<RankedPlayer>>();  // best first
     int64_t rank = 0;               // 1-based, of the reporting device
     double lastEarned = 0.0;        // the entry's amount as it stands now
     std::string name;               // the entry's name as it stands now

@@ -161,9 +161,9 @@ TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSi
     {
         auto store = OpenSqliteStore((dir / "board.db").string());
         Standing standing = store->Submit(Report{"dev-b", "Bob", 1.0, 0}, 1e9, 5);
-        ASSERT_EQ(standing.top.size(), 2u);
-        EXPECT_EQ(standing.top[0].name, "Ann");
-        EXPECT_EQ(standing.top[0].earned, 12.5);
+        ASSERT_EQ(standing.top->size(), 2u);
+        EXPECT_EQ(standing.top->at(0).name, "Ann");
+        EXPECT_EQ(standing.top->at(0).earned, 12.5);
     }
     fs::remove_all(dir);
 }

@@ -670,8 +670,8 @@ TEST(LeaderboardStore, SqliteKeepsTheBoardAcrossRestartsAndAllowsOneProcess) {
     auto reopened = OpenSqliteStore(path.string());
     Standing standing = reopened->Submit(Report{"dev-a", "Ann", 40.0, 2000}, 1e9, 10);
     EXPECT_EQ(standing.rank, 2);
-    ASSERT_EQ(standing.top.size(), 2u);
-    EXPECT_EQ(standing.top[0].name, "Bob");
+    ASSERT_EQ(standing.top->size(), 2u);
+    EXPECT_EQ(standing.top->at(0).name, "Bob");
     // The last report survives too: a rise is measured from it.
     EXPECT_EQ(reopened->Submit(Report{"dev-b", "Bob", 1e6, 1500}, 1.0, 10).status, SubmitStatus::RISE_TOO_FAST);
     reopened.reset();
@@ -692,8 +692,8 @@ TEST(LeaderboardStore, RedisStoreCarriesOnWhenRedisHasForgottenItsScripts) {
     redisFree(admin);
     Standing standing = store->Submit(Report{"dev-b", "Bob", 9.0, 2000}, 1e9, 10);
     EXPECT_EQ(standing.rank, 1);
-    ASSERT_EQ(standing.top.size(), 2u);
-    EXPECT_EQ(standing.top[1].name, "Ann");
+    ASSERT_EQ(standing.top->size(), 2u);
+    EXPECT_EQ(standing.top->at(1).name, "Ann");
 }
 
 TEST(LeaderboardStore, BadStoreLocationsAreClearErrors) {
