@@ -254,7 +254,8 @@ int Scenario(const Options& options, const std::vector<std::string>& args) {
         std::vector<int> held;
         int refused = 0;
         int inARow = 0;
-        for (int i = 0; i < n && inARow < 20; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int i = 0; i < n && inARow < 20 && std::chrono::steady_clock::now() < until; ++i) {
             int fd = Connect(host, port);
             if (fd >= 0 && Exchange(fd, PutRequest(options, 700000 + i, 5.0))) {
                 held.push_back(fd);
@@ -267,7 +268,8 @@ int Scenario(const Options& options, const std::vector<std::string>& args) {
                 }
             }
         }
-        std::printf("idle: %zu kept-alive connections held, %d not answered\n", held.size(), refused);
+        // Kept alive: held open, though a service may have closed some since.
+        std::printf("idle: %zu kept-alive connections opened and answered, %d not answered\n", held.size(), refused);
         NewClients(host, port, options, number(2, 1000), number(3, 5), "idle");
         for (int fd : held) {
             close(fd);
@@ -344,6 +346,7 @@ int Scenario(const Options& options, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     std::vector<std::string> scenario;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -278,6 +278,111 @@ TEST(LeaderboardProcess, EveryAcknowledgedReportSurvivesAKill9) {
     EXPECT_EQ(lost, 0);
 }
 
+// A redis-server of a test's own, in its own folder, with the given flags.
+class OwnRedis {
+public:
+    OwnRedis(const fs::path& dir, std::vector<std::string> flags) : dir_(dir), flags_(std::move(flags)) { Start(); }
+    ~OwnRedis() { Stop(SIGKILL); }
+    static bool Installed() { return access("/usr/bin/redis-server", X_OK) == 0; }
+    int port() const { return port_; }
+
+    void Start() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            std::vector<std::string> args{"/usr/bin/redis-server", "--port", std::to_string(port_), "--bind",
+                                          "127.0.0.1", "--dir", dir_.string(), "--save", ""};
+            args.insert(args.end(), flags_.begin(), flags_.end());
+            std::vector<char*> argv;
+            for (std::string& arg : args) {
+                argv.push_back(arg.data());
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        AwaitListening(port_);
+    }
+
+    void Stop(int signal) {
+        if (pid_ > 0) {
+            kill(pid_, signal);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    fs::path dir_;
+    std::vector<std::string> flags_;
+    int port_ = FreeLoopbackPort();
+    pid_t pid_ = -1;
+};
+
+// Redis with AOF, as the README sets it up: what the service acknowledged
+// is there after the service is killed and after Redis restarts.
+TEST(LeaderboardProcess, RedisWithAofKeepsEveryAcknowledgedReportAcrossKillsAndRestarts) {
+    if (!OwnRedis::Installed()) {
+        GTEST_SKIP() << "redis-server is not installed";
+    }
+    ProcessBoard board("redis-aof");
+    OwnRedis redis(board.dir, {"--appendonly", "yes", "--appendfsync", "everysec", "--requirepass", "pw-for-test"});
+    ServiceProcess service({"--settings", (board.dir / "settings.toml").string(), "--store",
+                            "redis://127.0.0.1:" + std::to_string(redis.port()) + "/aof"},
+                           {{"QUOBBEL_LEADERBOARD_REDIS_PASSWORD", "pw-for-test"}});
+    ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+    std::atomic<int> acknowledged{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", board.port);
+            client.set_tcp_nodelay(true);
+            for (int i = 0; i < 250; ++i) {
+                std::string device = "r" + std::to_string(c) + "-" + std::to_string(i);
+                auto result = client.Put(("/leaderboard/1/" + device + "/").c_str(), board.Body(device, i + 1.0),
+                                         "application/json");
+                if (result && result->status == 200) {
+                    ++acknowledged;
+                }
+            }
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    service.Signal(SIGKILL);
+    service.Wait(std::chrono::seconds(5));
+    EXPECT_EQ(acknowledged.load(), 2000) << service.Err();
+    EXPECT_EQ(service.Err().find("pw-for-test"), std::string::npos);
+    redis.Stop(SIGTERM);  // writes the AOF out and stops
+    redis.Start();
+    RedisOptions options;
+    options.port = redis.port();
+    options.prefix = "aof";
+    options.password = "pw-for-test";
+    std::unique_ptr<LeaderboardStore> store;
+    for (int attempt = 0; !store && attempt < 500; ++attempt) {
+        try {
+            store = OpenRedisStore(options);
+        } catch (const StoreError& e) {
+            ASSERT_NE(std::string(e.what()).find("LOADING"), std::string::npos) << e.what();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Size(DEFAULT_SEASON), acknowledged.load());
+    // A wrong password is a clear error that does not repeat it.
+    options.password = "wrong-pw";
+    try {
+        OpenRedisStore(options);
+        ADD_FAILURE() << "a wrong password was taken";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("refused the password"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("wrong-pw"), std::string::npos) << e.what();
+    }
+}
+
 TEST(LeaderboardProcess, SigtermWithSlowClientsConnectedExitsWithinTwoSeconds) {
     ProcessBoard board("sigterm");
     ServiceProcess service(board.Args(), {});

@@ -696,6 +696,23 @@ TEST(LeaderboardStore, RedisStoreCarriesOnWhenRedisHasForgottenItsScripts) {
     EXPECT_EQ(standing.top->at(1).name, "Ann");
 }
 
+// Two processes of one board share one budget per address through Redis.
+TEST(LeaderboardStore, RedisRequestBudgetsAreSharedByEveryProcessOfABoard) {
+    if (!RedisServer::Get().running()) {
+        GTEST_SKIP() << "redis-server is not installed";
+    }
+    const std::string prefix = "budget-" + std::to_string(getpid());
+    auto one = OpenRedisStore("127.0.0.1", RedisServer::Get().port(), prefix);
+    auto two = OpenRedisStore("127.0.0.1", RedisServer::Get().port(), prefix);
+    EXPECT_TRUE(one->AllowRequest("10.1.1.1", 0.001, 2, 0));
+    EXPECT_TRUE(two->AllowRequest("10.1.1.1", 0.001, 2, 0));
+    EXPECT_FALSE(one->AllowRequest("10.1.1.1", 0.001, 2, 0));
+    EXPECT_FALSE(two->AllowRequest("10.1.1.1", 0.001, 2, 0));
+    EXPECT_TRUE(two->AllowRequest("10.1.1.2", 0.001, 2, 0));  // another address
+    auto other = OpenRedisStore("127.0.0.1", RedisServer::Get().port(), prefix + "-other");
+    EXPECT_TRUE(other->AllowRequest("10.1.1.1", 0.001, 2, 0));  // another board
+}
+
 TEST(LeaderboardStore, BadStoreLocationsAreClearErrors) {
     for (const char* location : {"mysql://x", "sqlite:", "redis://:1", "redis://host:99999", "redis://host:12x"}) {
         EXPECT_THROW(OpenStore(location), StoreError) << location;
