@@ -10,9 +10,10 @@
 // Key and suffix come from QUOBBEL_LEADERBOARD_KEY / QUOBBEL_LEADERBOARD_SUFFIX.
 //
 // Scenarios of clients that are not busy (--scenario, after the target):
-//   idle N R S     N kept-alive connections that reported once and stay
-//                  open, then R new clients a second for S seconds, each
-//                  one connection and one PUT: their latency and failures
+//   idle N R S [K] N kept-alive connections that reported once and stay
+//                  open (with K: each reports again every K seconds), then
+//                  R new clients a second for S seconds, each one
+//                  connection and one PUT: their latency and failures
 //   connect N      N connections opened at once, each one PUT: answered,
 //                  failed, and the kernel's listen drops meanwhile
 //   drip N R S     N connections sending a header byte a second, beside R
@@ -268,11 +269,48 @@ int Scenario(const Options& options, const std::vector<std::string>& args) {
                 }
             }
         }
-        // Kept alive: held open, though a service may have closed some since.
         std::printf("idle: %zu kept-alive connections opened and answered, %d not answered\n", held.size(), refused);
+        // With a resend interval the held connections stay in use, as a
+        // game's does: one PUT each that often, on the same connection.
+        const double resend = number(4, 0);
+        std::atomic<bool> stop{false};
+        std::atomic<long> resent{0}, lost{0};
+        std::vector<std::thread> keepers;
+        if (resend > 0) {
+            const int keeperCount = 16;
+            for (int k = 0; k < keeperCount; ++k) {
+                keepers.emplace_back([&, k] {
+                    auto next = std::chrono::steady_clock::now();
+                    while (!stop) {
+                        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(resend));
+                        for (size_t i = k; i < held.size() && !stop; i += keeperCount) {
+                            if (held[i] >= 0 && !Exchange(held[i], PutRequest(options, 700000 + static_cast<int>(i), 5.0))) {
+                                close(held[i]);
+                                held[i] = -1;
+                                ++lost;
+                            } else {
+                                ++resent;
+                            }
+                        }
+                        std::this_thread::sleep_until(next);
+                    }
+                });
+            }
+        }
         NewClients(host, port, options, number(2, 1000), number(3, 5), "idle");
+        stop = true;
+        for (auto& keeper : keepers) {
+            keeper.join();
+        }
+        if (resend > 0) {
+            std::printf("idle: the held connections sent %ld reports meanwhile, %ld connections lost\n", resent.load(),
+                        lost.load());
+        }
         for (int fd : held) {
-            close(fd);
+            if (fd >= 0) {
+                close(fd);
+            }
         }
         return 0;
     }
