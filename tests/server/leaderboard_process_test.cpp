@@ -145,6 +145,19 @@ TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSi
     httplib::Client plain("127.0.0.1", port);
     EXPECT_FALSE(plain.Put("/leaderboard/1/dev-a/", body, "application/json"));
 
+    // A renewed certificate is taken on SIGHUP, for new connections.
+    ASSERT_TRUE(WriteSelfSignedCertificate(dir / "cert.pem", dir / "key.pem"));
+    service.Signal(SIGHUP);
+    for (int i = 0; i < 500 && service.Err().find("settings reloaded") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    httplib::SSLClient renewed("127.0.0.1", port);
+    renewed.set_ca_cert_path((dir / "cert.pem").c_str());
+    renewed.enable_server_certificate_verification(true);
+    auto again = renewed.Put("/leaderboard/1/dev-a/", body, "application/json");
+    ASSERT_TRUE(again) << httplib::to_string(again.error()) << service.Err();
+    EXPECT_EQ(again->status, 200);
+
     service.Signal(SIGTERM);
     EXPECT_EQ(service.Wait(std::chrono::seconds(10)), 0) << service.Err();
     std::string log = service.Out();
