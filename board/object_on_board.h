@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/element.h"
-#include "platform/engine/math.h"
+#include "engine/component.h"
+#include "engine/element.h"
+#include "engine/math.h"
 
 namespace qb {
 

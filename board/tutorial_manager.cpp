@@ -2,7 +2,7 @@
 #include "state/game_context.h"
 
 #include "board/helping_hand.h"
-#include "platform/engine/element.h"
+#include "engine/element.h"
 #include "state/data_manager.h"
 
 namespace qb {

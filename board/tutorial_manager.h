@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 
 namespace qb {
 

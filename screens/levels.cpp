@@ -1,11 +1,11 @@
 #include "screens/levels.h"
 #include "state/game_context.h"
 
-#include "platform/engine/element.h"
+#include "engine/element.h"
 #include "rules/constants.h"
 #include "rules/objects_manager.h"
 #include "rules/utils.h"
-#include "state/data.h"
+#include "record/data.h"
 #include "screens/screen_manager.h"
 #include "screens/ui.h"
 #include "state/data_manager.h"

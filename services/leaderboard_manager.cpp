@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
-#include "platform/ports.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
+#include "engine/ports.h"
 #include "screens/ui.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"

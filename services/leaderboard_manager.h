@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/component.h"
-#include "platform/engine/scene.h"
+#include "engine/component.h"
+#include "engine/scene.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/crypto/crypto.h"
+#include "adapters/crypto/crypto.h"
 
 namespace qb::leaderboard {
 

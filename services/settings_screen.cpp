@@ -1,8 +1,8 @@
 #include "services/settings_screen.h"
 
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
-#include "platform/ports.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
+#include "engine/ports.h"
 #include "services/sound_manager.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"

@@ -1,6 +1,6 @@
 #include "state/rewarded_ad.h"
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ports.h"
+#include "engine/ports.h"
 
 namespace qb {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/script.h"
-#include "platform/engine/particles.h"
+#include "app/play/script.h"
+#include "engine/particles.h"
 #include "rules/utils.h"
 
 namespace qb::test {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "platform/headless/headless_ports.h"
-#include "platform/sdl/sdl_layout.h"
+#include "adapters/headless/headless_ports.h"
+#include "adapters/sdl/sdl_layout.h"
 #include "recorder.h"
 
 namespace qb::test {

@@ -5,7 +5,7 @@
 #include "state/game_context.h"
 #include "income/offline_earning_panel.h"
 #include "rules/utils.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop_ads.h"
-#include "platform/headless/headless_ports.h"
-#include "platform/sdl/sdl_layout.h"
-#include "platform/sdl/sdl_renderer.h"
-#include "platform/sdl/sdl_window.h"
+#include "adapters/desktop/desktop_ads.h"
+#include "adapters/headless/headless_ports.h"
+#include "adapters/sdl/sdl_layout.h"
+#include "adapters/sdl/sdl_renderer.h"
+#include "adapters/sdl/sdl_window.h"
 
 namespace qb {
 namespace {
@@ -353,7 +353,7 @@ TEST(PartialRedraw, LeavesTheSamePixelsAsAWholeRedraw) {
 }  // namespace
 }  // namespace qb
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "income/double_reward_panel.h"
 #include "rules/constants.h"
 #include "state/data_manager.h"

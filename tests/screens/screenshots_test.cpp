@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sdl/sdl_window.h"
+#include "adapters/sdl/sdl_window.h"
 #include "screens_fixture.h"
 
 namespace qb::test {

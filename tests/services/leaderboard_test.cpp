@@ -23,9 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/script.h"
+#include "app/play/script.h"
 #include "harness/harness.h"
-#include "platform/desktop/curl_http_client.h"
+#include "adapters/desktop/curl_http_client.h"
 #include "services/leaderboard_manager.h"
 #include "services/leaderboard_protocol.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/script.h"
+#include "app/play/script.h"
 #include "harness/harness.h"
 
 namespace qb::test {

@@ -23,8 +23,8 @@
 #include "rules/objects_manager.h"
 #include "screens/screen_manager.h"
 #include "state/data_manager.h"
-#include "state/save_json.h"
-#include "state/serializer.h"
+#include "record/save_json.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {
