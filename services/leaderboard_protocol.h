@@ -4,6 +4,7 @@
 // text. The game and the leaderboard service both build on this one module,
 // so the two sides cannot drift apart. No engine, no SDL.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,5 +91,8 @@ std::string EarnedText(double value);
 std::string LeaderboardUri(std::string_view baseAddress);
 
 inline constexpr std::string_view LEADERBOARD_PATH = "leaderboard/1/";
+// The longest name the service keeps, in characters (code points); the name
+// entry takes no more.
+inline constexpr size_t NAME_MAX_LENGTH = 24;
 
 }  // namespace qb::leaderboard

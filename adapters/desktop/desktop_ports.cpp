@@ -84,8 +84,10 @@ SpdLog::~SpdLog() {
     if (logger_) logger_->flush();
 }
 
-void SpdLog::Info(const std::string& line) { logger_->info("{}", line); }
-void SpdLog::Warn(const std::string& line) { logger_->warn("{}", line); }
+// Lines carry text from outside (answers, file names, file contents): one
+// line each in the file and nothing a terminal would act on.
+void SpdLog::Info(const std::string& line) { logger_->info("{}", EscapeForLog(line)); }
+void SpdLog::Warn(const std::string& line) { logger_->warn("{}", EscapeForLog(line)); }
 
 // Analytics -------------------------------------------------------------------------------
 
