@@ -68,6 +68,9 @@ std::string ToSignedAscii(std::string_view utf8);
 // HMAC-SHA1 of input under strKey, both taken as ToSignedAscii bytes, as 40
 // lower-case hexadecimal digits.
 std::string Encode(std::string_view input, std::string_view strKey);
+// Why Encode gives nothing (the signing library cannot be loaded, say);
+// empty when it can sign.
+std::string SigningProblem();
 
 // The text that is signed: name + device id + the number of characters of
 // the earned text + suffix. Only the length of the earned text is covered,
