@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "adapters/desktop/desktop_ports.h"
@@ -90,15 +88,14 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// Copies `from` to `to` and syncs the copy (for folders without hard links).
+// Copies `from` to `to`, a new file, and syncs the copy (for folders
+// without hard links).
 bool CopyAndSync(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string text, why;
+    if (ReadDataFile(from, FilePrefs::MAX_FILE_BYTES, text, why) != FileRead::Read) return false;
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, buffer.str()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     return ok;
 }
