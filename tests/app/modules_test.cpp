@@ -298,13 +298,6 @@ TEST(Modules, WithoutTheHttpModuleAHeadlessRunWarnsOnceAndPlaysOn) {
     EXPECT_TRUE(fs::exists(data.path / "preferences.json"));
 }
 
-// A copy of a built module cut to `bytes` (none: whole).
-void CopyModule(const std::string& name, const fs::path& to, std::optional<uintmax_t> bytes = std::nullopt) {
-    const fs::path from = fs::path(QB_BINARY).parent_path() / ("quobbel-" + name + ".so");
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    if (bytes) fs::resize_file(to, *bytes);
-}
-
 // Where the last loaded part of a built module ends, read from its program
 // headers as readelf shows them.
 uintmax_t LoadedEnd(const fs::path& module) {
@@ -319,6 +312,20 @@ uintmax_t LoadedEnd(const fs::path& module) {
         if (segment.p_type == PT_LOAD) end = std::max<uintmax_t>(end, segment.p_offset + segment.p_filesz);
     }
     return end;
+}
+
+// A copy of a built module cut to `bytes` (none: whole).
+void CopyModule(const std::string& name, const fs::path& to, std::optional<uintmax_t> bytes = std::nullopt) {
+    const fs::path from = fs::path(QB_BINARY).parent_path() / ("quobbel-" + name + ".so");
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    if (bytes) fs::resize_file(to, *bytes);
+}
+
+// A copy of a built module cut in the middle of what the loader maps (a cut
+// past that, into the debugging sections of a debug build, would load).
+void CopyCutModule(const std::string& name, const fs::path& to) {
+    CopyModule(name, to);
+    fs::resize_file(to, LoadedEnd(to) / 2);
 }
 
 TEST(ModuleFolders, TheInstallsLibraryFolderCountsOnlyBesideItsBinFolder) {
@@ -353,7 +360,7 @@ TEST(ModuleFile, OnlyAWholeSharedLibraryOfThisUserIsHandedToTheLoader) {
         std::function<void()> spoil;
         const char* why;
     } cases[] = {
-        {"cut to half", [&] { fs::resize_file(module, size / 2); }, "cut short"},
+        {"cut in the middle of its loaded parts", [&] { fs::resize_file(module, loadedEnd / 2); }, "cut short"},
         {"one byte short of its last loaded part", [&] { fs::resize_file(module, loadedEnd - 1); },
          "cut short"},
         {"only its header", [&] { fs::resize_file(module, 64); }, "program headers are missing"},
@@ -411,8 +418,11 @@ TEST(Modules, ACutShortModuleIsAMessageNeverACrashAndTheHeadlessRunKeepsItsProgr
         fs::path binary = LoneBinary(dir);
         for (const char* other : {"http", "crypto"}) {
             const fs::path module = binary.parent_path() / ("quobbel-" + std::string(other) + ".so");
-            CopyModule(other, module);
-            if (std::string(other) == name) fs::resize_file(module, fs::file_size(module) / 2);
+            if (std::string(other) == name) {
+                CopyCutModule(other, module);
+            } else {
+                CopyModule(other, module);
+            }
         }
         TempDir data;
         qb::test::RunOptions run;
@@ -435,7 +445,7 @@ TEST(Modules, ACutShortModuleIsAMessageNeverACrashAndTheHeadlessRunKeepsItsProgr
 TEST(Modules, ACutShortWindowModuleIsAMessageAndExitOne) {
     TempDir dir;
     fs::path binary = LoneBinary(dir);
-    CopyModule("window", binary.parent_path() / "quobbel-window.so", 8192);
+    CopyCutModule("window", binary.parent_path() / "quobbel-window.so");
     TempDir data;
     qb::test::RunOptions run;
     run.binary = binary.string();
@@ -451,15 +461,17 @@ TEST(Modules, ACutShortSoundModuleLeavesTheWindowPlayingSilent) {
     TempDir dir;
     fs::path binary = LoneBinary(dir);
     CopyModule("window", binary.parent_path() / "quobbel-window.so");
-    CopyModule("audio", binary.parent_path() / "quobbel-audio.so",
-               fs::file_size(fs::path(QB_BINARY).parent_path() / "quobbel-audio.so") / 2);
+    CopyCutModule("audio", binary.parent_path() / "quobbel-audio.so");
     TempDir data;
-    Child game(binary.string(), {"--data-dir", data.path.string(), "--frames", "120"}, OFFSCREEN);
-    game.CloseInput();
-    int code = game.Wait();
-    std::string err = game.Err();
-    if (NoOffscreenDriver(code, err)) GTEST_SKIP() << "SDL has no offscreen driver";
-    EXPECT_EQ(code, 0) << err;
+    qb::test::RunOptions run;
+    run.binary = binary.string();
+    for (const auto& [key, value] : OFFSCREEN) run.env.push_back(key + "=" + value);
+    run.deadlineSeconds = 120;
+    qb::test::Result r = qb::test::RunQuobbel({"--data-dir", data.path.string(), "--frames", "120"}, run);
+    ASSERT_FALSE(r.timedOut) << r.err;
+    const std::string& err = r.err;
+    if (NoOffscreenDriver(r.code, err)) GTEST_SKIP() << "SDL has no offscreen driver";
+    EXPECT_EQ(r.code, 0) << err;
     EXPECT_NE(err.find("No sound: cannot load the audio module"), std::string::npos) << err;
     EXPECT_NE(err.find("cut short"), std::string::npos) << err;
     EXPECT_TRUE(fs::exists(data.path / "preferences.json"));
@@ -483,6 +495,11 @@ TEST(Modules, ADefaultSettingsFileThatIsAPipeDoesNotHoldTheWindowRun) {
 }
 
 TEST(Modules, WithoutProcNoModuleIsLookedForOnTheLibraryPath) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers read their options and run their leak check through
+    // /proc: a run without it fails at exit whatever the game does.
+    GTEST_SKIP() << "the sanitizers need /proc";
+#endif
     TempDir dir, data;
     // What the system loader would find by the bare name: a file that is no
     // library, so that loading it would name it.
