@@ -130,7 +130,12 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
 
     // The daily bonus, announced on the confirmation screen.
     Element* premiumElement = MakeElement(scene, "PremiumManager", parts.canvas, {0, 0, 0}, {0, 0});
-    scene.AddComponent<PremiumManager>(premiumElement)->rewardScreen = rewardScreen;
+    auto* premium = scene.AddComponent<PremiumManager>(premiumElement);
+    premium->rewardScreen = rewardScreen;
+    // It opens on its own at start-up, where the offline income's panel may
+    // be up with its ad offer: it waits for that to be dismissed.
+    premium->panelQueue = parts.panelQueue;
+    if (parts.tutorial != nullptr) parts.tutorial->onFinished.push_back([premium] { premium->CheckDailyBonuses(); });
     parts.rewardScreen = rewardScreen;
 }
 

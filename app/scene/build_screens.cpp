@@ -20,6 +20,7 @@
 #include "engine/camera.h"
 #include "screens/info_panel.h"
 #include "screens/levels.h"
+#include "screens/panel_queue.h"
 #include "screens/screen_manager.h"
 #include "screens/shop.h"
 #include "screens/ui.h"
@@ -358,6 +359,10 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     if (parts.boostPanel) nav->SetPanel("doublereward", parts.boostPanel);
     if (parts.offlinePanel) nav->SetPanel("offline", parts.offlinePanel);
     BuildAnnouncements(scene, canvas, nav, locked);
+
+    Element* queueElement = MakeElement(scene, "PanelQueue", canvas, {0, 0, 0}, {0, 0});
+    parts.panelQueue = scene.AddComponent<PanelQueue>(queueElement);
+    parts.panelQueue->screenManager = nav;
 
     // The info message lies above everything and never takes a tap. Tall
     // enough for three lines: the notice about an unreadable save wraps so.

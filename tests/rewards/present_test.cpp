@@ -2,6 +2,7 @@
 // the daily bonus, played on the real scene.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,96 @@ TEST(DailyBonus, PaysOnceOnAnotherDayOfTheMonth) {
             EXPECT_EQ(*h.Dm().data.lastPremiumRedeemed, c.start.ToStamp());
         }
     }
+}
+
+int GoldenBoxes(Harness& h) {
+    int boxes = h.Dm().data.pendingGoldenBoxes;
+    for (int32_t tier : *h.Dm().data.goldenBoxesOnBoard) boxes += tier != -1 ? 1 : 0;
+    return boxes;
+}
+
+// Back after two hours on a new day: the offline panel and its ad offer come
+// first; the bonus's confirmation waits until that panel is gone, however it
+// goes, and is never closed together with it.
+TEST(DailyBonus, WaitsUntilTheOfflinePanelIsDismissed) {
+    for (const bool withAd : {false, true}) {
+        SCOPED_TRACE(withAd ? "ad taken" : "collected");
+        Harness h(GameAt(2, Day(2026, 3, 5), [](Data& d) {
+            (*d.tiersOwned)[0] = 0;
+            d.lastOnline = "05/03/2026 10:00:00";
+            d.lastPremiumRedeemed = "04/03/2026 09:00:00";
+        }));
+        h.Frames(3);
+        EXPECT_EQ(h.Dm().GetGems(), 40);  // paid at start-up, announced later
+        ASSERT_TRUE(h.Shown("OfflineEarningPanel"));
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        if (withAd) {
+            ASSERT_TRUE(h.ports.ads.ReportLoaded("offlineEarningsMultiply"));
+            ASSERT_TRUE(h.Click("OfflineAdButton"));
+            ASSERT_TRUE(h.ports.ads.ReportShown("offlineEarningsMultiply", AdShowCompletion::Completed));
+            h.Frames(2);
+            // The ad's coins are confirmed first: the bonus still waits.
+            ASSERT_TRUE(h.Shown("RewardScreenPanel"));
+            EXPECT_TRUE(h.Shown("RewardScreenCoinsImage"));
+            ASSERT_TRUE(h.Click("RewardScreenCollectButton"));
+        } else {
+            ASSERT_TRUE(h.Click("OfflineCollectButton"));
+        }
+        h.Frames(1);
+        ASSERT_TRUE(h.Shown("RewardScreenPanel"));
+        EXPECT_TRUE(h.Shown("RewardScreenGemsImage"));
+        EXPECT_EQ(h.TextOf("RewardScreenAmountText"), "20");
+        ASSERT_TRUE(h.Click("RewardScreenCollectButton"));
+        h.Frames(2);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        EXPECT_EQ(h.G().screenManager->ShownPanels(), std::vector<std::string>{});
+    }
+}
+
+// A new player's tutorial runs on the empty board it speaks of: the bonus of
+// the first day is held, stays owed across a quit, and is paid once when the
+// tutorial ends.
+TEST(DailyBonus, HeldThroughTheTutorialAndPaidOnceAtItsEnd) {
+    HarnessOptions first;
+    first.start = Day(2026, 3, 5);
+    std::string save;
+    DateTime closedAt;
+    {
+        Harness h(first);
+        h.Frames(2);
+        EXPECT_EQ(h.Dm().GetGems(), 20);
+        EXPECT_EQ(GoldenBoxes(h), 0);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        EXPECT_FALSE(h.Dm().data.lastPremiumRedeemed.has_value());
+        EXPECT_TRUE(h.ports.log.Contains(PremiumManager::HELD_LOG));
+        h.Wait(30.0);
+        EXPECT_EQ(GoldenBoxes(h), 0);
+        h.Quit();
+        save = h.ports.prefs.GetString(DataManager::SAVE_KEY);
+        closedAt = h.ports.clock.Now();
+    }
+    HarnessOptions next;
+    next.saveText = save;
+    next.start = closedAt.AddSeconds(20.0 * 3600.0);  // the next day, tutorial still on
+    Harness h(next);
+    h.Frames(2);
+    EXPECT_EQ(h.Dm().GetGems(), 20);
+    EXPECT_EQ(GoldenBoxes(h), 0);
+
+    TutorialManager& tutorial = *h.G().boardManager->tutorialManager;
+    while (h.Dm().GetTutorialStage() < TutorialManager::FINAL_STAGE) tutorial.GoToNextStage();
+    EXPECT_EQ(h.Dm().GetGems(), 40);
+    EXPECT_EQ(GoldenBoxes(h), 10);
+    EXPECT_EQ(*h.Dm().data.lastPremiumRedeemed, h.ports.clock.Now().ToStamp());
+    h.Frames(1);
+    EXPECT_TRUE(h.Shown("RewardScreenPanel"));
+    EXPECT_EQ(h.TextOf("RewardScreenAmountText"), "20");
+    ASSERT_TRUE(h.Click("RewardScreenCollectButton"));
+    // Later merges do not pay it again.
+    tutorial.GoToNextStage();
+    h.Frames(2);
+    EXPECT_EQ(h.Dm().GetGems(), 40);
+    EXPECT_FALSE(h.Shown("RewardScreenPanel"));
 }
 
 TEST(PresentScript, TapAndDump) {
