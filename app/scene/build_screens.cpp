@@ -218,11 +218,19 @@ void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
         {"NewFeatureIconTasks", "icon_tasks"},
     };
     for (const auto& icon : ICONS) {
-        Element* e = MakeImage(scene, icon[0], feature.frame, icon[1], {0, -0.3f, 0},
-                               {4.0f, 4.0f});
+        Element* e = MakeImage(scene, icon[0], feature.frame, icon[1], {0, 0.75f, 0},
+                               {3.2f, 3.2f});
         e->SetActive(false);
         featureScreen->featureIcons.push_back(e);
     }
+    featureScreen->screenManager = nav;
+    featureScreen->descriptionTxt = MakeText(scene, "NewFeatureDescription", feature.frame, "",
+                                             {0, -1.75f, 0}, {7.6f, 1.2f}, 40.0f, TextAlign::Center,
+                                             false, Palette::DIM_TEXT);
+    Element* go = MakeButton(scene, "NewFeatureGoButton", feature.frame, "button", {0, -3.45f, 0},
+                             {4.8f, 1.3f}, [featureScreen] { featureScreen->GoToFeature(); });
+    SetLabel(go, "", 46.0f, TextAlign::Center, true);
+    featureScreen->goButton = go;
     scene.AddComponent<HiddenHook>(feature.panel)->onHidden = [locked] {
         locked->RefreshAlertVisibility();
     };
