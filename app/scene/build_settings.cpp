@@ -88,13 +88,13 @@ void BuildSettingsAndSound(Scene& scene, SceneParts& parts) {
 
     const float linksY = nameY - 2.0f;
     settings->privacyButton =
-        MakeLabelledButton(scene, p.frame, "SettingsPrivacyButton", "Privacy policy", {-2.15f, linksY, 0},
+        MakeLabelledButton(scene, p.frame, "SettingsPrivacyButton", "PRIVACY POLICY", {-2.15f, linksY, 0},
                            {4.0f, 1.2f}, [settings] { settings->OpenPrivacy(); });
     settings->termsButton =
-        MakeLabelledButton(scene, p.frame, "SettingsTermsButton", "Terms of service", {2.15f, linksY, 0},
+        MakeLabelledButton(scene, p.frame, "SettingsTermsButton", "TERMS OF SERVICE", {2.15f, linksY, 0},
                            {4.0f, 1.2f}, [settings] { settings->OpenTerms(); });
     settings->feedbackButton =
-        MakeLabelledButton(scene, p.frame, "SettingsFeedbackButton", "Send feedback", {0, linksY - 1.5f, 0},
+        MakeLabelledButton(scene, p.frame, "SettingsFeedbackButton", "SEND FEEDBACK", {0, linksY - 1.5f, 0},
                            {8.3f, 1.2f}, [settings] { settings->SendEmailFeedback(); });
 
     const float footY = -FRAME_SIZE.y / 2.0f + 0.7f;

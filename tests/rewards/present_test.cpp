@@ -152,6 +152,7 @@ TEST(PresentPanel, TooFewGemsAndTheAdFlow) {
     ASSERT_EQ(h.ports.ads.shows.size(), 1u);
     // A skipped ad and another feature's completion grant nothing.
     h.ports.ads.ReportShown("presentReward", AdShowCompletion::Skipped);
+    EXPECT_EQ(h.TextOf("InfoText"), "The ad was closed early: no reward");
     h.ports.ads.ReportShown("dailyRewardDouble", AdShowCompletion::Completed);
     EXPECT_EQ(h.Dm().data.pendingGoldenBoxes, 0);
     EXPECT_EQ(h.Dm().GetTodayAdsWatched(), 0);
