@@ -46,7 +46,8 @@ Switch* MakeSwitchRow(Scene& scene, Element* frame, const std::string& name, con
 Element* MakeLabelledButton(Scene& scene, Element* frame, const std::string& name, const std::string& label,
                             Vec3 pos, Vec2 size, std::function<void()> onClick) {
     Element* button = MakeButton(scene, name, frame, "button", pos, size, std::move(onClick));
-    MakeText(scene, name + "Label", button, label, {0, 0.05f, 0}, {size.x - 0.2f, size.y}, 36.0f,
+    // One line: a long label is drawn smaller rather than wrapped.
+    MakeText(scene, name + "Label", button, label, {0, 0.05f, 0}, {size.x - 0.3f, 0.75f}, 36.0f,
              TextAlign::Center, true);
     return button;
 }
