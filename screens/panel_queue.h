@@ -18,15 +18,21 @@ class PanelQueue : public Component {
 public:
     ScreenManager* screenManager = nullptr;
 
-    // `open` opens its panel; it runs on the first frame on which no panel
-    // is shown, in the order they were queued, one a frame.
+    // `open` opens its panel once no panel has been shown for
+    // SETTLE_SECONDS, counted from the call at the earliest, in the order
+    // they were queued, one at a time.
     void Enqueue(std::function<void()> open);
     void Update(float dt) override;
 
     size_t Waiting() const { return waiting_.size(); }
 
+    // Longer than a merge waits before it announces a new phone, so a queued
+    // panel never opens just before that announcement and is closed with it.
+    static constexpr float SETTLE_SECONDS = 1.0f;
+
 private:
     std::deque<std::function<void()>> waiting_;
+    float clearSeconds_ = 0.0f;
 };
 
 }  // namespace qb

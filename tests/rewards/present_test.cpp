@@ -15,6 +15,7 @@
 #include "rewards/reward_screen.h"
 #include "rewards_fixture.h"
 #include "rules/utils.h"
+#include "screens/panel_queue.h"
 #include "screens/screen_manager.h"
 
 namespace qb::test {
@@ -219,7 +220,7 @@ TEST(RewardScreen, ShowsGemsPlainAndCoinsWithAPlus) {
 
 TEST(RewardScreen, HoldsTheGemsBackUntilItCloses) {
     Harness h(GameAt(2, Day(2026, 3, 5)));  // the daily bonus pays 20 at start-up
-    h.Frames(1);
+    h.Wait(PanelQueue::SETTLE_SECONDS + 0.1);
     EXPECT_EQ(h.Dm().GetGems(), 40);
     EXPECT_TRUE(h.Shown("RewardScreenPanel"));
     h.Wait(3.0);
@@ -246,7 +247,7 @@ TEST(DailyBonus, PaysOnceOnAnotherDayOfTheMonth) {
     for (const BonusCase& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(GameAt(2, c.start, [&](Data& d) { d.lastPremiumRedeemed = c.lastBonus; }));
-        h.Frames(1);
+        h.Wait(PanelQueue::SETTLE_SECONDS + 0.1);
         EXPECT_EQ(h.Dm().GetGems(), c.pays ? 40 : 20);
         // Golden boxes still to place plus those the board has placed.
         int boxes = h.Dm().data.pendingGoldenBoxes;
@@ -277,7 +278,7 @@ TEST(DailyBonus, WaitsUntilTheOfflinePanelIsDismissed) {
             d.lastOnline = "05/03/2026 10:00:00";
             d.lastPremiumRedeemed = "04/03/2026 09:00:00";
         }));
-        h.Frames(3);
+        h.Wait(3.0);
         EXPECT_EQ(h.Dm().GetGems(), 40);  // paid at start-up, announced later
         ASSERT_TRUE(h.Shown("OfflineEarningPanel"));
         EXPECT_FALSE(h.Shown("RewardScreenPanel"));
@@ -293,7 +294,9 @@ TEST(DailyBonus, WaitsUntilTheOfflinePanelIsDismissed) {
         } else {
             ASSERT_TRUE(h.Click("OfflineCollectButton"));
         }
-        h.Frames(1);
+        h.Wait(PanelQueue::SETTLE_SECONDS - 0.1);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        h.Wait(0.2);
         ASSERT_TRUE(h.Shown("RewardScreenPanel"));
         EXPECT_TRUE(h.Shown("RewardScreenGemsImage"));
         EXPECT_EQ(h.TextOf("RewardScreenAmountText"), "20");
@@ -334,17 +337,48 @@ TEST(DailyBonus, HeldThroughTheTutorialAndPaidOnceAtItsEnd) {
     EXPECT_EQ(h.Dm().GetGems(), 20);
     EXPECT_EQ(GoldenBoxes(h), 0);
 
-    TutorialManager& tutorial = *h.G().boardManager->tutorialManager;
-    while (h.Dm().GetTutorialStage() < TutorialManager::FINAL_STAGE) tutorial.GoToNextStage();
+    // The tutorial as a new player plays it: buy two, merge; buy two, merge;
+    // merge the two results.
+    auto mergeAPair = [&h] {
+        const std::vector<int32_t>& tiers = *h.Dm().data.tiersOwned;
+        for (int a = 0; a < 12; ++a) {
+            for (int b = a + 1; b < 12; ++b) {
+                if (tiers[a] != -1 && tiers[a] == tiers[b]) {
+                    ASSERT_TRUE(h.Drag(a, b));
+                    h.Wait(1.0);
+                    // A new highest phone is announced: the player goes on.
+                    if (h.Shown("NewObjectPanel")) ASSERT_TRUE(h.Click("NewObjectContinueButton"));
+                    h.Frames(1);
+                    return;
+                }
+            }
+        }
+        FAIL() << "no pair to merge";
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(h.Click("MainBuyButton"));
+        ASSERT_TRUE(h.Click("MainBuyButton"));
+        h.Frames(1);
+        mergeAPair();
+        EXPECT_EQ(h.Dm().GetGems(), 20);
+        EXPECT_EQ(GoldenBoxes(h), 0);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+    }
+    EXPECT_EQ(h.Dm().GetTutorialStage(), 2);
+    // The last merge makes a new highest phone: its announcement comes
+    // first, the bonus once that is dismissed.
+    mergeAPair();
+    EXPECT_EQ(h.Dm().GetTutorialStage(), TutorialManager::FINAL_STAGE);
     EXPECT_EQ(h.Dm().GetGems(), 40);
     EXPECT_EQ(GoldenBoxes(h), 10);
-    EXPECT_EQ(*h.Dm().data.lastPremiumRedeemed, h.ports.clock.Now().ToStamp());
-    h.Frames(1);
+    ASSERT_TRUE(h.Dm().data.lastPremiumRedeemed.has_value());
+    EXPECT_TRUE(SameDay(*DateTime::ParseStamp(*h.Dm().data.lastPremiumRedeemed), h.ports.clock.Now()));
+    h.Wait(PanelQueue::SETTLE_SECONDS + 0.1);
     EXPECT_TRUE(h.Shown("RewardScreenPanel"));
     EXPECT_EQ(h.TextOf("RewardScreenAmountText"), "20");
     ASSERT_TRUE(h.Click("RewardScreenCollectButton"));
     // Later merges do not pay it again.
-    tutorial.GoToNextStage();
+    h.G().boardManager->tutorialManager->GoToNextStage();
     h.Frames(2);
     EXPECT_EQ(h.Dm().GetGems(), 40);
     EXPECT_FALSE(h.Shown("RewardScreenPanel"));

@@ -176,7 +176,7 @@ TEST_F(Screenshots, DailyBonusWaitsForTheOfflinePanel) {
     d.lastOnline = "01/03/2026 10:35:20";
     d.lastPremiumRedeemed = "28/02/2026 09:00:00";
     Shoot("daily_bonus_waiting.png", With(d), nullptr);
-    Shoot("daily_bonus_after_offline.png", With(d), [](Harness& h) { h.Click("OfflineCollectButton"); });
+    Shoot("daily_bonus_after_offline.png", With(d), [](Harness& h) { h.Click("OfflineCollectButton"); }, 120);
 }
 
 // A new player on any day but the 1st: the tutorial's board, empty of the
