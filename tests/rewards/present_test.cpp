@@ -10,6 +10,7 @@
 #include "board/tutorial_manager.h"
 #include "income/earnings_manager.h"
 #include "engine/animator.h"
+#include "engine/camera.h"
 #include "engine/element.h"
 #include "rewards/present.h"
 #include "rewards/reward_screen.h"
@@ -305,6 +306,32 @@ TEST(DailyBonus, WaitsUntilTheOfflinePanelIsDismissed) {
         EXPECT_FALSE(h.Shown("RewardScreenPanel"));
         EXPECT_EQ(h.G().screenManager->ShownPanels(), std::vector<std::string>{});
     }
+}
+
+// Back from a pause with the present's offer open: the offline panel comes
+// over it and takes the taps, so claiming the present cannot close it
+// unseen; once it is collected the offer is still there.
+TEST(DailyBonus, TheOfflinePanelComesOverAnOpenOffer) {
+    Harness h(GameAt(2, Day(2026, 3, 1), [](Data& d) { (*d.tiersOwned)[0] = 0; }));
+    Present(h).StartFloating();
+    ASSERT_TRUE(h.Click("FloatingPresent"));
+    ASSERT_TRUE(h.Shown("PresentRewardPanel"));
+    h.Pause();
+    h.MoveClock(2 * 3600.0);
+    h.Resume();
+    h.Frames(1);
+    ASSERT_TRUE(h.Shown("OfflineEarningPanel"));
+    const Camera& cam = h.scene->MainCamera();
+    const Vec2 claim = cam.WorldToScreenPoint(h.Find("PresentRewardGemsButton")->WorldPosition());
+    const Element* hit = h.scene->HitTest(claim);
+    ASSERT_NE(hit, nullptr);
+    bool onOffline = false;
+    for (const Element* e = hit; e != nullptr; e = e->Parent()) onOffline |= e == h.Find("OfflineEarningPanel");
+    EXPECT_TRUE(onOffline) << hit->name;
+    ASSERT_TRUE(h.Click("OfflineCollectButton"));
+    h.Frames(1);
+    EXPECT_FALSE(h.Shown("OfflineEarningPanel"));
+    EXPECT_TRUE(h.Shown("PresentRewardPanel"));
 }
 
 // A new player's tutorial runs on the empty board it speaks of: the bonus of
