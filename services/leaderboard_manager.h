@@ -13,12 +13,13 @@
 namespace qb {
 
 class Element;
+class LeaderboardManager;
 struct HttpResponse;
 
 // On the leaderboard screen: tells the manager the screen opened.
 class LeaderboardScreen : public Component {
 public:
-    class LeaderboardManager* manager = nullptr;
+    LeaderboardManager* manager = nullptr;
     void OnEnable() override;
 };
 

@@ -135,7 +135,10 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     // It opens on its own at start-up, where the offline income's panel may
     // be up with its ad offer: it waits for that to be dismissed.
     premium->panelQueue = parts.panelQueue;
-    if (parts.tutorial != nullptr) parts.tutorial->onFinished.push_back([premium] { premium->CheckDailyBonuses(); });
+    // A bonus held while the tutorial ran is paid as it ends.
+    if (parts.tutorial != nullptr) {
+        parts.tutorial->onFinished.push_back([premium] { premium->CheckDailyBonuses(); });
+    }
     parts.rewardScreen = rewardScreen;
 }
 
