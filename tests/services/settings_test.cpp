@@ -167,6 +167,21 @@ TEST(SettingsScreen, TheNameEntryTakesAsManyCharactersAsTheLeaderboardKeeps) {
     EXPECT_EQ(h.Dm().GetUsername(), std::string(23, 'a') + "b");
 }
 
+TEST(SettingsScreen, ALongerNameKeptFromBeforeTheLimitIsCutWhenTheEntryShowsIt) {
+    std::string save;
+    {
+        Harness first;
+        first.Dm().UpdateUsername(std::string(30, 'y'));
+        first.Quit();
+        save = first.ports.prefs.GetString(DataManager::SAVE_KEY);
+    }
+    Harness h(HarnessOptions{.saveText = save});
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(30, 'y')) << "loading keeps it";
+    OpenSettings(h);
+    EXPECT_EQ(h.TextOf("SettingsNameInput"), std::string(24, 'y'));
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(24, 'y')) << "the entry's text is the name from then on";
+}
+
 TEST(SettingsScreen, FeedbackMailCarriesTheEscapedSubjectAndTheVersion) {
     Harness h(Unbooted());
     h.ports.settings.values[settings::FEEDBACK_ADDRESS] = "feedback@example.org";
