@@ -373,6 +373,33 @@ TEST(FileSettingsFaults, AFileOfManyMistakesNamesTheFirstFewAndCountsTheRest) {
     EXPECT_EQ(settings.Get(settings::LEADERBOARD_SUFFIX), "wxyz") << "the good settings still count";
 }
 
+// Appended files --------------------------------------------------------------------
+
+TEST(AppendedFilesFaults, APlantedLogOrAnalyticsFileIsLeftAloneAndNeverWaitedOn) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"pipe", [](const fs::path& f) { MakeFifo(f); }},
+        {"link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "elsewhere", f); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        c.plant(dir.path / "quobbel.log");
+        c.plant(dir.path / FileAnalytics::FILE_NAME);
+        int code = InChild([&] {
+            SpdLog log(dir.path);  // says on stderr that there is no log file
+            RecordingLog recorded;
+            FileAnalytics analytics(dir.path, &recorded);
+            analytics.CustomEvent("level_complete", {});
+            return recorded.Contains("Analytics: cannot append to") ? 0 : 2;
+        });
+        EXPECT_EQ(code, 0) << c.name << " (-1: it waited on the pipe)";
+        EXPECT_FALSE(fs::exists(dir.path / "elsewhere")) << c.name;
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir.path / "quobbel.log"))) << c.name;
+    }
+}
+
 // The log ------------------------------------------------------------------------------
 
 TEST(EscapeForLog, TextFromOutsideStaysOnItsLineAndCommandsNothing) {
