@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/element.h"
+#include "engine/element.h"
 
 namespace qb {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/animator.h"
+#include "engine/animator.h"
 
 namespace qb {
 

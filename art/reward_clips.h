@@ -2,7 +2,7 @@
 
 // Animation clips of the rewards: the floating present's bob.
 
-#include "platform/engine/animator.h"
+#include "engine/animator.h"
 
 namespace qb {
 

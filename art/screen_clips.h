@@ -2,7 +2,7 @@
 
 // Animation clips of the screens: the info message's rise and fade.
 
-#include "platform/engine/animator.h"
+#include "engine/animator.h"
 
 namespace qb {
 

@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "income/earnings_manager.h"
-#include "platform/headless/headless_ports.h"
+#include "adapters/headless/headless_ports.h"
 #include "rules/utils.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "app/game_scene.h"
-#include "app/headless_driver.h"
-#include "app/simulator.h"
+#include "app/scene/game_scene.h"
+#include "app/play/headless_driver.h"
+#include "app/sim/simulator.h"
 #include "board/board_manager.h"
-#include "platform/headless/headless_ports.h"
+#include "adapters/headless/headless_ports.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
+#include "engine/component.h"
+#include "engine/math.h"
 
 namespace qb {
 

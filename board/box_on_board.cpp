@@ -2,8 +2,8 @@
 #include "state/game_context.h"
 
 #include "board/board_manager.h"
-#include "platform/engine/animator.h"
-#include "platform/engine/element.h"
+#include "engine/animator.h"
+#include "engine/element.h"
 
 namespace qb {
 

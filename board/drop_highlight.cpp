@@ -2,7 +2,7 @@
 
 #include "board/board_manager.h"
 #include "board/object_on_board.h"
-#include "platform/engine/element_helpers.h"
+#include "engine/element_helpers.h"
 #include "state/game_context.h"
 
 namespace qb {

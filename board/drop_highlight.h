@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/element.h"
+#include "engine/component.h"
+#include "engine/element.h"
 
 namespace qb {
 

@@ -2,8 +2,8 @@
 
 #include "board/board_manager.h"
 #include "board/object_on_board.h"
-#include "platform/engine/element.h"
-#include "platform/engine/scene.h"
+#include "engine/element.h"
+#include "engine/scene.h"
 
 namespace qb {
 

@@ -5,7 +5,7 @@
 
 #include "board/board_manager.h"
 #include "board/object_on_board.h"
-#include "platform/engine/scene.h"
+#include "engine/scene.h"
 #include "state/game_context.h"
 
 namespace qb {

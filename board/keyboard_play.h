@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/element.h"
-#include "platform/engine/keys.h"
+#include "engine/component.h"
+#include "engine/element.h"
+#include "engine/keys.h"
 
 namespace qb {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "board/board_manager.h"
-#include "platform/engine/animator.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/element_helpers.h"
-#include "platform/engine/particles.h"
-#include "platform/engine/scene.h"
+#include "engine/animator.h"
+#include "engine/camera.h"
+#include "engine/element_helpers.h"
+#include "engine/particles.h"
+#include "engine/scene.h"
 #include "rules/constants.h"
 #include "rules/objects_manager.h"
 #include "rules/utils.h"
@@ -139,7 +139,7 @@ void ObjectOnBoard::SetMergeImages(int32_t tierPar) {
 void ObjectOnBoard::EnableMergeImages(bool enable) { SetShown(MergeHolder(), enable); }
 
 void ObjectOnBoard::OnBeginDrag(Vec2 screenPoint) {
-    canvas->drawOrder = DRAW_ORDER_DRAGGED;
+    canvas->drawOrder = draggedDrawOrder;
     isBeingDragged = true;
     // A view still gliding home from the last drop would fight the finger.
     if (Scene* scene = GetScene()) scene->StopGlide(GetElement());

@@ -2,7 +2,7 @@
 #include "state/game_context.h"
 
 #include "board/helping_hand.h"
-#include "platform/engine/element.h"
+#include "engine/element.h"
 #include "state/data_manager.h"
 
 namespace qb {
@@ -38,7 +38,14 @@ void TutorialManager::GoToNextStage() {
     RefreshStage();
     const int stage = Game(*this).dataManager->GetTutorialStage();
     if (stage == 2 && helpingHand != nullptr) helpingHand->SetTutorialHand();
-    if (stage == FINAL_STAGE) SetActiveScripts(true);
+    if (stage == FINAL_STAGE) {
+        SetActiveScripts(true);
+        // A copy: a callback may add another.
+        std::vector<std::function<void()>> finished = onFinished;
+        for (const auto& f : finished) {
+            if (f) f();
+        }
+    }
 }
 
 void TutorialManager::RefreshStage() {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "board/box_on_board.h"
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
 
 namespace qb {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/component.h"
+#include "engine/animator.h"
+#include "engine/component.h"
 
 namespace qb {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 
 namespace qb {
 

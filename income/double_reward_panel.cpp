@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "income/income_support.h"
-#include "platform/engine/element.h"
+#include "engine/element.h"
 #include "rules/constants.h"
 #include "rules/utils.h"
 #include "screens/screen_manager.h"

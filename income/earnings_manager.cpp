@@ -5,8 +5,8 @@
 
 #include "income/income_support.h"
 #include "income/offline_earning_panel.h"
-#include "platform/engine/element.h"
-#include "platform/engine/scene.h"
+#include "engine/element.h"
+#include "engine/scene.h"
 #include "rules/constants.h"
 #include "rules/utils.h"
 #include "state/data_manager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "screens/screen_manager.h"
 
 namespace qb {

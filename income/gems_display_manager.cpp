@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "income/income_support.h"
-#include "platform/engine/element.h"
-#include "platform/engine/scene.h"
+#include "engine/element.h"
+#include "engine/scene.h"
 #include "state/data_manager.h"
 
 namespace qb {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "screens/screen_manager.h"
 #include "state/game_links.h"
 

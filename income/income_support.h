@@ -6,9 +6,9 @@
 #include <charconv>
 #include <string>
 
-#include "platform/engine/element_helpers.h"
+#include "engine/element_helpers.h"
 #include "state/game_context.h"
-#include "platform/ports.h"
+#include "engine/ports.h"
 #include "state/game_links.h"
 
 namespace qb::income {

@@ -3,7 +3,7 @@
 
 #include "income/earnings_manager.h"
 #include "income/income_support.h"
-#include "platform/engine/element.h"
+#include "engine/element.h"
 #include "rules/constants.h"
 #include "rules/utils.h"
 #include "screens/screen_manager.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/ports.h"
+#include "engine/component.h"
+#include "engine/ports.h"
 #include "state/game_links.h"
 #include "state/rewarded_ad.h"
 

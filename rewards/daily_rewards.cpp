@@ -1,7 +1,7 @@
 #include "rewards/daily_rewards.h"
 
-#include "platform/engine/element.h"
-#include "platform/ports.h"
+#include "engine/element.h"
+#include "engine/ports.h"
 #include "rules/constants.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"

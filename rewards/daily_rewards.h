@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "state/game_links.h"
 #include "state/rewarded_ad.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "state/game_links.h"
 #include "state/rewarded_ad.h"
 

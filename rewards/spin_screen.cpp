@@ -5,9 +5,9 @@
 #include <string>
 
 #include "income/earnings_manager.h"
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
-#include "platform/ports.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
+#include "engine/ports.h"
 #include "rules/utils.h"
 #include "screens/screen_manager.h"
 #include "state/data_manager.h"

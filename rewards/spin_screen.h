@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "rewards/spin_reward.h"
 #include "state/game_links.h"
 #include "state/rewarded_ad.h"

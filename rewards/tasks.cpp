@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
 #include "rules/constants.h"
 #include "screens/banner.h"
 #include "screens/ui.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/scene.h"
+#include "engine/component.h"
+#include "engine/scene.h"
 #include "state/game_links.h"
 
 namespace qb {

@@ -1,7 +1,7 @@
 #include "rules/objects_manager.h"
 #include "state/game_context.h"
 
-#include "platform/engine/scene.h"
+#include "engine/scene.h"
 
 namespace qb {
 

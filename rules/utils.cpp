@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rules/constants.h"
-#include "state/data.h"
+#include "record/data.h"
 
 namespace qb {
 namespace {

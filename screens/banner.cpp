@@ -1,6 +1,6 @@
 #include "screens/banner.h"
 
-#include "platform/engine/element_helpers.h"
+#include "engine/element_helpers.h"
 
 namespace qb {
 

@@ -1,10 +1,10 @@
 #include "screens/info_panel.h"
 #include "state/game_context.h"
 
-#include "platform/engine/animator.h"
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
-#include "platform/ports.h"
+#include "engine/animator.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
+#include "engine/ports.h"
 #include "state/data_manager.h"
 
 namespace qb {

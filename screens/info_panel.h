@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "state/game_links.h"
 
 namespace qb {

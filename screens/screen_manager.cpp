@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/engine/element.h"
-#include "platform/engine/scene.h"
+#include "engine/element.h"
+#include "engine/scene.h"
 #include "rules/constants.h"
 #include "screens/info_panel.h"
 #include "state/data_manager.h"

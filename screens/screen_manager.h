@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "engine/component.h"
 #include "state/game_links.h"
 
 namespace qb {

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "board/board_manager.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/element.h"
+#include "engine/camera.h"
+#include "engine/element.h"
 #include "rules/objects_manager.h"
 #include "rules/utils.h"
 #include "screens/ui.h"

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
-#include "platform/engine/list_widgets.h"
+#include "engine/component.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
+#include "engine/list_widgets.h"
 
 namespace qb {
 

@@ -1,6 +1,6 @@
 #include "services/initialize_ads_script.h"
 
-#include "platform/ports.h"
+#include "engine/ports.h"
 
 namespace qb {
 

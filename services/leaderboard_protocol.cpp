@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/crypto/crypto.h"
+#include "adapters/crypto/crypto.h"
 
 namespace qb::leaderboard {
 
@@ -284,6 +284,12 @@ std::string Encode(std::string_view input, std::string_view strKey) {
         hex.push_back(HEX[byte & 0x0F]);
     }
     return hex;
+}
+
+std::string SigningProblem() {
+    std::string why;
+    if (!crypto::Hmac(crypto::Digest::Sha1, "k", "", why).empty()) return std::string();
+    return why.empty() ? std::string("no signature was made") : why;
 }
 
 std::string SigningText(std::string_view uid, std::string_view name, std::string_view earned,

@@ -1,7 +1,7 @@
 #include "services/notification_manager.h"
 
 #include "income/earnings_manager.h"
-#include "platform/ports.h"
+#include "engine/ports.h"
 #include "rules/utils.h"
 
 namespace qb {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/datetime.h"
-#include "platform/engine/component.h"
+#include "engine/datetime.h"
+#include "engine/component.h"
 
 namespace qb {
 

@@ -1,8 +1,8 @@
 #include "services/settings_screen.h"
 
-#include "platform/engine/element.h"
-#include "platform/engine/element_helpers.h"
-#include "platform/ports.h"
+#include "engine/element.h"
+#include "engine/element_helpers.h"
+#include "engine/ports.h"
 #include "services/sound_manager.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
@@ -59,8 +59,26 @@ std::string SettingsScreen::Version() const {
     return device != nullptr ? device->AppVersion() : std::string(ProjectVersion());
 }
 
+std::string SettingsScreen::SettingText(const char* setting) const {
+    Settings* settings = GetPorts().settings;
+    return settings != nullptr ? settings->GetString(setting) : std::string();
+}
+
+void SettingsScreen::ShowLinkButtons() {
+    const bool privacy = !SettingText(settings::PRIVACY_LINK).empty();
+    const bool terms = !SettingText(settings::TERMS_LINK).empty();
+    SetShown(privacyButton, privacy);
+    SetShown(termsButton, terms);
+    SetShown(feedbackButton, !FeedbackLink().empty());
+    if (privacy != terms) {
+        Element* lone = privacy ? privacyButton : termsButton;
+        if (lone != nullptr) lone->localPosition.x = 0.0f;
+    }
+}
+
 void SettingsScreen::Start() {
     SetText(versionText, Version());
+    ShowLinkButtons();
     DataManager* dm = Game(*this).dataManager;
     if (dm == nullptr) return;
     if (soundSwitch) soundSwitch->SetButtonState(dm->data.soundOn);

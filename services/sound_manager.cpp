@@ -1,6 +1,6 @@
 #include "services/sound_manager.h"
 
-#include "platform/ports.h"
+#include "engine/ports.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine/component.h"
-#include "platform/ports.h"
+#include "engine/component.h"
+#include "engine/ports.h"
 #include "rules/objects_manager.h"
 #include "state/game_context.h"
 #include "state/record_repair.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb {
 

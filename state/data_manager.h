@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "platform/datetime.h"
-#include "platform/engine/component.h"
-#include "state/data.h"
+#include "engine/datetime.h"
+#include "engine/component.h"
+#include "record/data.h"
 
 namespace qb {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/scene.h"
+#include "engine/component.h"
+#include "engine/scene.h"
 #include "state/game_links.h"
 
 namespace qb {

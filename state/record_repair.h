@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "state/data.h"
+#include "record/data.h"
 
 namespace qb {
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/headless_driver.h"
+#include "app/play/headless_driver.h"
 #include "state/game_context.h"
-#include "app/script.h"
+#include "app/play/script.h"
 #include "harness/harness.h"
 #include "state/data_manager.h"
 

@@ -17,10 +17,10 @@
 #include "board/object_on_board.h"
 #include "board/tutorial_manager.h"
 #include "harness/harness.h"
-#include "platform/engine/animator.h"
+#include "engine/animator.h"
 #include "state/data_manager.h"
 #include "state/game_links.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/script.h"
+#include "app/play/script.h"
 #include "board/keyboard_play.h"
 #include "screens/screen_manager.h"
 

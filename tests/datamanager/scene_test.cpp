@@ -4,7 +4,7 @@
 #include "state/game_context.h"
 #include "rules/objects_manager.h"
 #include "state/data_manager.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

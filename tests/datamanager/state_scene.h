@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/scene.h"
-#include "platform/headless/headless_ports.h"
+#include "engine/scene.h"
+#include "adapters/headless/headless_ports.h"
 #include "rules/objects_manager.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 

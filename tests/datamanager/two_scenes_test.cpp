@@ -8,7 +8,7 @@
 #include "rules/utils.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

@@ -20,11 +20,11 @@
 #include "board/board_manager.h"
 #include "harness/harness.h"
 #include "harness/process.h"
-#include "platform/sdl/sdl_layout.h"
-#include "platform/sdl/sdl_window.h"
+#include "adapters/sdl/sdl_layout.h"
+#include "adapters/sdl/sdl_window.h"
 #include "screen_compare.h"
 #include "screens/screen_manager.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

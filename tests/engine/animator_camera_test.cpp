@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/scene.h"
-#include "platform/headless/headless_ports.h"
+#include "engine/scene.h"
+#include "adapters/headless/headless_ports.h"
 
 namespace qb::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/headless/headless_ports.h"
+#include "adapters/headless/headless_ports.h"
 
 namespace qb::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/headless/headless_ports.h"
+#include "adapters/headless/headless_ports.h"
 #include "recorder.h"
 
 namespace qb::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_ports.h"
+#include "adapters/headless/headless_ports.h"
 #include "recorder.h"
 
 namespace qb::test {

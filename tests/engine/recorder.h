@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/scene.h"
+#include "engine/scene.h"
 
 namespace qb::test {
 

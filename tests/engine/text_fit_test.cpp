@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/text_fit.h"
+#include "engine/text_fit.h"
 
 namespace qb {
 namespace {

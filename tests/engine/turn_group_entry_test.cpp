@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "platform/headless/headless_ports.h"
-#include "platform/sdl/sdl_layout.h"
+#include "adapters/headless/headless_ports.h"
+#include "adapters/sdl/sdl_layout.h"
 #include "recorder.h"
 
 namespace qb::test {
@@ -181,6 +181,42 @@ TEST_F(TextEntryTest, FocusMovesWithTapsAndLeavesOnAPressElsewhereOrWhenHidden) 
     scene.Destroy(first);
     scene.Step(0.0f);
     EXPECT_EQ(scene.FocusedTextEntry(), nullptr) << "no focus left on a destroyed entry";
+}
+
+TEST_F(TextEntryTest, SelectAllMakesTypingReplaceAndDeleteEmptyUntilTheFocusMoves) {
+    Element* name = MakeEntry("Name", {0, 2, 0});
+    Element* other = MakeEntry("Other", {0, -2, 0});
+    name->textEntry->maxLength = 3;
+    scene.SelectAllInFocused();  // nothing has the focus: nothing happens
+    Tap(scene, Screen(0, 2));
+    scene.SelectAllInFocused();  // an empty text: nothing to select
+    EXPECT_FALSE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("Zoë");
+    scene.SelectAllInFocused();
+    EXPECT_TRUE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("Annabel");  // replaces, cut to the limit
+    EXPECT_FALSE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("x");  // appended again, but the limit is reached
+    scene.SelectAllInFocused();
+    scene.DeleteBackInFocused();
+    EXPECT_EQ(name->textEntry->value, "");
+    EXPECT_EQ(changes, (std::vector<std::string>{"Name=Zoë", "Name=Ann", "Name="}));
+
+    // A selection ends with the focus, and with a change made by name.
+    changes.clear();
+    scene.TypeIntoFocused("Al");
+    scene.SelectAllInFocused();
+    Tap(scene, Screen(0, -2));
+    EXPECT_FALSE(name->textEntry->allSelected);
+    Tap(scene, Screen(0, 2));
+    scene.TypeIntoFocused("i");
+    EXPECT_EQ(name->textEntry->value, "Ali");
+    scene.SelectAllInFocused();
+    EXPECT_TRUE(scene.TypeText("Name", "Bo"));
+    EXPECT_FALSE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("b");
+    EXPECT_EQ(name->textEntry->value, "Bob");
+    EXPECT_EQ(other->textEntry->value, "");
 }
 
 TEST_F(TextEntryTest, TypeTextReplacesByNameAndRefusesWhatCannotBeTyped) {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "harness/process.h"
-#include "platform/desktop/desktop_ports.h"
-#include "state/data.h"
-#include "state/save_json.h"
-#include "state/serializer.h"
+#include "adapters/desktop/desktop_ports.h"
+#include "record/data.h"
+#include "record/save_json.h"
+#include "record/serializer.h"
 
 extern char** environ;
 

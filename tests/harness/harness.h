@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/game_scene.h"
-#include "app/headless_driver.h"
-#include "platform/headless/headless_ports.h"
+#include "app/scene/game_scene.h"
+#include "app/play/headless_driver.h"
+#include "adapters/headless/headless_ports.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
 

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "state/data_fields.h"
-#include "state/serializer.h"
+#include "record/data_fields.h"
+#include "record/serializer.h"
 
 namespace qb {
 namespace {

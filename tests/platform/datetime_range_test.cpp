@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/datetime.h"
+#include "engine/datetime.h"
 
 namespace qb {
 namespace {

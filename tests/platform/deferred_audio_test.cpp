@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop/deferred_audio.h"
-#include "platform/headless/headless_ports.h"
+#include "adapters/desktop/deferred_audio.h"
+#include "adapters/headless/headless_ports.h"
 
 namespace qb {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop_ads.h"
+#include "adapters/desktop/desktop_ads.h"
 
 namespace qb {
 namespace {

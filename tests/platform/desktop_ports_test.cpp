@@ -11,8 +11,8 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/desktop/desktop_ports.h"
-#include "platform/headless/headless_ports.h"
+#include "adapters/desktop/desktop_ports.h"
+#include "adapters/headless/headless_ports.h"
 
 namespace qb {
 namespace {

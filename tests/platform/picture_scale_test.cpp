@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "art/paint/pictures.h"
-#include "platform/sdl/sdl_layout.h"
+#include "adapters/sdl/sdl_layout.h"
 
 namespace qb {
 namespace {

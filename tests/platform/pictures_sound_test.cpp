@@ -9,9 +9,9 @@
 #include <set>
 
 #include "art/paint/pictures.h"
-#include "platform/headless/headless_ports.h"
-#include "platform/sdl/sdl_window.h"
-#include "platform/sdl/synth.h"
+#include "adapters/headless/headless_ports.h"
+#include "adapters/sdl/sdl_window.h"
+#include "adapters/sdl/synth.h"
 
 namespace qb {
 namespace {

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <set>
 
-#include "app/game_scene.h"
-#include "platform/headless/headless_ports.h"
-#include "platform/sdl/sdl_layout.h"
-#include "platform/sdl/sdl_window.h"
+#include "app/scene/game_scene.h"
+#include "adapters/headless/headless_ports.h"
+#include "adapters/sdl/sdl_layout.h"
+#include "adapters/sdl/sdl_window.h"
 
 namespace qb {
 namespace {

@@ -13,10 +13,10 @@
 #include "art/paint/reward_wheel_pictures.h"
 #include "art/wheel_layout.h"
 #include "harness/harness.h"
-#include "platform/sdl/sdl_layout.h"
+#include "adapters/sdl/sdl_layout.h"
 #include "rewards/spin_screen.h"
 #include "screens/screen_manager.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb {
 namespace {

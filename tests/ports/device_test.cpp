@@ -6,8 +6,8 @@
 
 #include <regex>
 
-#include "platform/desktop/desktop_device.h"
-#include "platform/headless/headless_ports.h"
+#include "adapters/desktop/desktop_device.h"
+#include "adapters/headless/headless_ports.h"
 #include "ports_fixture.h"
 
 namespace qb::test {

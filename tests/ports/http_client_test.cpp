@@ -15,8 +15,8 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/desktop/curl_http_client.h"
-#include "platform/headless/headless_ports.h"
+#include "adapters/desktop/curl_http_client.h"
+#include "adapters/headless/headless_ports.h"
 #include "ports_fixture.h"
 
 namespace qb::test {

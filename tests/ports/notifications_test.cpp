@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop/file_notifications.h"
-#include "platform/headless/headless_ports.h"
+#include "adapters/desktop/file_notifications.h"
+#include "adapters/headless/headless_ports.h"
 #include "ports_fixture.h"
 
 namespace qb::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
-#include "platform/desktop/desktop_ports.h"
+#include "adapters/desktop/desktop_ports.h"
 #include "ports_fixture.h"
 
 namespace qb::test {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/element.h"
+#include "engine/element.h"
 #include "rewards/daily_rewards.h"
 #include "rewards_fixture.h"
 #include "screens/screen_manager.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/script.h"
+#include "app/play/script.h"
 #include "harness/harness.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/script.h"
+#include "app/play/script.h"
 #include "harness/harness.h"
-#include "state/data.h"
-#include "state/serializer.h"
+#include "record/data.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 

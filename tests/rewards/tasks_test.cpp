@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
-#include "platform/engine/element.h"
-#include "platform/engine/list_widgets.h"
+#include "engine/element.h"
+#include "engine/list_widgets.h"
 #include "rewards/tasks.h"
 #include "screens/screen_manager.h"
 #include "state/data_manager.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

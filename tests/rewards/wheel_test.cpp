@@ -14,12 +14,12 @@
 #include "art/wheel_layout.h"
 #include "harness/harness.h"
 #include "income/earnings_manager.h"
-#include "platform/engine/element.h"
+#include "engine/element.h"
 #include "rewards/spin_screen.h"
 #include "rules/utils.h"
 #include "screens/screen_manager.h"
 #include "state/data_manager.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "state/data.h"
+#include "record/data.h"
 
 namespace qb::test {
 

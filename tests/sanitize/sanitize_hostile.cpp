@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "state/save_json.h"
-#include "state/serializer.h"
+#include "record/save_json.h"
+#include "record/serializer.h"
 #include "tests/state/save_streams.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "income/earnings_manager.h"
 #include "state/game_context.h"
 #include "income/gems_display_manager.h"
-#include "platform/engine/animator.h"
+#include "engine/animator.h"
 #include "screens_fixture.h"
 
 namespace qb::test {

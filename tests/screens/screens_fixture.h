@@ -14,7 +14,7 @@
 #include "screens/screen_manager.h"
 #include "screens/shop.h"
 #include "state/data_manager.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 

@@ -1,6 +1,6 @@
 #include <sstream>
 
-#include "app/script.h"
+#include "app/play/script.h"
 #include "state/game_context.h"
 #include "rules/constants.h"
 #include "screens_fixture.h"

@@ -3,8 +3,8 @@
 // announcement title) fit by shrinking, with no cut and no overflow.
 #include "screens_fixture.h"
 
-#include "platform/engine/text_fit.h"
-#include "platform/sdl/sdl_layout.h"
+#include "engine/text_fit.h"
+#include "adapters/sdl/sdl_layout.h"
 #include "screens/levels.h"
 
 namespace qb::test {

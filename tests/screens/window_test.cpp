@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_layout.h"
+#include "adapters/sdl/sdl_layout.h"
 #include "state/game_context.h"
-#include "platform/sdl/sdl_window.h"
+#include "adapters/sdl/sdl_window.h"
 #include "screens_fixture.h"
 
 namespace qb::test {

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "income/earnings_manager.h"
-#include "platform/desktop/file_notifications.h"
+#include "adapters/desktop/file_notifications.h"
 #include "rules/utils.h"
 #include "services/notification_manager.h"
 

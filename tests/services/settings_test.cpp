@@ -148,6 +148,40 @@ TEST(SettingsScreen, EveryChangeOfTheNameIsStoredAsTypedEmptyIncluded) {
     EXPECT_TRUE(h.Dm().data.username.has_value());
 }
 
+TEST(SettingsScreen, TheNameEntryTakesAsManyCharactersAsTheLeaderboardKeeps) {
+    Harness h;
+    OpenSettings(h);
+    // 24 characters of two, three and four bytes, then more.
+    std::string name;
+    for (int i = 0; i < 8; ++i) name += "\xC3\xAB\xE2\x82\xAC\xF0\x9F\x93\xB1";  // ë € and a phone
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", name + "Zoe"));
+    EXPECT_EQ(h.Dm().GetUsername(), name) << "cut after 24 characters, not 24 bytes";
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", std::string(20000, 'x')));
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(24, 'x'));
+
+    // Typed key by key, the entry stops at the limit too.
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", std::string(23, 'a')));
+    h.scene->FocusTextEntry(h.Find("SettingsNameInput"));
+    h.scene->TypeIntoFocused("b");
+    h.scene->TypeIntoFocused("c");
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(23, 'a') + "b");
+}
+
+TEST(SettingsScreen, ALongerNameKeptFromBeforeTheLimitIsCutWhenTheEntryShowsIt) {
+    std::string save;
+    {
+        Harness first;
+        first.Dm().UpdateUsername(std::string(30, 'y'));
+        first.Quit();
+        save = first.ports.prefs.GetString(DataManager::SAVE_KEY);
+    }
+    Harness h(HarnessOptions{.saveText = save});
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(30, 'y')) << "loading keeps it";
+    OpenSettings(h);
+    EXPECT_EQ(h.TextOf("SettingsNameInput"), std::string(24, 'y'));
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(24, 'y')) << "the entry's text is the name from then on";
+}
+
 TEST(SettingsScreen, FeedbackMailCarriesTheEscapedSubjectAndTheVersion) {
     Harness h(Unbooted());
     h.ports.settings.values[settings::FEEDBACK_ADDRESS] = "feedback@example.org";
@@ -166,11 +200,49 @@ TEST(SettingsScreen, FeedbackMailCarriesTheEscapedSubjectAndTheVersion) {
     EXPECT_EQ(h.ports.device.openedLinks[2], "https://example.org/terms");
 }
 
-TEST(SettingsScreen, WithoutAddressesNothingOpensAndTheLogSaysWhy) {
+// A button that could open nothing is not shown; a lone policy button
+// stands in the middle.
+TEST(SettingsScreen, OnlyTheLinksThatAreSetHaveButtons) {
+    struct Case {
+        const char* privacy;
+        const char* terms;
+        const char* feedback;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"https://example.org/privacy", "", ""},
+        {"", "https://example.org/terms", "me@example.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.privacy) + "|" + c.terms + "|" + c.feedback);
+        Harness h(Unbooted());
+        h.ports.settings.values[settings::PRIVACY_LINK] = c.privacy;
+        h.ports.settings.values[settings::TERMS_LINK] = c.terms;
+        h.ports.settings.values[settings::FEEDBACK_ADDRESS] = c.feedback;
+        h.Boot();
+        OpenSettings(h);
+        EXPECT_EQ(h.Shown("SettingsPrivacyButton"), *c.privacy != 0);
+        EXPECT_EQ(h.Shown("SettingsTermsButton"), *c.terms != 0);
+        EXPECT_EQ(h.Shown("SettingsFeedbackButton"), *c.feedback != 0);
+        EXPECT_EQ(h.Click("SettingsPrivacyButton"), *c.privacy != 0);
+        EXPECT_EQ(h.Click("SettingsTermsButton"), *c.terms != 0);
+        EXPECT_EQ(h.Click("SettingsFeedbackButton"), *c.feedback != 0);
+        const size_t set = (*c.privacy != 0) + (*c.terms != 0) + (*c.feedback != 0);
+        EXPECT_EQ(h.ports.device.openedLinks.size(), set);
+        for (const char* lone : {"SettingsPrivacyButton", "SettingsTermsButton"}) {
+            if (h.Shown(lone) && (*c.privacy != 0) != (*c.terms != 0)) {
+                EXPECT_EQ(h.Find(lone)->localPosition.x, 0.0f) << lone;
+            }
+        }
+    }
+}
+
+TEST(SettingsScreen, WithoutAddressesAStrayCallOpensNothingAndTheLogSaysWhy) {
     Harness h;
     OpenSettings(h);
-    ASSERT_TRUE(h.Click("SettingsFeedbackButton"));
-    ASSERT_TRUE(h.Click("SettingsPrivacyButton"));
+    SettingsScreen& screen = *h.scene->FindComponent<SettingsScreen>();
+    screen.SendEmailFeedback();
+    screen.OpenPrivacy();
     EXPECT_TRUE(h.ports.device.openedLinks.empty());
     EXPECT_TRUE(h.ports.log.Contains("No feedback address set"));
     EXPECT_TRUE(h.ports.log.Contains("No privacy-policy page set"));

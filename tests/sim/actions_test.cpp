@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/actions.h"
+#include "app/play/actions.h"
 #include "board/board_manager.h"
 #include "harness/harness.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 namespace qb::test {
 namespace {

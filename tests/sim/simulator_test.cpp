@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/game_scene.h"
-#include "app/headless_driver.h"
-#include "app/script.h"
-#include "app/simulator.h"
-#include "platform/headless/headless_ports.h"
+#include "app/scene/game_scene.h"
+#include "app/play/headless_driver.h"
+#include "app/play/script.h"
+#include "app/sim/simulator.h"
+#include "adapters/headless/headless_ports.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "state/serializer.h"
+#include "record/serializer.h"
 #include "tests/state/save_streams.h"
 
 namespace qb {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "state/data_fields.h"
-#include "state/save_json.h"
+#include "record/data_fields.h"
+#include "record/save_json.h"
 #include "tests/state/save_streams.h"
 
 namespace qb {

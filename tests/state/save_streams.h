@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "state/data.h"
-#include "state/nrbf_writer.h"
-#include "state/serializer.h"
+#include "record/data.h"
+#include "record/nrbf_writer.h"
+#include "record/serializer.h"
 
 #ifndef QB_FIXTURES_DIR
 #error "QB_FIXTURES_DIR must name tests/fixtures"

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/save_tool.h"
+#include "app/tools/save_tool.h"
 #include "harness/process.h"
-#include "platform/desktop/desktop_ports.h"
-#include "state/save_json.h"
-#include "state/serializer.h"
+#include "adapters/desktop/desktop_ports.h"
+#include "record/save_json.h"
+#include "record/serializer.h"
 #include "tests/state/save_streams.h"
 
 namespace qb {

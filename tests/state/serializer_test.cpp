@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/headless/headless_ports.h"
-#include "state/data_fields.h"
-#include "state/nrbf_reader.h"
-#include "state/serializer.h"
+#include "adapters/headless/headless_ports.h"
+#include "record/data_fields.h"
+#include "record/nrbf_reader.h"
+#include "record/serializer.h"
 #include "tests/state/save_streams.h"
 
 namespace qb {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "state/save_json.h"
+#include "record/save_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qb;

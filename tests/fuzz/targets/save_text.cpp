@@ -6,7 +6,7 @@
 #include <string>
 
 #include "state/record_repair.h"
-#include "state/serializer.h"
+#include "record/serializer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qb;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/script.h"
-#include "platform/datetime.h"
+#include "app/play/script.h"
+#include "engine/datetime.h"
 
 namespace qb {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/desktop/file_settings.h"
+#include "adapters/desktop/file_settings.h"
 
 namespace {
 

@@ -1,0 +1,866 @@
+#include "adapters/sdl/sdl_renderer.h"
+
+#include "engine/text_fit.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <unordered_map>
+
+#include "art/paint/pictures.h"
+
+namespace qb {
+
+namespace {
+
+constexpr float PI_F = 3.14159265f;
+constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
+constexpr size_t MAX_OPEN_FONTS = 48;
+
+// Font files through fontconfig: the first family that resolves to a file.
+std::string MatchFontFile(bool bold) {
+    if (!FcInit()) return {};
+    for (const char* family : {"DejaVu Sans", "sans-serif"}) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+        if (!pattern) continue;
+        if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        std::string file;
+        FcChar8* path = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+            file = reinterpret_cast<const char*>(path);
+        }
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+        if (!file.empty()) return file;
+    }
+    return {};
+}
+
+}  // namespace
+
+FontFiles FindFontFiles() { return FontFiles{MatchFontFile(false), MatchFontFile(true)}; }
+
+namespace {
+
+TTF_Font* OpenGameFont(const FontFiles& files, int pixelSize, bool bold) {
+    const std::string& file = bold && !files.bold.empty() ? files.bold : files.regular;
+    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (font && bold && (files.bold.empty() || files.bold == files.regular)) {
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);  // no bold face: let the font embolden
+    }
+    return font;
+}
+
+int WidestWord(TTF_Font* font, const std::string& text);
+
+using FontSource = std::function<TTF_Font*(int pixelSize, bool bold)>;
+
+// The text's pixels, white (coloured when drawn, so one texture serves every
+// colour); nothing when it cannot be rendered. The request's own font must
+// be there.
+SDL_Surface* MakeTextSurface(const TextRequest& r, const FontSource& fontFor) {
+    TTF_Font* font = fontFor(r.pixelSize, r.bold);
+    if (!font) return nullptr;
+    if (r.singleLine) {
+        auto measure = [&fontFor, bold = r.bold](const std::string& s, float px) {
+            TTF_Font* f = fontFor(std::max(4, static_cast<int>(px)), bold);
+            int w = 0, h = 0;
+            if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
+            return static_cast<float>(w);
+        };
+        // An entry shows the end of what is typed, where the caret is.
+        FittedLine fitted = FitTextLine(r.value, static_cast<float>(r.pixelSize), r.rectW, r.minFontScale, measure,
+                                        r.entry);
+        if (TTF_Font* smaller = fontFor(std::max(4, static_cast<int>(fitted.fontPx)), r.bold)) font = smaller;
+        return TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});
+    }
+    // Words are never broken: a word wider than the rectangle makes the
+    // whole text smaller instead (down to half its size).
+    if (r.wrap > 0) {
+        int widest = WidestWord(font, r.value);
+        if (widest > r.wrap) {
+            int fitted = std::max(r.pixelSize / 2, r.pixelSize * r.wrap / widest);
+            if (TTF_Font* smaller = fontFor(std::max(4, fitted), r.bold)) font = smaller;
+        }
+    }
+    int align = r.align == static_cast<int>(TextAlign::Left)    ? TTF_WRAPPED_ALIGN_LEFT
+                : r.align == static_cast<int>(TextAlign::Right) ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                : TTF_WRAPPED_ALIGN_CENTER;
+    TTF_SetFontWrappedAlign(font, align);
+    return TTF_RenderUTF8_Blended_Wrapped(font, r.value.c_str(), SDL_Color{255, 255, 255, 255},
+                                          static_cast<Uint32>(r.wrap));
+}
+
+}  // namespace
+
+std::optional<TextRequest> TextRequestFor(const Element& e, const Placement& place, const Letterbox& box) {
+    if (!e.text) return std::nullopt;
+    const Text& text = *e.text;
+    TextRequest r;
+    // An entry shows what was typed, with a caret while typing; its own text
+    // is the hint shown while it is empty.
+    r.value = text.value;
+    if (e.textEntry && (e.textEntry->focused || !e.textEntry->value.empty())) {
+        // A selected text is shown marked, without the caret.
+        const bool caret = e.textEntry->focused && !e.textEntry->allSelected;
+        r.value = e.textEntry->value + (caret ? "|" : "");
+    }
+    if (r.value.empty()) return std::nullopt;
+    r.pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
+    if (r.pixelSize < 4) return std::nullopt;
+    r.pixelSize = std::min(r.pixelSize, 512);
+    r.bold = text.bold;
+    r.align = static_cast<int>(text.align);
+    r.singleLine = text.singleLine;
+    r.rectW = place.width * box.scale;
+    r.minFontScale = text.minFontScale;
+    r.entry = e.textEntry.has_value();
+    // Labels keep to one line in the rectangle (a negative width in the key);
+    // running text wraps inside it, unless it is too narrow to hold a word.
+    if (text.singleLine) {
+        r.wrap = -1 - static_cast<int>(r.rectW);
+    } else if (r.rectW >= r.pixelSize * 2.0f) {
+        r.wrap = static_cast<int>(r.rectW);
+    }
+    return r;
+}
+
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests) {
+    PreparedTexts p;
+    p.files = FindFontFiles();
+    p.ttf = TTF_Init() == 0;
+    if (!p.ttf) p.ttfError = TTF_GetError();
+    if (!p.ttf || p.files.regular.empty()) return p;
+    FontSource fontFor = [&p](int pixelSize, bool bold) {
+        auto key = std::make_pair(pixelSize, bold);
+        auto it = p.fonts.find(key);
+        if (it != p.fonts.end()) return it->second;
+        TTF_Font* font = OpenGameFont(p.files, pixelSize, bold);
+        if (font) p.fonts[key] = font;  // a failure is left for the renderer to report
+        return font;
+    };
+    for (const TextRequest& r : requests) {
+        const TextKey key = KeyOf(r);
+        if (p.surfaces.count(key) != 0 || !fontFor(r.pixelSize, r.bold)) continue;
+        if (SDL_Surface* surface = MakeTextSurface(r, fontFor)) p.surfaces.emplace(key, surface);
+    }
+    return p;
+}
+
+PreparedTexts::~PreparedTexts() {
+    for (auto& [key, surface] : surfaces) SDL_FreeSurface(surface);
+    for (auto& [key, font] : fonts) TTF_CloseFont(font);
+}
+
+namespace {
+
+SDL_Rect OuterRect(const SDL_FRect& r) {
+    int x0 = static_cast<int>(std::floor(r.x));
+    int y0 = static_cast<int>(std::floor(r.y));
+    int x1 = static_cast<int>(std::ceil(r.x + r.w));
+    int y1 = static_cast<int>(std::ceil(r.y + r.h));
+    return SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); }
+
+// Cheap, fixed per-particle variation so a burst looks the same every frame.
+float Jitter(int i, int salt) {
+    uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(salt) * 40503u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFF) / 65535.0f;
+}
+
+int WidestWord(TTF_Font* font, const std::string& text) {
+    int widest = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(font, text.substr(start, end - start).c_str(), &w, &h) == 0) {
+                widest = std::max(widest, w);
+            }
+        }
+        start = end + 1;
+    }
+    return widest;
+}
+
+}  // namespace
+
+PicturePainter::PicturePainter(std::vector<std::string> first, std::vector<std::string> rest) {
+    uncapped_ = first.size();
+    ids_ = std::move(first);
+    for (std::string& id : rest) {
+        if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(std::move(id));
+    }
+    for (const std::string& id : ids_) state_[id] = State::Queued;
+    // The first frame waits for its pictures: more than one painter when
+    // the machine has a core to spare beside the one starting SDL.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::clamp<size_t>(cores - 1, 1, MAX_WORKERS);
+    for (size_t w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
+}
+
+void PicturePainter::Work() {
+    for (;;) {
+        std::string id;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            // Skipped: pictures the renderer has claimed to paint itself.
+            while (next_ < ids_.size() && state_[ids_[next_]] != State::Queued) ++next_;
+            changed_.wait(lock, [this] {
+                return stop_ || next_ >= ids_.size() || next_ < uncapped_ || done_.size() + painting_ < MAX_AHEAD;
+            });
+            while (next_ < ids_.size() && state_[ids_[next_]] != State::Queued) ++next_;
+            if (stop_ || next_ >= ids_.size()) return;
+            id = ids_[next_++];
+            state_[id] = State::Painting;
+            ++painting_;
+        }
+        paint::Picture painted = paint::PaintPicture(id);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.emplace(id, std::move(painted));
+            state_[id] = State::Done;
+            --painting_;
+        }
+        changed_.notify_all();
+    }
+}
+
+PicturePainter::~PicturePainter() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
+}
+
+std::optional<paint::Picture> PicturePainter::Take(const std::string& id) {
+    std::optional<paint::Picture> picture;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto state = state_.find(id);
+        if (state == state_.end()) return std::nullopt;
+        // Being painted: waiting is quicker than painting it again.
+        changed_.wait(lock, [&] { return stop_ || state->second != State::Painting; });
+        if (state->second == State::Queued) {
+            state->second = State::Claimed;  // the caller paints it now
+            return std::nullopt;
+        }
+        auto it = done_.find(id);
+        if (it == done_.end()) return std::nullopt;
+        picture = std::move(it->second);
+        done_.erase(it);
+        state->second = State::Claimed;
+    }
+    changed_.notify_all();
+    return picture;
+}
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable, std::optional<FontFiles> fonts)
+    : renderer_(renderer), log_(log), textAvailable_(textAvailable) {
+    if (textAvailable_) {
+        if (!fonts) fonts = FindFontFiles();
+        fontFile_ = fonts->regular;
+        boldFontFile_ = fonts->bold;
+        if (fontFile_.empty()) {
+            log_.Warn("No font found through fontconfig; texts are not drawn");
+            textAvailable_ = false;
+        }
+    }
+}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+    for (auto& [key, surface] : premade_) SDL_FreeSurface(surface);
+    for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
+    for (auto& [id, picture] : pictures_) {
+        if (picture.texture) SDL_DestroyTexture(picture.texture);
+    }
+    for (auto& [key, font] : fonts_) {
+        if (font) TTF_CloseFont(font);
+    }
+}
+
+void SceneRenderer::PaintCommonPictures() {
+    for (const std::string& id : paint::CommonPictureIds()) PictureFor(id);
+}
+
+bool SceneRenderer::PaintOneCommonPicture() {
+    static const std::vector<std::string> ids = paint::CommonPictureIds();
+    for (const std::string& id : ids) {
+        if (pictures_.count(id) == 0) {
+            PictureFor(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+Letterbox SceneRenderer::CurrentLetterbox() const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return Letterbox{};
+    return Letterbox::Fit(static_cast<float>(w), static_cast<float>(h));
+}
+
+const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
+    auto it = pictures_.find(id);
+    if (it != pictures_.end()) return it->second;
+    // The painter works ahead for the first window's density only.
+    std::optional<paint::Picture> ahead = painter_ && paintScale_ == 1 ? painter_->Take(id) : std::nullopt;
+    paint::Picture painted = ahead ? std::move(*ahead) : paint::PaintPicture(id, paintScale_);
+    Picture picture;
+    picture.width = painted.width;
+    picture.height = painted.height;
+    picture.slice = painted.slice;
+    picture.scale = std::max(1, painted.scale);
+    picture.opaque = !painted.argb.empty() &&
+                     std::all_of(painted.argb.begin(), painted.argb.end(), [](uint32_t px) { return (px >> 24) == 0xFF; });
+    picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                        painted.width, painted.height);
+    if (picture.texture) {
+        SDL_UpdateTexture(picture.texture, nullptr, painted.argb.data(), painted.width * 4);
+        SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+    } else {
+        log_.Warn("Picture \"" + id + "\" cannot be made into a texture: " + SDL_GetError());
+    }
+    return pictures_.emplace(id, picture).first->second;
+}
+
+TTF_Font* SceneRenderer::FontFor(int pixelSize, bool bold) {
+    auto key = std::make_pair(pixelSize, bold);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* font = OpenGameFont(FontFiles{fontFile_, boldFontFile_}, pixelSize, bold);
+    if (!font) {
+        const std::string& file = bold && !boldFontFile_.empty() ? boldFontFile_ : fontFile_;
+        if (!fontWarned_) log_.Warn("Font " + file + " cannot be opened: " + TTF_GetError());
+        fontWarned_ = true;
+    }
+    fonts_[key] = font;
+    return font;
+}
+
+void SceneRenderer::Adopt(PreparedTexts&& prepared) {
+    for (auto& [key, font] : prepared.fonts) {
+        if (!fonts_.emplace(key, font).second) TTF_CloseFont(font);
+    }
+    for (auto& [key, surface] : prepared.surfaces) {
+        if (!premade_.emplace(key, surface).second) SDL_FreeSurface(surface);
+    }
+    prepared.fonts.clear();
+    prepared.surfaces.clear();
+}
+
+void SceneRenderer::SetClip(const SDL_Rect* rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(renderer_, &region_);
+        return;
+    }
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(rect, &region_, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
+    SDL_RenderSetClipRect(renderer_, &clipped);
+}
+
+void SceneRenderer::DropPictures() {
+    for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
+    sized_.clear();
+    sizedAsked_.clear();
+    for (auto& [id, picture] : pictures_) {
+        if (picture.texture) SDL_DestroyTexture(picture.texture);
+    }
+    pictures_.clear();
+}
+
+bool SceneRenderer::BeginFrame(const Letterbox& box) {
+    // A window made larger or denser gets its pictures painted again with
+    // more pixels, instead of stretching the ones painted for the first size.
+    const int scale = PictureScaleFor(box.scale);
+    if (scale != paintScale_) {
+        DropPictures();
+        paintScale_ = scale;
+        drawnValid_ = false;
+    }
+    viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
+                         static_cast<int>(std::lround(Camera::REFERENCE_WIDTH * box.scale)),
+                         static_cast<int>(std::lround(Camera::REFERENCE_HEIGHT * box.scale))};
+    region_ = viewport_;
+    int w = 0, h = 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    if (canvas_ && (w != canvasW_ || h != canvasH_)) {
+        SDL_DestroyTexture(canvas_);
+        canvas_ = nullptr;
+        drawnValid_ = false;
+    }
+    if (!canvas_ && targetsWork_ && w > 0 && h > 0) {
+        canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        canvasW_ = w;
+        canvasH_ = h;
+        drawnValid_ = false;
+    }
+    if (!canvas_ || SDL_SetRenderTarget(renderer_, canvas_) != 0) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        drawnValid_ = false;
+        return false;
+    }
+    return true;
+}
+
+void SceneRenderer::Show() {
+    if (!canvas_ || SDL_GetRenderTarget(renderer_) != canvas_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+}
+
+void SceneRenderer::DrawItem(const Element& e, const Placement& place, const Letterbox& box) {
+    if (place.opacity > 0.0f) {
+        if (e.image) DrawImage(e, place, box);
+        if (e.text) DrawText(e, place, box);
+    }
+    if (e.particles && e.particles->Alive()) DrawParticles(e, place, box);
+}
+
+namespace {
+// The axis-aligned box around a rectangle turned about its centre, whole pixels.
+SDL_Rect TurnedBox(Vec2 centre, float w, float h, float degrees) {
+    float rad = degrees * PI_F / 180.0f;
+    float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    float hw = (w * c + h * s) / 2.0f, hh = (w * s + h * c) / 2.0f;
+    return OuterRect(SDL_FRect{centre.x - hw, centre.y - hh, hw * 2.0f, hh * 2.0f});
+}
+
+void Grow(SDL_Rect& into, const SDL_Rect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    if (into.w <= 0 || into.h <= 0) {
+        into = r;
+        return;
+    }
+    SDL_Rect u;
+    SDL_UnionRect(&into, &r, &u);
+    into = u;
+}
+}  // namespace
+
+SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const Letterbox& box) {
+    SDL_Rect out{0, 0, 0, 0};
+    Vec2 centre = box.ToWindow(place.centre);
+    if (place.opacity > 0.0f) {
+        if (e.image && !e.image->sprite.empty()) {
+            Grow(out, TurnedBox(centre, place.width * box.scale, place.height * box.scale, place.rotation));
+        }
+        if (e.text) {
+            SDL_FRect dst{};
+            float alpha = 0.0f;
+            if (TextFor(e, place, box, dst, alpha)) {
+                Vec2 c{dst.x + dst.w / 2.0f, dst.y + dst.h / 2.0f};
+                Grow(out, TurnedBox(c, dst.w, dst.h, place.rotation));
+            }
+        }
+    }
+    if (e.particles && e.particles->Alive()) {
+        float reach = e.particles->spread * Camera::PIXELS_PER_UNIT * place.scale * box.scale +
+                      20.0f * box.scale * place.scale;
+        Grow(out, OuterRect(SDL_FRect{centre.x - reach, centre.y - reach, reach * 2.0f, reach * 2.0f}));
+    }
+    if (out.w <= 0 || out.h <= 0) return SDL_Rect{0, 0, 0, 0};
+    // A pixel more each side: filtering and rounding may touch it.
+    out = SDL_Rect{out.x - 1, out.y - 1, out.w + 2, out.h + 2};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&out, &viewport_, &clipped)) return SDL_Rect{0, 0, 0, 0};
+    return clipped;
+}
+
+void SceneRenderer::Draw(Scene& scene, bool clear) {
+    Letterbox box = CurrentLetterbox();
+    if (clear) {
+        ++frame_;
+        bool onCanvas = BeginFrame(box);
+        SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        drawnItems_.clear();
+        drawnValid_ = onCanvas;
+    } else {
+        // Over the frame already drawn: what the canvas holds is no longer
+        // the scene's alone.
+        if (canvas_ && SDL_GetRenderTarget(renderer_) != canvas_) SDL_SetRenderTarget(renderer_, canvas_);
+        drawnValid_ = false;
+    }
+    SetClip(nullptr);
+
+    const Camera& camera = scene.MainCamera();
+    for (const Element* e : scene.DrawList()) {
+        Placement place = PlaceElement(*e, camera);
+        DrawItem(*e, place, box);
+        if (clear && drawnValid_) drawnItems_.push_back(DrawnItem{e, ElementLook(*e, place), Bounds(*e, place, box)});
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    DropStaleTexts();
+    // Made ahead for the first frame: what it did not use (the window opened
+    // at another size) is of no use later.
+    for (auto& [key, surface] : premade_) SDL_FreeSurface(surface);
+    premade_.clear();
+}
+
+void SceneRenderer::DrawChanged(Scene& scene) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (!drawnValid_ || !canvas_ || w != canvasW_ || h != canvasH_) {
+        Draw(scene);
+        return;
+    }
+    Letterbox box = CurrentLetterbox();
+    if (!BeginFrame(box) || !drawnValid_) {
+        Draw(scene);
+        return;
+    }
+    ++frame_;
+    const Camera& camera = scene.MainCamera();
+    std::vector<const Element*> list = scene.DrawList();
+    std::vector<Placement> places;
+    std::vector<DrawnItem> items;
+    places.reserve(list.size());
+    items.reserve(list.size());
+    for (const Element* e : list) {
+        places.push_back(PlaceElement(*e, camera));
+        items.push_back(DrawnItem{e, ElementLook(*e, places.back()), Bounds(*e, places.back(), box)});
+    }
+
+    std::unordered_map<const Element*, size_t> before;
+    before.reserve(drawnItems_.size());
+    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
+    std::vector<bool> kept(drawnItems_.size(), false);
+    std::vector<SDL_Rect> dirty;
+    auto mark = [&dirty](const SDL_Rect& r) {
+        if (r.w > 0 && r.h > 0) dirty.push_back(r);
+    };
+    bool reordered = false;
+    long lastIndex = -1;
+    for (const DrawnItem& now : items) {
+        auto it = before.find(now.element);
+        if (it == before.end()) {
+            mark(now.bounds);
+            continue;
+        }
+        const DrawnItem& was = drawnItems_[it->second];
+        kept[it->second] = true;
+        // Elements that swapped places in the drawing order overlap anew.
+        if (static_cast<long>(it->second) < lastIndex) reordered = true;
+        lastIndex = static_cast<long>(it->second);
+        if (was.look != now.look || !SDL_RectEquals(&was.bounds, &now.bounds)) {
+            mark(was.bounds);
+            mark(now.bounds);
+        }
+    }
+    for (size_t i = 0; i < drawnItems_.size(); ++i) {
+        if (!kept[i]) mark(drawnItems_[i].bounds);
+    }
+
+    // Overlapping parts become one; many or large parts are a whole frame.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < dirty.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < dirty.size(); ++j) {
+                if (SDL_HasIntersection(&dirty[i], &dirty[j])) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&dirty[i], &dirty[j], &u);
+                    dirty[i] = u;
+                    dirty.erase(dirty.begin() + static_cast<long>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    long area = 0;
+    for (const SDL_Rect& r : dirty) area += static_cast<long>(r.w) * r.h;
+    long whole = static_cast<long>(viewport_.w) * viewport_.h;
+    if (reordered || dirty.size() > 24 || area * 2 > whole) {
+        --frame_;
+        Draw(scene);
+        return;
+    }
+
+    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& r : dirty) {
+        region_ = r;
+        SDL_RenderSetClipRect(renderer_, &region_);
+        SDL_RenderFillRect(renderer_, &region_);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (SDL_HasIntersection(&items[i].bounds, &region_)) DrawItem(*items[i].element, places[i], box);
+        }
+    }
+    region_ = viewport_;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    drawnItems_ = std::move(items);
+    DropStaleTexts();
+}
+
+void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Letterbox& box) {
+    const Image& image = *e.image;
+    if (image.sprite.empty()) return;
+    float fill = image.filled ? std::clamp(image.fillAmount, 0.0f, 1.0f) : 1.0f;
+    if (fill <= 0.0f) return;
+    float alpha = place.opacity * (image.tint.a / 255.0f);
+    if (alpha <= 0.0f) return;
+    const Picture& picture = PictureFor(image.sprite);
+    if (!picture.texture) return;
+
+    Vec2 centre = box.ToWindow(place.centre);
+    float w = place.width * box.scale;
+    float h = place.height * box.scale;
+    if (w < 0.5f || h < 0.5f) return;
+    SDL_FRect dst{centre.x - w / 2.0f, centre.y - h / 2.0f, w, h};
+
+    bool rotated = std::fabs(place.rotation) > 0.01f;
+    float corner = static_cast<float>(picture.slice) / static_cast<float>(picture.scale) * box.scale * place.scale;
+    corner = std::min({corner, w / 2.0f, h / 2.0f});
+    int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    // Made (if at all) before the clip and the tint below are set: making it
+    // resets both.
+    SDL_Texture* sized = rotated ? nullptr : SizedPictureFor(image.sprite, picture, iw, ih, corner);
+    SDL_Texture* drawn = sized ? sized : picture.texture;
+    SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
+    SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
+    // Blending a picture that covers everything it is drawn on changes no
+    // pixel but costs the most of any copy (the background fills the window).
+    bool cover = picture.opaque && ToByte(alpha) == 255 && !rotated;
+    SDL_SetTextureBlendMode(drawn, cover ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+
+    // A filled bar shows its left part only.
+    if (fill < 1.0f) {
+        SDL_FRect shown{dst.x, dst.y, dst.w * fill, dst.h};
+        SDL_Rect clip = OuterRect(shown);
+        clip.w = std::max(0, static_cast<int>(std::lround(dst.x + dst.w * fill)) - clip.x);
+        SetClip(&clip);
+    }
+
+    if (rotated) {
+        SDL_RenderCopyExF(renderer_, picture.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    } else if (sized) {
+        // Whole pixels: a copy at a fraction would be a stretch again.
+        SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), iw, ih};
+        SDL_RenderCopy(renderer_, sized, nullptr, &at);
+    } else {
+        CopyPicture(picture, dst, corner);
+    }
+    if (fill < 1.0f) SetClip(nullptr);
+}
+
+void SceneRenderer::CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner) {
+    float w = dst.w, h = dst.h;
+    if (picture.slice <= 0 || corner < 1.0f) {
+        SDL_RenderCopyF(renderer_, picture.texture, nullptr, &dst);
+        return;
+    }
+    // Nine pieces: corners keep their size, edges and middle stretch.
+    int s = picture.slice;
+    int srcX[4] = {0, s, picture.width - s, picture.width};
+    int srcY[4] = {0, s, picture.height - s, picture.height};
+    // Seams on whole pixels: pieces that meet at a fraction leave a
+    // one-pixel gap in the software renderer.
+    float dstX[4] = {std::round(dst.x), std::round(dst.x + corner), std::round(dst.x + w - corner),
+                     std::round(dst.x + w)};
+    float dstY[4] = {std::round(dst.y), std::round(dst.y + corner), std::round(dst.y + h - corner),
+                     std::round(dst.y + h)};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            SDL_Rect src{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
+            SDL_FRect piece{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+            if (src.w <= 0 || src.h <= 0 || piece.w <= 0.0f || piece.h <= 0.0f) continue;
+            SDL_RenderCopyF(renderer_, picture.texture, &src, &piece);
+        }
+    }
+}
+
+SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, const Picture& picture, int w, int h,
+                                            float corner) {
+    if (!targetsWork_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    SizedKey key{id, w, h, static_cast<int>(std::lround(corner * 4.0f))};
+    auto it = sized_.find(key);
+    if (it != sized_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
+    // A size met in one frame only (a pulse, a glide's scale) is stretched
+    // as it is; one that is drawn again is worth a picture of its own.
+    auto asked = sizedAsked_.find(key);
+    if (asked == sizedAsked_.end() || asked->second < frame_ - 1) {
+        sizedAsked_[key] = frame_;
+        return nullptr;
+    }
+    sizedAsked_.erase(asked);
+    SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!made) {
+        targetsWork_ = false;  // this renderer cannot draw into textures: stretch every time
+        return nullptr;
+    }
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, made) != 0) {
+        SDL_DestroyTexture(made);
+        targetsWork_ = false;
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The pixels as painted, tint and opacity left for the copy to the window.
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture.texture, 255);
+    CopyPicture(picture, SDL_FRect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, corner);
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, previous);
+    SetClip(nullptr);
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    sized_[key] = SizedPicture{made, frame_};
+    return made;
+}
+
+SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placement& place, const Letterbox& box,
+                                                 SDL_FRect& dst, float& alpha) {
+    const Text& text = *e.text;
+    std::optional<TextRequest> request = TextRequestFor(e, place, box);
+    if (!textAvailable_ || !request) return nullptr;
+    alpha = place.opacity * (text.color.a / 255.0f);
+    if (alpha <= 0.0f) return nullptr;
+    const float rectW = request->rectW;
+    const TextKey key = KeyOf(*request);
+
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        SDL_Surface* surface = nullptr;
+        auto ahead = premade_.find(key);
+        if (ahead != premade_.end()) {
+            surface = ahead->second;
+            premade_.erase(ahead);
+        } else {
+            if (!FontFor(request->pixelSize, request->bold)) return nullptr;
+            surface = MakeTextSurface(*request, [this](int px, bool bold) { return FontFor(px, bold); });
+        }
+        TextImage made;
+        if (surface) {
+            made.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            made.width = surface->w;
+            made.height = surface->h;
+            SDL_FreeSurface(surface);
+            if (made.texture) {
+                SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(made.texture, SDL_ScaleModeLinear);
+            }
+        }
+        it = texts_.emplace(key, made).first;
+    }
+    TextImage& image = it->second;
+    image.lastUsed = frame_;
+    if (!image.texture) return nullptr;
+
+    Vec2 centre = box.ToWindow(place.centre);
+    float tw = static_cast<float>(image.width), th = static_cast<float>(image.height);
+    float x = centre.x - tw / 2.0f;
+    if (text.align == TextAlign::Left) x = centre.x - rectW / 2.0f;
+    if (text.align == TextAlign::Right) x = centre.x + rectW / 2.0f - tw;
+    // Vertically centred; long texts run over the rectangle, as set in the scene.
+    dst = SDL_FRect{x, centre.y - th / 2.0f, tw, th};
+    return &image;
+}
+
+void SceneRenderer::DrawText(const Element& e, const Placement& place, const Letterbox& box) {
+    SDL_FRect dst{};
+    float alpha = 0.0f;
+    TextImage* found = TextFor(e, place, box, dst, alpha);
+    if (!found) return;
+    TextImage& image = *found;
+    const Text& text = *e.text;
+    if (e.textEntry && e.textEntry->allSelected) {
+        // The selection: a light band behind the whole text.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 90, 150, 255, ToByte(alpha * 0.55f));
+        SDL_RenderFillRectF(renderer_, &dst);
+    }
+    SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
+    SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
+    if (std::fabs(place.rotation) > 0.01f) {
+        SDL_RenderCopyExF(renderer_, image.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+    } else {
+        SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), image.width,
+                    image.height};
+        SDL_RenderCopy(renderer_, image.texture, nullptr, &at);
+    }
+}
+
+void SceneRenderer::DrawParticles(const Element& e, const Placement& place, const Letterbox& box) {
+    const ParticleBurst& burst = *e.particles;
+    if (burst.lifetime <= 0.0f || burst.count <= 0) return;
+    float t = std::clamp(burst.Age() / burst.lifetime, 0.0f, 1.0f);
+    float travel = 1.0f - (1.0f - t) * (1.0f - t);  // fast out, slowing down
+    float alpha = (burst.color.a / 255.0f) * (1.0f - t) * place.opacity;
+    if (alpha <= 0.0f) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, burst.color.r, burst.color.g, burst.color.b, ToByte(alpha));
+    Vec2 centre = box.ToWindow(place.centre);
+    float reach = burst.spread * Camera::PIXELS_PER_UNIT * place.scale * box.scale;
+    int count = std::min(burst.count, 256);
+    for (int i = 0; i < count; ++i) {
+        float angle = (static_cast<float>(i) + 0.8f * Jitter(i, 1)) * 2.0f * PI_F / static_cast<float>(count);
+        float distance = reach * travel * (0.55f + 0.45f * Jitter(i, 2));
+        float size = (10.0f + 10.0f * Jitter(i, 3)) * (1.0f - 0.5f * t) * box.scale * place.scale;
+        float px = centre.x + std::cos(angle) * distance;
+        float py = centre.y - std::sin(angle) * distance;
+        SDL_FRect square{px - size / 2.0f, py - size / 2.0f, size, size};
+        SDL_RenderFillRectF(renderer_, &square);
+    }
+}
+
+void SceneRenderer::DropStaleTexts() {
+    // Resizing the window asks for ever new sizes; finished texts keep their
+    // textures, so the open fonts can simply start over.
+    if (fonts_.size() > MAX_OPEN_FONTS) {
+        for (auto& [key, font] : fonts_) {
+            if (font) TTF_CloseFont(font);
+        }
+        fonts_.clear();
+    }
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {
+            SDL_DestroyTexture(it->second.texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sizedAsked_.begin(); it != sizedAsked_.end();) {
+        it = it->second < frame_ - 1 ? sizedAsked_.erase(it) : std::next(it);
+    }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace qb

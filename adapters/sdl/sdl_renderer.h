@@ -1,0 +1,207 @@
+#pragma once
+
+// Draws a scene's shown elements into an SDL renderer: pictures (painted on
+// first use), texts, filled bars, group opacity and particle bursts, scaled
+// from the reference layout to the window with letterboxing.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "art/paint/pictures.h"
+#include "engine/scene.h"
+#include "engine/ports.h"
+#include "adapters/sdl/sdl_layout.h"
+
+namespace qb {
+
+// Paints pictures on worker threads, so the window's start-up need not wait
+// for them: the renderer takes each one ready when it is first drawn and
+// paints any other itself.
+class PicturePainter {
+public:
+    // `first` (the pictures of the first frame) are painted before anything
+    // else and all kept until taken; the rest follow, a few ahead at most.
+    PicturePainter(std::vector<std::string> first, std::vector<std::string> rest);
+    ~PicturePainter();  // waits for at most the picture in hand
+    PicturePainter(const PicturePainter&) = delete;
+    PicturePainter& operator=(const PicturePainter&) = delete;
+    // The painted picture, moved out; waits while a worker is painting it.
+    // Nothing when no worker has begun it: the caller paints it, and the
+    // workers leave it alone.
+    std::optional<paint::Picture> Take(const std::string& id);
+
+private:
+    enum class State { Queued, Painting, Done, Claimed };
+    void Work();
+
+    // A few pictures ahead at most: painted pixels wait as copies beside
+    // their textures, and the workers' memory is not handed back.
+    static constexpr size_t MAX_AHEAD = 6;
+    static constexpr size_t MAX_WORKERS = 3;
+    std::vector<std::string> ids_;  // in painting order
+    size_t uncapped_ = 0;           // the first ones, kept however many wait
+    size_t next_ = 0;
+    size_t painting_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, State> state_;
+    std::map<std::string, paint::Picture> done_;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// The font files of the texts, found through fontconfig (empty when none).
+struct FontFiles {
+    std::string regular;
+    std::string bold;
+};
+FontFiles FindFontFiles();
+
+// A text as it becomes pixels: everything its picture depends on.
+struct TextRequest {
+    std::string value;
+    int pixelSize = 0;
+    bool bold = false;
+    int align = 0;
+    // Labels keep to one line in -1 - wrap pixels; running text wraps at
+    // `wrap` (0: too narrow to hold a word, not wrapped).
+    int wrap = 0;
+    bool singleLine = false;
+    float rectW = 0.0f;
+    float minFontScale = 0.5f;
+    bool entry = false;  // shows its end, where the caret is
+};
+using TextKey = std::tuple<std::string, int, bool, int, int>;  // text, size, bold, align, wrap
+inline TextKey KeyOf(const TextRequest& r) { return {r.value, r.pixelSize, r.bold, r.align, r.wrap}; }
+// What element `e`, drawn at `place` in `box`, shows as text; nothing when
+// it shows none.
+std::optional<TextRequest> TextRequestFor(const Element& e, const Placement& place, const Letterbox& box);
+
+// The first frame's texts, made on a worker while the window opens: the
+// fonts are found and opened and the texts rendered there, then handed to
+// the renderer whole. The worker starts the font library; the renderer's
+// thread ends it.
+struct PreparedTexts {
+    bool ttf = false;  // the font library started
+    std::string ttfError;
+    FontFiles files;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::map<TextKey, SDL_Surface*> surfaces;
+
+    PreparedTexts() = default;
+    PreparedTexts(PreparedTexts&&) noexcept = default;
+    PreparedTexts& operator=(PreparedTexts&&) noexcept = default;
+    PreparedTexts(const PreparedTexts&) = delete;
+    PreparedTexts& operator=(const PreparedTexts&) = delete;
+    ~PreparedTexts();  // frees what was not handed over (before the library ends)
+};
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests);
+
+class SceneRenderer {
+public:
+    // `fonts` when they were looked up already (on another thread while the
+    // window opened); else they are looked up here.
+    SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable, std::optional<FontFiles> fonts = std::nullopt);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Paints the usual pictures up front, so the first frames do not stutter.
+    void PaintCommonPictures();
+    // Pictures painted ahead on a worker (not owned; must outlive the renderer).
+    void UsePainter(PicturePainter* painter) { painter_ = painter; }
+    // Paints one usual picture not painted yet; false when all are. For idle
+    // frames after the first, so the start does not wait for them.
+    bool PaintOneCommonPicture();
+    // Clears the frame and draws the whole scene; without `clear`, draws over
+    // what is there (an overlay scene). Show() then puts it in the window.
+    void Draw(Scene& scene, bool clear = true);
+    // Draws again only the parts of the frame where something changed since
+    // the last frame drawn (the whole frame after a resize or an overlay).
+    void DrawChanged(Scene& scene);
+    // Copies the drawn frame to the window, for reading or presenting.
+    void Show();
+    // The fit for the renderer's current output size.
+    Letterbox CurrentLetterbox() const;
+    // Takes over the fonts and texts made ahead (the font files come with
+    // the constructor).
+    void Adopt(PreparedTexts&& prepared);
+
+private:
+    struct Picture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0, slice = 0;
+        int scale = 1;  // pixels per picture unit (see PictureScaleFor)
+        bool opaque = false;  // every pixel fully covered: copied without blending
+    };
+    struct TextImage {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        long lastUsed = 0;
+    };
+    // A picture made at the size it is drawn, so that drawing it again is a
+    // plain copy instead of a stretch.
+    using SizedKey = std::tuple<std::string, int, int, int>;  // id, width, height, corner (window pixels)
+    struct SizedPicture {
+        SDL_Texture* texture = nullptr;
+        long lastUsed = 0;
+    };
+    SDL_Texture* SizedPictureFor(const std::string& id, const Picture& picture, int w, int h, float corner);
+    void CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner);
+
+    const Picture& PictureFor(const std::string& id);
+    TTF_Font* FontFor(int pixelSize, bool bold);
+    void DrawImage(const Element& e, const Placement& place, const Letterbox& box);
+    // The text's picture and where it lands; nullptr when nothing is drawn.
+    TextImage* TextFor(const Element& e, const Placement& place, const Letterbox& box, SDL_FRect& dst,
+                       float& alpha);
+    void DrawText(const Element& e, const Placement& place, const Letterbox& box);
+    void DrawParticles(const Element& e, const Placement& place, const Letterbox& box);
+    void SetClip(const SDL_Rect* rect);
+    void DropStaleTexts();
+
+    // The frame is kept in a texture of its own between frames, so that a
+    // part of it can be drawn again over the rest.
+    struct DrawnItem {
+        const Element* element;
+        uint64_t look;
+        SDL_Rect bounds;  // window pixels it may touch
+    };
+    bool BeginFrame(const Letterbox& box);  // false: no canvas; drawing goes straight to the window
+    void DrawItem(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Rect Bounds(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Texture* canvas_ = nullptr;
+    int canvasW_ = 0, canvasH_ = 0;
+    std::vector<DrawnItem> drawnItems_;
+    bool drawnValid_ = false;  // drawnItems_ describe what the canvas holds
+    SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
+
+    SDL_Renderer* renderer_;
+    PicturePainter* painter_ = nullptr;
+    Log& log_;
+    bool textAvailable_;
+    std::map<std::string, Picture> pictures_;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::map<TextKey, TextImage> texts_;
+    std::map<TextKey, SDL_Surface*> premade_;  // made ahead, not yet drawn
+    std::map<SizedKey, SizedPicture> sized_;
+    std::map<SizedKey, long> sizedAsked_;  // sizes seen once: made on the second frame in a row
+    bool targetsWork_ = true;
+    std::string fontFile_, boldFontFile_;
+    bool fontWarned_ = false;
+    long frame_ = 0;
+    int paintScale_ = 1;  // the pictures' pixels per unit for the window as it is
+    void DropPictures();
+    SDL_Rect viewport_{0, 0, 0, 0};
+};
+
+}  // namespace qb

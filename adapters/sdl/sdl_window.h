@@ -1,0 +1,50 @@
+#pragma once
+
+// The game window: 540 x 960 portrait, resizable, titled "Quobbel", drawing the
+// scene's 1080 x 1920 reference layout letterboxed. Mouse and touch become
+// pointer events, the wheel scrolls, the game's keys go to Scene::KeyDown
+// (Escape is the back key), F11 toggles full screen; minimising or hiding is
+// a pause, restoring a resume, closing a quit.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/scene.h"
+#include "engine/ports.h"
+
+namespace qb {
+
+struct WindowOptions {
+    long frames = -1;             // stop after this many frames stepped (-1: until closed)
+    std::string screenshotPath;   // when set: write a PNG of the last frame, then quit
+                                  // (after 30 frames when `frames` is -1)
+    // Called before each pass of the loop reads its events (also while paused),
+    // with the number of frames stepped so far. Tests queue events from here.
+    std::function<void(long framesDrawn)> beforeEvents;
+    // Tests: every frame steps exactly this much game time and the loop does
+    // not wait between frames, so that a run shows the same frames each time
+    // (0: the real time between frames).
+    float fixedFrameSeconds = 0.0f;
+    // Tests: asked after each frame is stepped; a path makes that frame drawn
+    // whole and written there as a PNG.
+    std::function<std::string(long framesStepped)> screenshotFor;
+};
+
+// Audio through SDL2_mixer; silent (but never failing) when no device opens.
+std::unique_ptr<Audio> MakeSdlAudio(Log& log);
+
+// True when a window can be opened: DISPLAY or WAYLAND_DISPLAY is set, or
+// SDL_VIDEODRIVER names a driver explicitly.
+bool DisplayAvailable();
+
+class DesktopAdService;
+
+// Opens the window, boots the scene, runs it until closed (or `frames`), runs
+// the quit step, and returns the process exit code. The scene must be built
+// and not booted. The scene steps every frame at its frame rate; the window
+// is drawn again only when what it shows changed. `ads` (optional) is polled
+// every frame and its countdown panel drawn over the game while it shows.
+int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads = nullptr);
+
+}  // namespace qb

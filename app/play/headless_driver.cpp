@@ -1,0 +1,111 @@
+#include "app/play/headless_driver.h"
+
+#include <cmath>
+
+#include "engine/quit_signal.h"
+
+namespace qb {
+
+namespace {
+
+// Enough intermediate points that the press turns into a drag (the first move
+// already passes the drag threshold for any real distance) and the view
+// follows the pointer as under a finger.
+constexpr int DRAG_MOVE_STEPS = 5;
+constexpr int DRIVER_POINTER = 0;
+
+Element* SpotElement(Scene& scene, int spot) {
+    Element* layout = scene.Find("BoardLayout");
+    if (layout == nullptr || spot < 0 || spot >= layout->ChildCount()) return nullptr;
+    return layout->Child(spot);
+}
+
+// Drags whatever stands on spot `from` onto `target`, then one frame. False
+// when either is missing.
+bool DragFromSpot(HeadlessDriver& driver, int from, const Element* target) {
+    Element* fromSpot = SpotElement(driver.scene, from);
+    if (fromSpot == nullptr || target == nullptr) return false;
+    // The object view sits in the spot's container; pressing at the
+    // container's centre grabs whatever stands on the spot.
+    Element* container = fromSpot->Child(0);
+    Vec3 start = container != nullptr ? container->WorldPosition() : fromSpot->WorldPosition();
+    driver.DragWorld(start, target->WorldPosition());
+    driver.Frame();
+    return true;
+}
+
+}  // namespace
+
+HeadlessDriver::HeadlessDriver(Scene& sceneToDrive, HeadlessPorts& headlessPorts, float frame)
+    : frameTime(frame), scene(sceneToDrive), ports(headlessPorts) {}
+
+void HeadlessDriver::Frame() { Step(frameTime); }
+
+void HeadlessDriver::Step(float dt) {
+    PollPorts(scene.GetPorts());
+    scene.Step(dt);
+    // 1/60 s rounded to the clock's milliseconds would be 17 ms a frame, two
+    // percent fast; pass on whole milliseconds and carry the rest.
+    clockCarryMs_ += static_cast<double>(dt) * 1000.0;
+    double whole = std::floor(clockCarryMs_);
+    clockCarryMs_ -= whole;
+    ports.clock.Advance(whole / 1000.0);
+}
+
+void HeadlessDriver::Frames(long count) {
+    // A quit signal ends the run early; the caller runs the quit step.
+    for (long i = 0; i < count && !QuitSignalled(); ++i) Frame();
+}
+
+void HeadlessDriver::Wait(double seconds) {
+    if (!(seconds > 0.0) || !(frameTime > 0.0f)) return;
+    // Sum in double: thousands of float frame times would drift.
+    double passed = 0.0;
+    const double step = frameTime;
+    // A hair of tolerance so that `wait 1` at 1/60 s is 60 frames, not 61.
+    while (passed < seconds - 1e-9 && !QuitSignalled()) {
+        Frame();
+        passed += step;
+    }
+}
+
+void HeadlessDriver::DragWorld(Vec3 fromWorld, Vec3 toWorld) {
+    const Camera& camera = scene.MainCamera();
+    Vec2 from = camera.WorldToScreenPoint(fromWorld);
+    Vec2 to = camera.WorldToScreenPoint(toWorld);
+    scene.PointerDown(DRIVER_POINTER, from);
+    for (int i = 1; i <= DRAG_MOVE_STEPS; ++i) {
+        float k = static_cast<float>(i) / static_cast<float>(DRAG_MOVE_STEPS);
+        Vec2 p{from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k};
+        scene.PointerMove(DRIVER_POINTER, p);
+    }
+    scene.PointerUp(DRIVER_POINTER, to);
+}
+
+bool HeadlessDriver::DragSpot(int from, int to) {
+    return DragFromSpot(*this, from, SpotElement(scene, to));
+}
+
+bool HeadlessDriver::DragSpotToDelete(int from) {
+    return DragFromSpot(*this, from, scene.Find("DeleteButton"));
+}
+
+bool HeadlessDriver::Click(const std::string& elementName) { return scene.Click(elementName); }
+
+void HeadlessDriver::Back() {
+    // The back key counts for the frame it is reported in.
+    scene.PressBack();
+    Frame();
+}
+
+bool HeadlessDriver::Key(qb::Key key) {
+    const bool taken = scene.KeyDown(key);
+    Frame();
+    return taken;
+}
+
+void HeadlessDriver::Pause() { scene.Pause(); }
+void HeadlessDriver::Resume() { scene.Resume(); }
+void HeadlessDriver::Quit() { scene.Quit(); }
+
+}  // namespace qb

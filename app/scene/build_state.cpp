@@ -1,0 +1,19 @@
+#include "app/scene/game_scene.h"
+#include "rules/objects_manager.h"
+#include "state/data_manager.h"
+
+namespace qb {
+
+void BuildStateAndRules(Scene& scene, SceneParts& /*parts*/) {
+    // Kept off the canvas: hiding a screen must never stop the boost countdown.
+    Element* gameManager = scene.CreateElement("GameManager");
+
+    // DataManager is created first of all components, so its creation step
+    // (load and repair) runs before anything else reads game state.
+    auto* dataManager = scene.AddComponent<DataManager>(gameManager);
+    auto* objectsManager = scene.AddComponent<ObjectsManager>(gameManager);
+    objectsManager->objects = ObjectsManager::DefaultCatalogue();
+    dataManager->objectManager = objectsManager;
+}
+
+}  // namespace qb

@@ -1,0 +1,23 @@
+#pragma once
+
+// The simulator's plot: level and income per second over game time, one
+// colour per profile, the median of the runs as a line and their spread
+// (lowest to highest) as a band; income on a log scale. Written as SVG.
+
+#include <string>
+#include <vector>
+
+#include "app/sim/simulator.h"
+
+namespace qb {
+
+struct PlotProfile {
+    std::string name;
+    std::vector<RunResult> runs;
+};
+
+// False, with the reason in `error`, when the file cannot be written.
+bool WriteSimulationPlot(const std::string& path, const std::vector<PlotProfile>& profiles, double hours,
+                         std::string& error);
+
+}  // namespace qb

@@ -1,0 +1,117 @@
+// Designers' own profiles, read from TOML. Lives beside the simulate
+// command: the scene library reads no files of this kind.
+
+#include <cmath>
+#include <charconv>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "app/sim/simulator.h"
+
+namespace qb {
+
+namespace {
+
+std::string Exact(double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+std::optional<Profile> Profile::FromTomlText(const std::string& text, const std::string& source,
+                                             std::string& error) {
+    toml::table table;
+    try {
+        table = toml::parse(text, source);
+    } catch (const toml::parse_error& e) {
+        std::ostringstream out;
+        out << source << ":" << e.source().begin.line << ": " << e.description();
+        error = out.str();
+        return std::nullopt;
+    }
+    Profile p = *Profile::Named("active");
+    p.name = "custom";
+    if (auto base = table["base"].value<std::string>()) {
+        auto named = Named(*base);
+        if (!named) {
+            error = source + ": base = \"" + *base + "\" is not a profile (active, casual, idle)";
+            return std::nullopt;
+        }
+        p = *named;
+    }
+    static const std::set<std::string> KNOWN = {
+        "name", "base", "play_minutes", "away_minutes", "turn_seconds", "buy", "merge", "open_boxes",
+        "delete_when_stuck", "watch_ads", "double_offline", "boost_with_ads", "boost_with_gems",
+        "claim_rewards", "spin", "spin_with_gems"};
+    for (const auto& [key, node] : table) {
+        if (!KNOWN.count(std::string(key.str()))) {
+            error = source + ": unknown key \"" + std::string(key.str()) + "\"";
+            return std::nullopt;
+        }
+    }
+    if (table.contains("name")) {
+        auto v = table["name"].value<std::string>();
+        if (!v || v->empty()) {
+            error = source + ": name must be a non-empty text";
+            return std::nullopt;
+        }
+        p.name = *v;
+    }
+    auto number = [&](const char* key, double low, double high, double& out, double scale) {
+        if (!table.contains(key)) return true;
+        auto v = table[key].value<double>();
+        if (!v || !std::isfinite(*v) || *v < low || *v > high) {
+            error = source + ": " + key + " must be a number from " + Exact(low) + " to " + Exact(high);
+            return false;
+        }
+        out = *v * scale;
+        return true;
+    };
+    auto flag = [&](const char* key, bool& out) {
+        if (!table.contains(key)) return true;
+        auto v = table[key].value<bool>();
+        if (!v || !table[key].is_boolean()) {
+            error = source + ": " + key + " must be true or false";
+            return false;
+        }
+        out = *v;
+        return true;
+    };
+    if (!number("play_minutes", 0.0, 1e6, p.playSeconds, 60.0)) return std::nullopt;
+    if (!number("away_minutes", 0.0, 1e6, p.awaySeconds, 60.0)) return std::nullopt;
+    if (!number("turn_seconds", 1.0 / 60.0, 3600.0, p.turnSeconds, 1.0)) return std::nullopt;
+    if (!flag("buy", p.buy) || !flag("merge", p.merge) || !flag("open_boxes", p.openBoxes) ||
+        !flag("delete_when_stuck", p.deleteWhenStuck) || !flag("watch_ads", p.watchAds) ||
+        !flag("double_offline", p.doubleOffline) || !flag("boost_with_ads", p.boostWithAds) ||
+        !flag("boost_with_gems", p.boostWithGems) || !flag("claim_rewards", p.claimRewards) ||
+        !flag("spin", p.spin) || !flag("spin_with_gems", p.spinWithGems)) {
+        return std::nullopt;
+    }
+    if (p.awaySeconds > 0.0 && p.playSeconds == 0.0) {
+        error = source + ": away_minutes needs play_minutes above 0 (a session of 0 minutes never ends)";
+        return std::nullopt;
+    }
+    if (p.playSeconds > 0.0 && p.playSeconds < 1.0) {
+        error = source + ": play_minutes must be 0 (never away) or at least one second";
+        return std::nullopt;
+    }
+    return p;
+}
+
+std::optional<Profile> Profile::FromTomlFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the profile " + path;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return FromTomlText(text.str(), path, error);
+}
+
+}  // namespace qb

@@ -1,0 +1,206 @@
+#include "app/sim/simulate_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "app/sim/sim_plot.h"
+#include "engine/module_entries.h"
+#include "engine/module_loader.h"
+#include "app/sim/simulator.h"
+
+namespace qb {
+
+namespace {
+
+constexpr double MAX_HOURS = 24.0 * 365.0;
+constexpr long MAX_RUNS = 10000;
+constexpr long MAX_JOBS = 256;
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+    std::vector<std::string> out;
+    std::string part;
+    for (char c : text) {
+        if (c == ',') {
+            out.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    out.push_back(part);
+    return out;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A progress bar on standard error, drawn only on a terminal and only once
+// the work has taken a second.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::ostream& err) : err_(err), on_(isatty(STDERR_FILENO) == 1) {
+        start_ = std::chrono::steady_clock::now();
+    }
+    void Update(double share) {
+        if (!on_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1)) return;
+        if (drawn_ && now - last_ < std::chrono::milliseconds(100) && share < 1.0) return;
+        last_ = now;
+        drawn_ = true;
+        const int width = 40;
+        int filled = static_cast<int>(std::lround(std::clamp(share, 0.0, 1.0) * width));
+        err_ << "\rsimulating [" << std::string(static_cast<size_t>(filled), '#')
+             << std::string(static_cast<size_t>(width - filled), ' ') << "] "
+             << static_cast<int>(std::floor(share * 100.0)) << "%" << std::flush;
+    }
+    void Done() {
+        if (on_ && drawn_) err_ << "\r" << std::string(60, ' ') << "\r" << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    bool on_;
+    bool drawn_ = false;
+    std::mutex mutex_;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
+bool WriteFile(const std::string& path, const std::string& text, std::ostream& err) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file << text;
+    if (!file || !file.flush()) {
+        err << "quobbel: cannot write " << path << '\n';
+        return false;
+    }
+    return true;
+}
+
+// Checks an output path before hours of work go into it.
+bool CanWrite(const std::string& path, const char* flag, std::ostream& err) {
+    if (path.empty()) return true;
+    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (!probe) {
+        err << "quobbel: " << flag << " " << path << " cannot be written\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream& err) {
+    auto usage = [&](const std::string& message) {
+        err << "quobbel: " << message << '\n';
+        return 1;
+    };
+    if (!std::isfinite(r.hours) || r.hours <= 0.0 || r.hours > MAX_HOURS) {
+        return usage("--hours must be more than 0 and at most 8760 (a year)");
+    }
+    uint64_t seed = 0;
+    {
+        const char* first = r.seed.data();
+        const char* last = first + r.seed.size();
+        auto [end, ec] = std::from_chars(first, last, seed);
+        if (r.seed.empty() || ec != std::errc() || end != last) {
+            return usage("--seed must be a whole number from 0 to 18446744073709551615, not \"" + r.seed + "\"");
+        }
+    }
+    if (r.runs < 1 || r.runs > MAX_RUNS) return usage("--runs must be from 1 to 10000");
+    if (seed > UINT64_MAX - static_cast<uint64_t>(r.runs - 1)) {
+        return usage("--seed plus --runs goes past the largest seed");
+    }
+    if (r.jobs != -1 && (r.jobs < 1 || r.jobs > MAX_JOBS)) return usage("--jobs must be from 1 to 256");
+    SimulationOptions options;
+    options.hours = r.hours;
+    options.seed = seed;
+    if (!r.clock.empty()) {
+        auto start = DateTime::ParseStamp(r.clock);
+        if (!start) return usage("--clock \"" + r.clock + "\" is not of the form \"dd/MM/yyyy HH:mm:ss\"");
+        options.start = *start;
+    }
+    std::vector<Profile> profiles;
+    for (const std::string& word : SplitCommas(r.player)) {
+        if (word.empty()) return usage("--player needs a profile: active, casual, idle or a .toml file");
+        if (auto named = Profile::Named(word)) {
+            profiles.push_back(*named);
+            continue;
+        }
+        if (!EndsWith(word, ".toml")) {
+            return usage("--player \"" + word + "\" is not a profile (active, casual, idle or a .toml file)");
+        }
+        std::string error;
+        auto custom = Profile::FromTomlFile(word, error);
+        if (!custom) return usage(error);
+        profiles.push_back(*custom);
+    }
+    if (!r.record.empty() && (r.runs != 1 || profiles.size() != 1)) {
+        return usage("--record keeps the actions of one run: use it with one --player and --runs 1");
+    }
+    if (!CanWrite(r.csv, "--csv", err) || !CanWrite(r.json, "--json", err) || !CanWrite(r.plot, "--plot", err) ||
+        !CanWrite(r.record, "--record", err)) {
+        return 1;
+    }
+    if (!r.plot.empty() && !EndsWith(r.plot, ".svg")) return usage("--plot writes SVG: its file must end in .svg");
+
+    long jobs = r.jobs;
+    if (jobs == -1) {
+        jobs = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+    }
+    jobs = std::min(jobs, r.runs);
+    options.recordScript = !r.record.empty();
+
+    ProgressBar bar(err);
+    std::vector<PlotProfile> results;
+    std::string csv, json = profiles.size() == 1 ? "" : "[\n";
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        options.profile = profiles[i];
+        const double base = static_cast<double>(i) / static_cast<double>(profiles.size());
+        auto progress = [&bar, base, &profiles](double share) {
+            bar.Update(base + share / static_cast<double>(profiles.size()));
+        };
+        std::vector<RunResult> runs =
+            RunSimulations(options, seed, static_cast<int>(r.runs), static_cast<int>(jobs), progress);
+        out << SimulationSummary(options, runs);
+        if (i + 1 < profiles.size()) out << '\n';
+        std::string table = SimulationCsv(runs);
+        // One header; a profile column in front of every row.
+        size_t firstRow = table.find('\n') + 1;
+        if (csv.empty()) csv = "profile," + table.substr(0, firstRow);
+        for (size_t at = firstRow; at < table.size();) {
+            size_t end = table.find('\n', at);
+            csv += options.profile.name + "," + table.substr(at, end - at + 1);
+            at = end + 1;
+        }
+        std::string one = SimulationJson(options, runs);
+        if (profiles.size() == 1) {
+            json = one;
+        } else {
+            json += one.substr(0, one.size() - 1) + (i + 1 < profiles.size() ? ",\n" : "\n]\n");
+        }
+        if (!r.record.empty() && !WriteFile(r.record, runs.front().script, err)) return 1;
+        results.push_back({options.profile.name, std::move(runs)});
+    }
+    bar.Done();
+    if (!r.csv.empty() && !WriteFile(r.csv, csv, err)) return 1;
+    if (!r.json.empty() && !WriteFile(r.json, json, err)) return 1;
+    if (!r.plot.empty()) {
+        std::string error;
+        // cairo is loaded only for a plot.
+        const PlotModule* plot = LoadModule<PlotModule>(PLOT_MODULE, PLOT_ENTRY, error);
+        if (plot == nullptr) return usage(error);
+        if (!plot->writePlot(r.plot, results, r.hours, error)) return usage(error);
+    }
+    return 0;
+}
+
+}  // namespace qb

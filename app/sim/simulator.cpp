@@ -1,0 +1,711 @@
+#include "app/sim/simulator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/play/actions.h"
+#include "app/scene/game_scene.h"
+#include "app/play/headless_driver.h"
+#include "board/board_manager.h"
+#include "adapters/headless/headless_ports.h"
+#include "rules/constants.h"
+#include "rules/utils.h"
+#include "screens/screen_manager.h"
+#include "screens/shop.h"
+#include "state/data_manager.h"
+#include "state/game_context.h"
+#include "record/save_json.h"
+
+namespace qb {
+
+namespace {
+
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+constexpr double OFFLINE_CAP_SECONDS = static_cast<double>(Constants::EARNINGS_OFFLINE_MAX_HOURS) * 3600.0;
+// Enough for every pair on a board of twelve.
+constexpr int MAX_MERGES_PER_TURN = 6;
+constexpr int MAX_BUYS_PER_TURN = 12;
+constexpr const char* OFFLINE_PLACEMENT = "offlineEarningsMultiply";
+
+// The shortest text that reads back as the same double.
+std::string Exact(double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+// The bot's actions as a --script text: frames run back to back become one
+// `frames N` line.
+class ScriptRecorder {
+public:
+    explicit ScriptRecorder(bool on) : on_(on) {}
+    void Frames(long n) {
+        if (on_) pendingFrames_ += n;
+    }
+    void Line(const std::string& line) {
+        if (!on_) return;
+        Flush();
+        text_ += line;
+        text_ += '\n';
+    }
+    std::string Take() {
+        Flush();
+        return std::move(text_);
+    }
+
+private:
+    void Flush() {
+        if (pendingFrames_ == 0) return;
+        text_ += "frames " + std::to_string(pendingFrames_) + "\n";
+        pendingFrames_ = 0;
+    }
+    bool on_;
+    long pendingFrames_ = 0;
+    std::string text_;
+};
+
+class Bot {
+public:
+    Bot(const SimulationOptions& options, uint64_t seed)
+        : options_(options), profile_(options.profile), recorder_(options.recordScript) {
+        ports_.random.Seed(seed);
+        ports_.clock.Set(options.start);
+        if (!options.saveText.empty()) ports_.prefs.SetString(DataManager::SAVE_KEY, options.saveText);
+        scene_ = BuildGameScene(ports_.View());
+        scene_->Boot();
+        driver_ = std::make_unique<HeadlessDriver>(*scene_, ports_, static_cast<float>(FRAME_SECONDS));
+        actions_ = std::make_unique<PlayerActions>(*driver_);
+        dm_ = Game(*scene_).dataManager;
+        board_ = Game(*scene_).boardManager;
+        nav_ = Game(*scene_).screenManager;
+        if (Element* button = scene_->Find("MainBuyButton")) mainBuy_ = button->GetComponent<MainBuyButton>();
+        result_.seed = seed;
+        totalSeconds_ = options.hours * 3600.0;
+        lastLevel_ = Level();
+        result_.levelReached[lastLevel_] = 0.0;
+        lastGems_ = dm_->GetGems();
+    }
+
+    RunResult Run(const std::function<void(double)>& progress) {
+        progress_ = &progress;
+        Sample(0.0);
+        nextSample_ = options_.sampleSeconds;
+        while (Now() < totalSeconds_) {
+            const double sessionEnd =
+                profile_.playSeconds > 0.0 ? std::min(Now() + profile_.playSeconds, totalSeconds_) : totalSeconds_;
+            while (Now() < sessionEnd) {
+                long frames = std::lround(profile_.turnSeconds / FRAME_SECONDS);
+                long left = static_cast<long>(std::ceil((sessionEnd - Now()) / FRAME_SECONDS - 1e-9));
+                PlayFrames(std::max(1L, std::min(frames, left)));
+                if (Now() < sessionEnd) Turn();
+            }
+            if (Now() >= totalSeconds_) break;
+            double away = std::min(profile_.awaySeconds, totalSeconds_ - Now());
+            if (away <= 0.0) continue;
+            GoAway(std::round(away));
+        }
+        // The last frame may end a hair past the last sample.
+        if (result_.samples.empty() || Now() - result_.samples.back().time > 1.0) Sample(Now());
+        result_.frames = frames_;
+        recorder_.Line("dump state");
+        result_.script = recorder_.Take();
+        if (progress) progress(1.0);
+        return std::move(result_);
+    }
+
+private:
+    // Game time: what the trusted clock moved since the start, frames and
+    // absences alike (the replay of the script sees the same clock).
+    double Now() const { return ports_.clock.Now().SecondsSince(options_.start); }
+    int32_t Level() const { return dm_->GetHighestTier(); }
+
+    void PlayFrames(long n, const char* source = "during play") {
+        for (long i = 0; i < n; ++i) {
+            driver_->Frame();
+            ++frames_;
+            if (dm_->GetHighestTier() != lastLevel_) LevelChanged();
+            if ((frames_ & 63) == 0) Observe();
+        }
+        recorder_.Frames(n);
+        Observe();
+        Attribute(source);
+    }
+
+    // Samples and progress, checked now and then between frames.
+    void Observe() {
+        const double now = Now();
+        while (now >= nextSample_ && nextSample_ <= totalSeconds_) {
+            Sample(nextSample_);
+            nextSample_ += options_.sampleSeconds;
+        }
+        if (*progress_ && now >= nextProgress_) {
+            (*progress_)(std::min(1.0, now / totalSeconds_));
+            nextProgress_ = now + totalSeconds_ / 200.0;
+        }
+    }
+
+    void LevelChanged() {
+        lastLevel_ = Level();
+        if (!result_.levelReached.count(lastLevel_)) result_.levelReached[lastLevel_] = Now();
+    }
+
+    void Sample(double at) {
+        qb::Sample s;
+        s.time = at;
+        s.coins = dm_->GetCoins();
+        s.gems = dm_->GetGems();
+        s.incomePerSecond = Utils::GetCoinsPerSecondWithMultiplier(dm_->data);
+        s.boardIncomePerSecond = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
+        s.highestTier = dm_->GetHighestTierIndex();
+        s.level = Level();
+        s.doubleLeft = dm_->GetDoubleDuration();
+        s.quintupleLeft = dm_->GetQuintupleDuration();
+        result_.samples.push_back(s);
+    }
+
+    // Gems that came or went since the last look, put down to `source`.
+    void Attribute(const std::string& source) {
+        const int32_t gems = dm_->GetGems();
+        if (gems > lastGems_) result_.gemsEarned[source] += gems - lastGems_;
+        if (gems < lastGems_) result_.gemsSpent[source] += lastGems_ - gems;
+        lastGems_ = gems;
+    }
+
+    // Every placement the game has asked for loads: the ad network delivers.
+    void LoadAds() {
+        for (const std::string& placement : ports_.ads.loads) {
+            if (loaded_.count(placement)) continue;
+            loaded_.insert(placement);
+            if (actions_->AdLoaded(placement)) recorder_.Line("ad loaded " + placement);
+        }
+    }
+
+    bool Record(const ActionResult& r, const std::string& line, const std::string& source) {
+        if (LevelMoved()) LevelChanged();
+        if (!line.empty()) recorder_.Line(line);
+        ++result_.actions;
+        Attribute(source);
+        return r.done;
+    }
+    bool LevelMoved() const { return dm_->GetHighestTier() != lastLevel_; }
+
+    bool Click(const std::string& name, const std::string& source) {
+        // Recorded even when refused: the replay taps the same button.
+        if (Find(name) == nullptr) return false;
+        return Record(actions_->Click(name), "click " + name, source);
+    }
+
+    // What the bot looks at every turn: panels and buttons the builder made,
+    // which stay for the whole run, so each is found once.
+    Element* Find(const std::string& name) {
+        auto it = seen_.find(name);
+        if (it != seen_.end()) return it->second;
+        Element* e = scene_->Find(name);
+        if (e != nullptr) seen_[name] = e;
+        return e;
+    }
+    bool Visible(const std::string& name) {
+        Element* e = Find(name);
+        return e != nullptr && e->ActiveInHierarchy();
+    }
+
+    bool WatchAd(const std::string& placement, const std::string& source) {
+        LoadAds();
+        ActionResult r = actions_->WatchAdToEnd(placement);
+        if (r) ++result_.adsWatched;
+        return Record(r, r ? "ad complete " + placement : "", source);
+    }
+
+    bool PanelsOpen() const { return nav_ != nullptr && !nav_->ShownPanels().empty(); }
+
+    void Turn() {
+        LoadAds();
+        // The pay for the time away comes first: its panel covers the board.
+        if (Visible("OfflineEarningPanel")) {
+            if (profile_.watchAds && profile_.doubleOffline && Visible("OfflineAdButton")) {
+                if (Click("OfflineAdButton", "offline pay")) WatchAd(OFFLINE_PLACEMENT, "offline pay");
+            }
+            if (Visible("OfflineCollectButton")) Click("OfflineCollectButton", "offline pay");
+        }
+        CloseScreens();
+        if (profile_.claimRewards) {
+            TakePresent();
+            TakeDaily();
+            TakeTasks();
+        }
+        if (profile_.spin) SpinTheWheel();
+        if (profile_.openBoxes) OpenBoxes();
+        bool merged = false;
+        if (profile_.merge) merged = MergeLowestPairs();
+        bool bought = false;
+        if (profile_.buy) bought = BuyAll();
+        if (profile_.deleteWhenStuck && !merged && !bought) DeleteWhenStuck();
+        Boost();
+    }
+
+    // Rewards announced are collected; any other screen over the board goes
+    // with the back key.
+    void CloseScreens() {
+        for (int k = 0; k < 6 && PanelsOpen(); ++k) {
+            if (Visible("RewardScreenCollectButton")) {
+                Click("RewardScreenCollectButton", "rewards");
+            } else if (Visible("SpinRewardCollectButton")) {
+                Click("SpinRewardCollectButton", "wheel");
+            } else {
+                Record(actions_->Back(), "back", "screens");
+            }
+        }
+    }
+
+    // One frame for the finger to move on; a screen opened asks for its ad
+    // and sets itself up in it.
+    void Beat(const char* source) {
+        PlayFrames(1, source);
+        LoadAds();
+    }
+
+    void TakePresent() {
+        if (!Visible("FloatingPresent")) return;
+        if (!Click("FloatingPresent", "present")) return;
+        Beat("present");
+        if (profile_.watchAds && Visible("PresentRewardAdButton")) {
+            if (Click("PresentRewardAdButton", "present")) WatchAd("presentReward", "present");
+        }
+        Beat("present");
+        CloseScreens();
+    }
+
+    // The calendar day of the trusted clock, as the once-a-day rules see it.
+    long Today() const { return static_cast<long>(ports_.clock.Now().Milliseconds() / 86400000LL); }
+
+    void TakeDaily() {
+        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[1] || dailyTriedOn_ == Today()) return;
+        dailyTriedOn_ = Today();
+        if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
+        Beat("daily reward");
+        bool doubled = false;
+        if (profile_.watchAds) {
+            ActionResult r = actions_->CollectDailyDouble();
+            Record(r, "click DailyRewardDoubleButton", "daily reward");
+            if (r) doubled = WatchAd("dailyRewardDouble", "daily reward");
+        }
+        if (!doubled) {
+            // With the screen open, the script's command only taps the day.
+            Record(actions_->CollectDaily(), "claim daily", "daily reward");
+        }
+        Beat("daily reward");
+        CloseScreens();
+    }
+
+    void TakeTasks() {
+        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[2] || !Visible("TasksAlert")) return;
+        if (!Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) return;
+        Beat("tasks");
+        for (int k = 0; k < 20; ++k) {
+            int row = 0;
+            for (int r = 1; r <= actions_->TaskRows(); ++r) {
+                if (actions_->TaskClaimable(r)) {
+                    row = r;
+                    break;
+                }
+            }
+            if (row == 0) break;
+            if (!Record(actions_->ClaimTask(row), "claim task " + std::to_string(row), "tasks")) break;
+            Beat("tasks");
+            CloseScreens();
+            if (!PanelsOpen() && !Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) break;
+            Beat("tasks");
+        }
+        CloseScreens();
+    }
+
+    void SpinTheWheel() {
+        if (!profile_.watchAds && !profile_.spinWithGems) return;
+        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[0] || spinTriedOn_ == Today()) return;
+        if (!Record(actions_->OpenScreen("spin"), "goto spin", "wheel")) return;
+        Beat("wheel");
+        bool spun = false;
+        if (profile_.watchAds) {
+            ActionResult r = actions_->Spin(true);
+            Record(r, "click SpinAdButton", "wheel");
+            if (r) spun = WatchAd("spinPlacement", "wheel");
+        }
+        if (!spun && profile_.spinWithGems) {
+            ActionResult r = actions_->Spin(false);
+            spun = Record(r, "click SpinGemsButton", "wheel");
+        }
+        // Nothing left to spin today.
+        if (!spun) spinTriedOn_ = Today();
+        // The wheel turns for a few seconds, then shows what it gave.
+        for (int k = 0; k < 20 && spun && !Visible("SpinRewardCollectButton"); ++k) PlayFrames(30, "wheel");
+        CloseScreens();
+    }
+
+    void OpenBoxes() {
+        for (int spot = 0; spot < board_->SpotCount(); ++spot) {
+            if (board_->BoxAt(spot) == -1 && board_->GoldenBoxAt(spot) == -1) continue;
+            const std::string name =
+                "Spot" + std::to_string(spot) + (board_->BoxAt(spot) != -1 ? "Box" : "GoldenBox");
+            ActionResult r = actions_->TapBox(spot);
+            // Refusals before the tap leave nothing to replay; a tap the box
+            // ignored is still a tap.
+            if (r || r.why == PlayerActions::BOX_IGNORED) Record(r, "click " + name, "boxes");
+        }
+    }
+
+    bool MergeLowestPairs() {
+        bool any = false;
+        std::set<int> tried;
+        for (int k = 0; k < MAX_MERGES_PER_TURN; ++k) {
+            int from = -1, to = -1;
+            FindLowestPair(tried, from, to);
+            if (from < 0) break;
+            tried.insert(to);
+            tried.insert(from);
+            ActionResult r = actions_->Move(from, to);
+            Record(r, "drag " + std::to_string(from) + " " + std::to_string(to), "merges");
+            any = any || r.done;
+        }
+        return any;
+    }
+
+    // The lowest tier with two objects on the board (spots in `skip` aside);
+    // the top tier never merges.
+    void FindLowestPair(const std::set<int>& skip, int& from, int& to) const {
+        const int n = board_->SpotCount();
+        int bestTier = -1;
+        for (int a = 0; a < n; ++a) {
+            const int t = board_->TierAt(a);
+            if (t < 0 || t >= board_->TopTier() || skip.count(a)) continue;
+            if (bestTier != -1 && t >= bestTier) continue;
+            for (int b = a + 1; b < n; ++b) {
+                if (skip.count(b) || board_->TierAt(b) != t) continue;
+                bestTier = t;
+                // Onto the lower spot: the board fills from the top.
+                from = b;
+                to = a;
+                break;
+            }
+        }
+    }
+
+    bool BuyAll() {
+        bool any = false;
+        for (int k = 0; k < MAX_BUYS_PER_TURN; ++k) {
+            if (board_->GetEmptySpot() == -1) break;
+            // The button shows its price: a tap the balance cannot pay for
+            // would only bring up the coin offer.
+            if (mainBuy_ == nullptr ||
+                Utils::GetObjectPrice(dm_->data, mainBuy_->maxUnlockedTier) > dm_->GetCoins()) {
+                break;
+            }
+            ActionResult r = actions_->BuyMain();
+            Record(r, "click MainBuyButton", "buys");
+            if (!r) break;
+            any = true;
+        }
+        return any;
+    }
+
+    void DeleteWhenStuck() {
+        if (board_->GetEmptySpot() != -1) return;
+        int lowest = -1;
+        for (int spot = 0; spot < board_->SpotCount(); ++spot) {
+            const int t = board_->TierAt(spot);
+            if (t < 0) continue;
+            if (lowest == -1 || t < board_->TierAt(lowest)) lowest = spot;
+        }
+        if (lowest == -1) return;
+        int sameOrLower = 0;
+        for (int spot = 0; spot < board_->SpotCount(); ++spot) {
+            if (board_->TierAt(spot) >= 0 && board_->TierAt(spot) <= board_->TierAt(lowest)) ++sameOrLower;
+        }
+        // A pair waiting for its reveal to end merges next turn.
+        if (sameOrLower > 1) return;
+        Record(actions_->Delete(lowest), "drag " + std::to_string(lowest) + " delete", "deletes");
+    }
+
+    void Boost() {
+        if (dm_->GetDoubleDuration() > 0.0f) return;
+        const bool withAd = profile_.watchAds && profile_.boostWithAds;
+        const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Constants::DOUBLE_REWARD_PRICE;
+        if (!withAd && !withGems) return;
+        if (!Click("BoostButton", "x2 boost")) return;
+        // A finger needs a frame to reach the next button; the screen asks
+        // for its ad in that frame.
+        PlayFrames(1, "x2 boost");
+        if (withAd && Visible("DoubleRewardAdButton")) {
+            LoadAds();
+            if (Click("DoubleRewardAdButton", "x2 boost")) WatchAd("doubleReward", "x2 boost");
+        } else if (withGems && Visible("DoubleRewardGemsButton")) {
+            Click("DoubleRewardGemsButton", "x2 boost");
+        }
+        if (Visible("DoubleRewardCloseButton")) Click("DoubleRewardCloseButton", "x2 boost");
+    }
+
+    void GoAway(double seconds) {
+        // What the three-hour cap keeps back: by then every boost has run out
+        // (they last at most half an hour), so it is the plain rate.
+        if (seconds > OFFLINE_CAP_SECONDS) {
+            const double plain = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
+            result_.incomeLostToCap += (seconds - OFFLINE_CAP_SECONDS) * plain * 2.0;
+        }
+        actions_->GoAway(seconds);
+        recorder_.Line("pause");
+        recorder_.Line("clock +" + Exact(seconds));
+        recorder_.Line("resume");
+        Attribute("on return");
+        if (LevelMoved()) LevelChanged();
+        Observe();
+    }
+
+    const SimulationOptions& options_;
+    Profile profile_;
+    ScriptRecorder recorder_;
+    HeadlessPorts ports_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<HeadlessDriver> driver_;
+    std::unique_ptr<PlayerActions> actions_;
+    DataManager* dm_ = nullptr;
+    BoardManager* board_ = nullptr;
+    ScreenManager* nav_ = nullptr;
+    MainBuyButton* mainBuy_ = nullptr;
+    RunResult result_;
+    double totalSeconds_ = 0.0;
+    double nextSample_ = 0.0;
+    double nextProgress_ = 0.0;
+    long frames_ = 0;
+    int32_t lastLevel_ = 0;
+    int32_t lastGems_ = 0;
+    std::set<std::string> loaded_;
+    std::map<std::string, Element*> seen_;
+    long dailyTriedOn_ = -1;
+    long spinTriedOn_ = -1;
+    const std::function<void(double)>* progress_ = nullptr;
+};
+
+}  // namespace
+
+// Profiles ------------------------------------------------------------------------------
+
+std::optional<Profile> Profile::Named(const std::string& name) {
+    Profile p;
+    p.name = name;
+    if (name == "active") {
+        p.playSeconds = 0.0;  // never away
+        p.awaySeconds = 0.0;
+        return p;
+    }
+    if (name == "casual") {
+        p.playSeconds = 120.0;
+        p.awaySeconds = 15.0 * 60.0 - 120.0;
+        return p;
+    }
+    if (name == "idle") {
+        p.playSeconds = 120.0;
+        p.awaySeconds = 8.0 * 3600.0 - 120.0;
+        return p;
+    }
+    return std::nullopt;
+}
+
+// Runs -------------------------------------------------------------------------------------
+
+RunResult RunSimulation(const SimulationOptions& options, uint64_t seed,
+                        const std::function<void(double)>& progress) {
+    Bot bot(options, seed);
+    return bot.Run(progress);
+}
+
+std::vector<RunResult> RunSimulations(const SimulationOptions& options, uint64_t firstSeed, int runs,
+                                      int jobs, const std::function<void(double)>& progress) {
+    std::vector<RunResult> results(static_cast<size_t>(std::max(0, runs)));
+    std::atomic<int> next{0};
+    std::vector<double> shares(results.size(), 0.0);
+    std::mutex mutex;
+    auto report = [&](size_t index, double share) {
+        if (!progress) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        shares[index] = share;
+        double sum = 0.0;
+        for (double s : shares) sum += s;
+        progress(sum / static_cast<double>(shares.size()));
+    };
+    auto work = [&] {
+        for (int i = next++; i < runs; i = next++) {
+            const size_t index = static_cast<size_t>(i);
+            std::function<void(double)> own;
+            if (progress) own = [&, index](double share) { report(index, share); };
+            results[index] = RunSimulation(options, firstSeed + static_cast<uint64_t>(i), own);
+        }
+    };
+    const int threads = std::max(1, std::min(jobs, runs));
+    if (threads == 1) {
+        work();
+        return results;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+    return results;
+}
+
+// Results ------------------------------------------------------------------------------------
+
+double Percentile(std::vector<double> values, double percent) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    double rank = std::ceil(percent / 100.0 * static_cast<double>(values.size()));
+    size_t index = rank < 1.0 ? 0 : static_cast<size_t>(rank) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+std::string SimulationCsv(const std::vector<RunResult>& runs) {
+    std::string out = "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s\n";
+    for (const RunResult& run : runs) {
+        for (const qb::Sample& s : run.samples) {
+            out += std::to_string(run.seed) + ',' + Exact(s.time) + ',' + Exact(s.coins) + ',' +
+                   std::to_string(s.gems) + ',' + Exact(s.incomePerSecond) + ',' + Exact(s.boardIncomePerSecond) + ',' +
+                   std::to_string(s.highestTier) + ',' + std::to_string(s.level) + ',' +
+                   Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + '\n';
+        }
+    }
+    return out;
+}
+
+namespace {
+
+nlohmann::json Spread(const std::vector<double>& values) {
+    return {{"min", Percentile(values, 0.0)}, {"median", Percentile(values, 50.0)}, {"p90", Percentile(values, 90.0)}};
+}
+
+struct Milestone {
+    int32_t level;
+    std::vector<double> times;
+};
+
+std::vector<Milestone> Milestones(const std::vector<RunResult>& runs) {
+    std::map<int32_t, std::vector<double>> byLevel;
+    for (const RunResult& run : runs) {
+        for (const auto& [level, time] : run.levelReached) byLevel[level].push_back(time);
+    }
+    std::vector<Milestone> out;
+    for (auto& [level, times] : byLevel) out.push_back({level, times});
+    return out;
+}
+
+}  // namespace
+
+std::string SimulationJson(const SimulationOptions& options, const std::vector<RunResult>& runs) {
+    nlohmann::json j;
+    j["profile"] = options.profile.name;
+    j["hours"] = options.hours;
+    j["start"] = options.start.ToStamp();
+    j["runs"] = runs.size();
+    j["seeds"] = nlohmann::json::array();
+    for (const RunResult& run : runs) j["seeds"].push_back(run.seed);
+    j["levels"] = nlohmann::json::array();
+    for (const Milestone& m : Milestones(runs)) {
+        nlohmann::json level = Spread(m.times);
+        level["level"] = m.level;
+        level["runs_reached"] = m.times.size();
+        j["levels"].push_back(level);
+    }
+    std::set<std::string> earned, spent;
+    for (const RunResult& run : runs) {
+        for (const auto& [source, n] : run.gemsEarned) earned.insert(source);
+        for (const auto& [source, n] : run.gemsSpent) spent.insert(source);
+    }
+    auto bySource = [&](const std::set<std::string>& sources, bool isEarned) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const std::string& source : sources) {
+            std::vector<double> values;
+            for (const RunResult& run : runs) {
+                const auto& m = isEarned ? run.gemsEarned : run.gemsSpent;
+                auto it = m.find(source);
+                values.push_back(it == m.end() ? 0.0 : static_cast<double>(it->second));
+            }
+            out[source] = Spread(values);
+        }
+        return out;
+    };
+    j["gems_earned"] = bySource(earned, true);
+    j["gems_spent"] = bySource(spent, false);
+    std::vector<double> ads, lost, finalLevel, finalIncome;
+    for (const RunResult& run : runs) {
+        ads.push_back(static_cast<double>(run.adsWatched));
+        lost.push_back(run.incomeLostToCap);
+        finalLevel.push_back(run.samples.empty() ? 0.0 : run.samples.back().level);
+        finalIncome.push_back(run.samples.empty() ? 0.0 : run.samples.back().incomePerSecond);
+    }
+    j["ads_watched"] = Spread(ads);
+    j["income_lost_to_cap"] = Spread(lost);
+    j["final_level"] = Spread(finalLevel);
+    j["final_income_per_s"] = Spread(finalIncome);
+    j["per_run"] = nlohmann::json::array();
+    for (const RunResult& run : runs) {
+        nlohmann::json r;
+        r["seed"] = run.seed;
+        nlohmann::json levels = nlohmann::json::object();
+        for (const auto& [level, time] : run.levelReached) levels[std::to_string(level)] = time;
+        r["level_reached_s"] = levels;
+        r["gems_earned"] = run.gemsEarned;
+        r["gems_spent"] = run.gemsSpent;
+        r["ads_watched"] = run.adsWatched;
+        r["income_lost_to_cap"] = run.incomeLostToCap;
+        r["frames"] = run.frames;
+        r["actions"] = run.actions;
+        j["per_run"].push_back(r);
+    }
+    return j.dump(2) + "\n";
+}
+
+std::string SimulationSummary(const SimulationOptions& options, const std::vector<RunResult>& runs) {
+    std::ostringstream out;
+    auto hours = [](double seconds) {
+        char b[32];
+        long s = std::lround(seconds);
+        std::snprintf(b, sizeof b, "%4ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+        return std::string(b);
+    };
+    out << "profile " << options.profile.name << ", " << options.hours << " h, " << runs.size()
+        << (runs.size() == 1 ? " run" : " runs") << '\n';
+    out << "level  reached  min (h:mm:ss)     median        p90\n";
+    for (const Milestone& m : Milestones(runs)) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%5d  %3zu/%-3zu", m.level, m.times.size(), runs.size());
+        out << b << ' ' << hours(Percentile(m.times, 0.0)) << ' ' << hours(Percentile(m.times, 50.0)) << ' '
+            << hours(Percentile(m.times, 90.0)) << '\n';
+    }
+    std::map<std::string, long> earned, spent;
+    long ads = 0;
+    double lost = 0.0;
+    for (const RunResult& run : runs) {
+        for (const auto& [s, n] : run.gemsEarned) earned[s] += n;
+        for (const auto& [s, n] : run.gemsSpent) spent[s] += n;
+        ads += run.adsWatched;
+        lost += run.incomeLostToCap;
+    }
+    const double n = runs.empty() ? 1.0 : static_cast<double>(runs.size());
+    out << "gems earned per run:";
+    if (earned.empty()) out << " none";
+    for (const auto& [s, v] : earned) out << ' ' << s << ' ' << static_cast<double>(v) / n << ';';
+    out << "\ngems spent per run:";
+    if (spent.empty()) out << " none";
+    for (const auto& [s, v] : spent) out << ' ' << s << ' ' << static_cast<double>(v) / n << ';';
+    out << "\nads watched per run: " << static_cast<double>(ads) / n << '\n';
+    out << "coins lost to the three-hour cap per run: " << Utils::FormatedNumber(lost / n) << '\n';
+    return out.str();
+}
+
+}  // namespace qb

@@ -1,0 +1,104 @@
+#pragma once
+
+// The progression simulator: bots play the real scene headless, through the
+// player's actions, for a span of game time, and report how far they got.
+// Each run owns its scene and its headless ports, so runs may go on in
+// parallel threads.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/datetime.h"
+
+namespace qb {
+
+// How a bot plays: sessions of `playSeconds` with `awaySeconds` away in
+// between (a session of 0 seconds away plays without a break), a turn every
+// `turnSeconds` while playing, and which of its actions it takes.
+struct Profile {
+    std::string name;
+    double playSeconds = 120.0;
+    double awaySeconds = 0.0;
+    double turnSeconds = 1.0;
+    bool buy = true;             // the main button's tier when affordable
+    bool merge = true;           // the lowest pair
+    bool openBoxes = true;
+    bool deleteWhenStuck = true;  // a full board without a pair loses its lowest object
+    bool watchAds = true;
+    bool doubleOffline = true;   // with an ad
+    bool boostWithAds = true;    // the x2 boost, whenever it has run out
+    bool boostWithGems = false;
+    bool claimRewards = true;    // present, daily reward, tasks
+    bool spin = true;            // the wheel's ad spins (with watchAds)
+    bool spinWithGems = false;
+
+    // "active", "casual" or "idle"; nothing for other names.
+    static std::optional<Profile> Named(const std::string& name);
+    // A designer's mix (TOML); nothing, with the reason in `error`, when the
+    // file cannot be read or holds a bad value.
+    static std::optional<Profile> FromTomlFile(const std::string& path, std::string& error);
+    static std::optional<Profile> FromTomlText(const std::string& text, const std::string& source,
+                                               std::string& error);
+};
+
+struct SimulationOptions {
+    double hours = 24.0;
+    Profile profile;
+    uint64_t seed = 1;
+    DateTime start = *DateTime::FromCivil(2026, 1, 5, 9, 0, 0);
+    double sampleSeconds = 60.0;  // spacing of the time series
+    bool recordScript = false;    // keep the bot's actions as a --script text
+    std::string saveText;         // a stored save to start from; empty: a new game
+};
+
+// One point of the time series.
+struct Sample {
+    double time = 0.0;  // game seconds since the start, away time included
+    double coins = 0.0;
+    int32_t gems = 0;
+    double incomePerSecond = 0.0;  // with the boosts running at that moment
+    double boardIncomePerSecond = 0.0;  // the same without the boosts
+    int32_t highestTier = 0;
+    int32_t level = 0;
+    float doubleLeft = 0.0f;     // seconds left of the x2 boost
+    float quintupleLeft = 0.0f;  // ... of the x5 boost
+};
+
+struct RunResult {
+    uint64_t seed = 0;
+    std::vector<Sample> samples;
+    // levelReached[L] is the game time level L was first reached; levels
+    // never reached are missing.
+    std::map<int32_t, double> levelReached;
+    std::map<std::string, long> gemsEarned;  // by source
+    std::map<std::string, long> gemsSpent;
+    long adsWatched = 0;
+    double incomeLostToCap = 0.0;  // coins not paid because an absence passed three hours
+    long frames = 0;
+    long actions = 0;
+    std::string script;  // the bot's actions as a script, when recorded
+};
+
+// Plays one run with the given seed. `progress` (may be empty) hears the
+// share of the run done, 0..1, now and then.
+RunResult RunSimulation(const SimulationOptions& options, uint64_t seed,
+                        const std::function<void(double)>& progress);
+
+// Runs seeds first..first+runs-1 on up to `jobs` threads; results in seed order.
+std::vector<RunResult> RunSimulations(const SimulationOptions& options, uint64_t firstSeed, int runs,
+                                      int jobs, const std::function<void(double)>& progress);
+
+// Writers of the results. The CSV has one row per sample of every run; the
+// JSON holds the milestones with min, median and 90th percentile across runs.
+std::string SimulationCsv(const std::vector<RunResult>& runs);
+std::string SimulationJson(const SimulationOptions& options, const std::vector<RunResult>& runs);
+std::string SimulationSummary(const SimulationOptions& options, const std::vector<RunResult>& runs);
+
+// The nearest-rank percentile (0..100) of `values`; 0 when empty.
+double Percentile(std::vector<double> values, double percent);
+
+}  // namespace qb
