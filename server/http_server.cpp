@@ -168,8 +168,18 @@ private:
             if (auto length = self->parser_->content_length(); length && *length > self->options_.bodyLimit) {
                 return self->Answer(HttpResponse{413, R"({"error":"request body too large"})"}, false);
             }
-            if (header[http::field::expect] == "100-continue") {
-                // The body is small: no interim answer, the client sends it anyway.
+            if (beast::iequals(header[http::field::expect], "100-continue")) {
+                // The client waits for this before it sends the body.
+                static const std::string CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
+                beast::get_lowest_layer(self->stream_)
+                    .expires_after(std::chrono::milliseconds(self->options_.writeTimeoutMs));
+                return asio::async_write(self->stream_, asio::buffer(CONTINUE),
+                                         [self](beast::error_code ec, size_t) {
+                                             if (ec) {
+                                                 return self->Close();
+                                             }
+                                             self->ReadBody();
+                                         });
             }
             self->ReadBody();
         });

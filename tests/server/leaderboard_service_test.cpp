@@ -639,6 +639,19 @@ TEST(LeaderboardHttp, AKeptAliveConnectionServesRequestsInTurnAndBadOnesGetClear
     EXPECT_NE(got.find("X-Request-Id: "), std::string::npos) << got;
 }
 
+TEST(LeaderboardHttp, AClientThatAsksToContinueGetsItsAnswer) {
+    Running service("sqlite", TestLimits());
+    RawClient client(service.port());
+    std::string body = lb::ToJson(lb::PlayerRequest{"Ann", 1.0, lb::GenerateKey("dev-a", "Ann", "1.0", KEY, SUFFIX)});
+    ASSERT_TRUE(client.Send("PUT /leaderboard/1/dev-a/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                            "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    client.ClosedWithin(std::chrono::milliseconds(200));  // reads the interim answer
+    EXPECT_EQ(client.received().rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u) << client.received();
+    ASSERT_TRUE(client.Send(body));
+    ASSERT_TRUE(client.ClosedWithin(std::chrono::milliseconds(3000)));
+    EXPECT_NE(client.received().find("HTTP/1.1 200"), std::string::npos) << client.received();
+}
+
 TEST(LeaderboardRise, TheBoundGrowsWithWhatWasEarned) {
     const RiseBound bound(1000.0, 1.0);  // 1000 a minute, or doubling a minute
     struct Case {
