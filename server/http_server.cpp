@@ -31,6 +31,7 @@ struct HttpServer::Registry {
     HttpOptions options;
     Handler handler;
     std::shared_ptr<asio::ssl::context> tls;
+    std::function<void(int)> observer;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unordered_map<uint64_t, std::weak_ptr<SessionBase>> sessions;
     std::unordered_map<std::string, size_t> perAddress;
@@ -166,7 +167,7 @@ private:
             }
             auto& header = self->parser_->get();
             if (auto length = self->parser_->content_length(); length && *length > self->options_.bodyLimit) {
-                return self->Answer(HttpResponse{413, R"({"error":"request body too large"})"}, false);
+                return self->Refuse(HttpResponse{413, R"({"error":"request body too large"})"});
             }
             if (beast::iequals(header[http::field::expect], "100-continue")) {
                 // The client waits for this before it sends the body.
@@ -197,14 +198,14 @@ private:
 
     void Failed(beast::error_code ec) {
         if (ec == http::error::body_limit) {
-            return Answer(HttpResponse{413, R"({"error":"request body too large"})"}, false);
+            return Refuse(HttpResponse{413, R"({"error":"request body too large"})"});
         }
         if (ec == http::error::header_limit) {
-            return Answer(HttpResponse{431, R"({"error":"request header too large"})"}, false);
+            return Refuse(HttpResponse{431, R"({"error":"request header too large"})"});
         }
         if (ec.category() == make_error_code(http::error::bad_target).category() && ec != http::error::end_of_stream &&
             ec != http::error::partial_message) {
-            return Answer(HttpResponse{400, R"({"error":"bad request"})"}, false);
+            return Refuse(HttpResponse{400, R"({"error":"bad request"})"});
         }
         Close();  // a timeout, a reset, an end of stream: nobody to answer
     }
@@ -213,7 +214,7 @@ private:
         auto& message = parser_->get();
         keepAlive_ = message.keep_alive() && !refuse_;
         if (refuse_) {
-            return Answer(HttpResponse{503, R"({"error":"too many connections"})"}, false);
+            return Refuse(HttpResponse{503, R"({"error":"too many connections"})"});
         }
         HttpRequest request;
         request.method = std::string(message.method_string());
@@ -240,6 +241,19 @@ private:
                 self->Answer(std::move(response), self->keepAlive_);
             });
         });
+    }
+
+    // An answer the server makes itself, before any handler saw the request.
+    void Refuse(HttpResponse response) {
+        std::function<void(int)> observer;
+        {
+            std::lock_guard lock(registry_->mutex);
+            observer = registry_->observer;
+        }
+        if (observer) {
+            observer(response.status);
+        }
+        Answer(std::move(response), false);
     }
 
     void Answer(HttpResponse response, bool keepAlive) {
@@ -415,6 +429,11 @@ void HttpServer::Accept() {
 void HttpServer::SetTls(std::shared_ptr<asio::ssl::context> tls) {
     std::lock_guard lock(registry_->mutex);
     registry_->tls = std::move(tls);
+}
+
+void HttpServer::SetObserver(std::function<void(int)> observer) {
+    std::lock_guard lock(registry_->mutex);
+    registry_->observer = std::move(observer);
 }
 
 void HttpServer::SetOptions(const HttpOptions& options) {

@@ -74,6 +74,10 @@ public:
     // keep the one they started with.
     void SetTls(std::shared_ptr<boost::asio::ssl::context> tls);
     void SetOptions(const HttpOptions& options);
+    // Told the status of every answer the server makes itself (a malformed
+    // or oversized request, a connection over the bounds): never logged
+    // line by line, as a flood of them must not flood the log.
+    void SetObserver(std::function<void(int status)> observer);
 
     // Stops accepting and closes the idle connections at once; the ones
     // with a request in hand close after their answer. Returns at once.

@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
         service.Handle(std::move(request), std::move(respond));
     });
     server.SetTls(tls);
+    server.SetObserver([&service](int status) { service.CountRefused(status); });
     service.SetConnectionCount([&server] { return server.OpenConnections(); });
     std::unique_ptr<qb::lbsvc::HttpServer> adminServer;
     try {

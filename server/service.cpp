@@ -416,7 +416,7 @@ constexpr size_t LATENCY_BUCKETS = sizeof LATENCY_BOUNDS / sizeof LATENCY_BOUNDS
 
 }  // namespace
 
-constexpr const char* ROUTES[] = {"put", "top", "around", "healthz", "metrics", "admin", "unknown"};
+constexpr const char* ROUTES[] = {"put", "top", "around", "healthz", "metrics", "admin", "refused", "unknown"};
 constexpr int STATUSES[] = {200, 400, 401, 403, 404, 405, 409, 413, 422, 429, 431, 500, 503};
 constexpr const char* REASONS[] = {"rate_limited",  "bad_device_id",   "bad_body",          "bad_signature",
                                    "out_of_range",  "rise_too_fast",   "banned",            "signature_required",
@@ -496,6 +496,14 @@ void LeaderboardService::Run(std::function<void()> work) {
     } else {
         work();
     }
+}
+
+void LeaderboardService::CountRefused(int status) {
+    size_t index = 0;
+    while (index < STATUS_COUNT && STATUSES[index] != status) {
+        ++index;
+    }
+    metrics_->requests[IndexOf(ROUTES, "refused")][index].fetch_add(1, std::memory_order_relaxed);
 }
 
 void LeaderboardService::Reject(const char* reason) {

@@ -114,6 +114,9 @@ public:
     // Where /metrics reads the open connections from.
     void SetConnectionCount(std::function<size_t()> count);
 
+    // Counts an answer the HTTP layer made itself (route "refused").
+    void CountRefused(int status);
+
     std::string MetricsText();
     LeaderboardStore& store() { return *store_; }
 

@@ -127,6 +127,7 @@ public:
             service_->HandleAdmin(std::move(request), std::move(respond));
         });
         service_->SetConnectionCount([this] { return server_->OpenConnections(); });
+        server_->SetObserver([this](int status) { service_->CountRefused(status); });
         port_ = server_->Listen("127.0.0.1", 0);
         adminPort_ = admin_->Listen("127.0.0.1", 0);
         for (int i = 0; i < 2; ++i) {
@@ -637,6 +638,9 @@ TEST(LeaderboardHttp, AKeptAliveConnectionServesRequestsInTurnAndBadOnesGetClear
     EXPECT_NE(got.find("{\"status\":\"ok\""), std::string::npos) << got;
     EXPECT_NE(got.find("HTTP/1.1 400"), std::string::npos) << got;
     EXPECT_NE(got.find("X-Request-Id: "), std::string::npos) << got;
+    std::string metrics = Get(service.client(), "/metrics", 200);
+    EXPECT_NE(metrics.find("quobbel_leaderboard_requests_total{route=\"refused\",status=\"400\"} 1"), std::string::npos)
+        << metrics;
 }
 
 TEST(LeaderboardHttp, AClientThatAsksToContinueGetsItsAnswer) {
