@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -128,7 +129,8 @@ struct Board {
 
 // One change for the file, in the order it was made in memory.
 struct Change {
-    enum Kind { UPSERT, ERASE, RESET, BAN, UNBAN } kind;
+    // WAIT writes nothing: it completes once what was queued before it is.
+    enum Kind { UPSERT, ERASE, RESET, BAN, UNBAN, WAIT } kind;
     std::string season;
     std::string deviceId;
     Entry entry;
@@ -237,6 +239,7 @@ public:
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
         Standing standing;
         bool lead = false;
+        bool queued = false;
         {
             std::unique_lock lock(mutex_);
             if (writeFailed_) {
@@ -271,9 +274,14 @@ public:
                 standing.rank = static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, report.deviceId})) + 1;
                 standing.top = board.Top(topCount);
             }
-            if (standing.status == SubmitStatus::ACCEPTED) {
+            if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
+                // A kept entry is answered as it stands: only once whatever
+                // made it so is committed too.
+                const Change::Kind kind =
+                    standing.status == SubmitStatus::ACCEPTED ? Change::UPSERT : Change::WAIT;
                 auto shared = std::make_shared<SubmitDone>(std::move(done));
-                lead = Enqueue(Change{Change::UPSERT, report.season, report.deviceId,
+                queued = true;
+                lead = Enqueue(Change{kind, report.season, report.deviceId,
                                board.entries.at(report.deviceId),
                                [shared, standing = std::move(standing)](std::exception_ptr error) mutable {
                                    (*shared)(error ? Standing{} : std::move(standing), error);
@@ -282,7 +290,7 @@ public:
         }
         if (lead) {
             Lead();
-        } else if (done) {
+        } else if (!queued) {
             done(std::move(standing), nullptr);
         }
     }
@@ -581,10 +589,16 @@ private:
     }
 
     std::string WriteBatch(const std::deque<Change>& batch) {
+        if (std::all_of(batch.begin(), batch.end(), [](const Change& c) { return c.kind == Change::WAIT; })) {
+            return std::string();
+        }
         if (!Step(begin_->get())) {
             return sqlite3_errmsg(db_);
         }
         for (const Change& change : batch) {
+            if (change.kind == Change::WAIT) {
+                continue;
+            }
             sqlite3_stmt* stmt = nullptr;
             switch (change.kind) {
                 case Change::UPSERT: stmt = upsert_->get(); break;
@@ -592,6 +606,7 @@ private:
                 case Change::RESET: stmt = reset_->get(); break;
                 case Change::BAN: stmt = ban_->get(); break;
                 case Change::UNBAN: stmt = unban_->get(); break;
+                case Change::WAIT: break;
             }
             if (change.kind == Change::UPSERT || change.kind == Change::ERASE || change.kind == Change::RESET) {
                 Bind(stmt, 1, change.season);
