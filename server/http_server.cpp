@@ -32,6 +32,7 @@ struct HttpServer::Registry {
     Handler handler;
     std::shared_ptr<asio::ssl::context> tls;
     std::function<void(int)> observer;
+    std::function<asio::any_io_executor()> pick;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unordered_map<uint64_t, std::weak_ptr<SessionBase>> sessions;
     std::unordered_map<std::string, size_t> perAddress;
@@ -367,8 +368,9 @@ void HttpServer::Accept() {
     if (!registry_->acceptor || registry_->stopping) {
         return;
     }
+    asio::any_io_executor executor = registry_->pick ? registry_->pick() : asio::any_io_executor(asio::make_strand(io_));
     registry_->acceptor->async_accept(
-        asio::make_strand(io_), [this, registry = registry_](beast::error_code ec, tcp::socket socket) {
+        executor, [this, registry = registry_](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted) {
                 return;
             }
@@ -429,6 +431,11 @@ void HttpServer::Accept() {
 void HttpServer::SetTls(std::shared_ptr<asio::ssl::context> tls) {
     std::lock_guard lock(registry_->mutex);
     registry_->tls = std::move(tls);
+}
+
+void HttpServer::SetConnectionExecutors(std::function<asio::any_io_executor()> pick) {
+    std::lock_guard lock(registry_->mutex);
+    registry_->pick = std::move(pick);
 }
 
 void HttpServer::SetObserver(std::function<void(int)> observer) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 
@@ -74,6 +75,10 @@ public:
     // keep the one they started with.
     void SetTls(std::shared_ptr<boost::asio::ssl::context> tls);
     void SetOptions(const HttpOptions& options);
+    // Where new connections live: by default a strand of the io_context the
+    // server was made with; a picker may spread them over one io_context
+    // per thread instead, so no two threads share one scheduler.
+    void SetConnectionExecutors(std::function<boost::asio::any_io_executor()> pick);
     // Told the status of every answer the server makes itself (a malformed
     // or oversized request, a connection over the bounds): never logged
     // line by line, as a flood of them must not flood the log.

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -187,14 +189,27 @@ int main(int argc, char** argv) {
     }
     const std::string described = opened->Describe();
 
-    boost::asio::io_context io;
+    // The listeners accept on io; every connection lives on one of the
+    // per-thread loops, each run by one thread.
+    boost::asio::io_context io(1);
     auto work = boost::asio::make_work_guard(io);
+    std::vector<std::unique_ptr<boost::asio::io_context>> loopContexts;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> loopWork;
+    for (int i = 0; i < settings.threads; ++i) {
+        loopContexts.push_back(std::make_unique<boost::asio::io_context>(1));
+        loopWork.push_back(boost::asio::make_work_guard(*loopContexts.back()));
+    }
+    std::atomic<size_t> nextLoop{0};
+    auto pickLoop = [&loopContexts, &nextLoop]() -> boost::asio::any_io_executor {
+        return loopContexts[nextLoop.fetch_add(1, std::memory_order_relaxed) % loopContexts.size()]->get_executor();
+    };
     qb::lbsvc::LeaderboardService service(settings, std::move(opened));
     qb::lbsvc::HttpServer server(io, PublicOptions(settings), [&service](qb::lbsvc::HttpRequest&& request,
                                                                          qb::lbsvc::Respond respond) {
         service.Handle(std::move(request), std::move(respond));
     });
     server.SetTls(tls);
+    server.SetConnectionExecutors(pickLoop);
     server.SetObserver([&service](int status) { service.CountRefused(status); });
     service.SetConnectionCount([&server] { return server.OpenConnections(); });
     std::unique_ptr<qb::lbsvc::HttpServer> adminServer;
@@ -216,8 +231,9 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::thread> loops;
-    for (int i = 0; i < settings.threads; ++i) {
-        loops.emplace_back([&io] { io.run(); });
+    loops.emplace_back([&io] { io.run(); });
+    for (auto& context : loopContexts) {
+        loops.emplace_back([&context] { context->run(); });
     }
     spdlog::info("listening on {}://{}:{} with store {}, {} event-loop threads", tls ? "https" : "http", host, port,
                  described, settings.threads);
@@ -278,12 +294,16 @@ int main(int argc, char** argv) {
         adminServer->CloseAll();
     }
     work.reset();
+    loopWork.clear();
     auto closed = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < closed &&
            server.OpenConnections() + (adminServer ? adminServer->OpenConnections() : 0) > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     io.stop();
+    for (auto& context : loopContexts) {
+        context->stop();
+    }
     for (std::thread& loop : loops) {
         loop.join();
     }
