@@ -50,7 +50,7 @@ struct Settings {
     std::string listen = "127.0.0.1:8080";
     std::string store = "sqlite:leaderboard.db";
     // Event-loop threads; a connection never holds one.
-    int threads = 8;
+    int threads = 4;
     // Behind a reverse proxy on loopback: take the client address from the
     // last X-Forwarded-For entry the proxy adds.
     bool trustForwardedFor = false;
