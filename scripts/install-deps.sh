@@ -12,6 +12,7 @@ PACKAGES=(
   libtomlplusplus-dev libnotify-dev librsvg2-bin
   libcpp-httplib-dev dbus dbus-daemon libglib2.0-dev
   xvfb xauth
+  desktop-file-utils systemd
   libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server libtomlplusplus-dev
   clang libclang-rt-14-dev
 )
