@@ -1,6 +1,7 @@
 #include "adapters/sdl/sdl_renderer.h"
 
 #include "adapters/sdl/font_fallback.h"
+#include "adapters/sdl/text_contrast.h"
 
 #include "engine/text_fit.h"
 
@@ -804,6 +805,10 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     if (!found) return;
     TextImage& image = *found;
     const Text& text = *e.text;
+    TextContrastScope measured(renderer_, e,
+                               SDL_Rect{static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
+                                        static_cast<int>(std::ceil(dst.w)) + 1, static_cast<int>(std::ceil(dst.h)) + 1},
+                               alpha);
     SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
     SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
     if (std::fabs(place.rotation) > 0.01f) {
