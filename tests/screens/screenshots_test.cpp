@@ -141,6 +141,13 @@ TEST_F(Screenshots, FeatureScreens) {
     }
 }
 
+TEST_F(Screenshots, TasksUnderWay) {
+    Data d = ShotRecord(10, {5, 5, 3});
+    d.mergedToday = 17;
+    d.watchedAdsToday = 2;
+    Shoot("screen_tasks_under_way.png", With(d), [](Harness& h) { h.G().screenManager->GoToScreen("tasks"); });
+}
+
 TEST_F(Screenshots, RewardScreen) {
     Shoot("screen_rewardscreen.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
         if (h.G().links.rewardScreen) h.G().links.rewardScreen->SetUp(RewardType::Gems, 25);
