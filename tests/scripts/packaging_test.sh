@@ -71,6 +71,26 @@ left=$(find "$prefix" -type f | head -5)
 [ -z "$left" ] || fail "left after uninstall: $left"
 [ ! -e "$prefix/lib/quobbel" ] || fail "lib/quobbel left after uninstall"
 
+# Under HOME with a user systemd that answers (a stand-in systemctl that
+# logs what it is asked): the install enables the timer, the uninstall
+# disables it.
+mkdir -p "$work/stub"
+cat >"$work/stub/systemctl" <<STUB
+#!/usr/bin/env bash
+echo "\$*" >>"$work/systemctl.log"
+exit 0
+STUB
+chmod +x "$work/stub/systemctl"
+PATH="$work/stub:$PATH" "$src/scripts/desktop-install.sh" install "$HOME/.local" "$build" >"$work/install2.log" 2>&1 ||
+  { cat "$work/install2.log"; fail "install under HOME failed"; }
+grep -qx -- "--user enable --now quobbel-reminders.timer" "$work/systemctl.log" ||
+  fail "an install under HOME did not enable the timer: $(cat "$work/systemctl.log")"
+PATH="$work/stub:$PATH" "$src/scripts/desktop-install.sh" uninstall "$HOME/.local" "$build" >/dev/null 2>&1 ||
+  fail "uninstall under HOME failed"
+grep -qx -- "--user disable --now quobbel-reminders.timer" "$work/systemctl.log" ||
+  fail "the uninstall did not disable the timer: $(cat "$work/systemctl.log")"
+[ -z "$(find "$HOME/.local" -type f | head -1)" ] || fail "files left under HOME"
+
 if [ "$checked" = 0 ]; then
   echo "no validator installed: skipped"
   exit 77
