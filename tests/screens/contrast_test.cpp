@@ -143,8 +143,10 @@ TEST_F(TextContrastOnEveryScreen, EveryTextReadsAgainstWhatIsBehindIt) {
         std::map<std::string, TextContrast> texts = Measure(shot);
         EXPECT_FALSE(texts.empty()) << shot.name << ": no text measured";
         for (const auto& [key, m] : texts) {
-            // Nothing of it on screen (scrolled out of its list), or caught
-            // in the middle of a fade: judged where it stands still.
+            // Nothing of it on screen (scrolled out of its list), caught in
+            // a fade, or dimmed on purpose as switched off (a day already
+            // claimed, a button that cannot be pressed now), which the
+            // guidelines leave out: the rest must read.
             if (m.strokePixels == 0 || m.opacity < 0.9f) continue;
             ++measured;
             char colours[64];
