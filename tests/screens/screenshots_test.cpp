@@ -13,6 +13,7 @@
 #include <string>
 
 #include "adapters/sdl/sdl_window.h"
+#include "rewards/spin_screen.h"
 #include "services/leaderboard_manager.h"
 #include "screens_fixture.h"
 
@@ -147,6 +148,16 @@ TEST_F(Screenshots, TasksUnderWay) {
     d.mergedToday = 17;
     d.watchedAdsToday = 2;
     Shoot("screen_tasks_under_way.png", With(d), [](Harness& h) { h.G().screenManager->GoToScreen("tasks"); });
+}
+
+// The wheel come to rest after a spin, its reward taken: the labels upright.
+TEST_F(Screenshots, WheelAtRestAfterASpin) {
+    Shoot("screen_spin_after_a_spin.png", With(ShotRecord(10, {5, 5, 3})),
+          [](Harness& h) {
+              h.G().screenManager->GoToScreen("spin");
+              if (auto* wheel = dynamic_cast<SpinScreen*>(h.G().screenManager->spinScreen)) wheel->OnClickSpin();
+          },
+          330, [](Harness& h) { h.G().screenManager->GoBack(); });
 }
 
 TEST_F(Screenshots, RewardScreen) {
