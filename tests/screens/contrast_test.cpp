@@ -117,6 +117,29 @@ TEST_F(TextContrastOnEveryScreen, EveryTextReadsAgainstWhatIsBehindIt) {
         shots.push_back({screen, With(opened), [screen](Harness& h) { Goto(h, screen); }});
     }
     {
+        // The day's bonus waiting behind the offline pay, and after it.
+        Data bonus = mid;
+        bonus.lastOnline = "01/03/2026 10:35:20";
+        bonus.lastPremiumRedeemed = "28/02/2026 09:00:00";
+        shots.push_back({"daily bonus waiting", With(bonus), nullptr});
+        shots.push_back({"daily bonus", With(bonus), [](Harness& h) { h.Click("OfflineCollectButton"); }, 120});
+    }
+    shots.push_back({"settings with its links", With(opened), [](Harness& h) {
+                         h.ports.settings.values[settings::PRIVACY_LINK] = "https://example.org/privacy";
+                         h.ports.settings.values[settings::TERMS_LINK] = "https://example.org/terms";
+                         h.ports.settings.values[settings::FEEDBACK_ADDRESS] = "feedback@example.org";
+                         Goto(h, "settings");
+                     }});
+    shots.push_back({"ad closed early", With(opened),
+                     [](Harness& h) {
+                         Goto(h, "doublereward");
+                         h.Frames(1);
+                         h.ports.ads.ReportLoaded("doubleReward");
+                         h.Click("DoubleRewardAdButton");
+                         h.ports.ads.ReportShown("doubleReward", AdShowCompletion::Skipped);
+                     },
+                     20});
+    {
         // The tasks with their bars part filled: the count over the fill.
         Data busy = opened;
         busy.mergedToday = 17;
