@@ -154,7 +154,6 @@ private:
     }
 
     void ReadHeader() {
-        busy_ = true;
         started_ = std::chrono::steady_clock::now();
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(options_.headerLimit));
@@ -212,6 +211,9 @@ private:
     }
 
     void Dispatch() {
+        // From here a stop waits for the answer; before, a half-read request
+        // is dropped at once.
+        busy_ = true;
         auto& message = parser_->get();
         keepAlive_ = message.keep_alive() && !refuse_;
         if (refuse_) {

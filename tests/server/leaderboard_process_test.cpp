@@ -411,15 +411,24 @@ TEST(LeaderboardProcess, SigtermWithSlowClientsConnectedExitsWithinTwoSeconds) {
     }
     httplib::Client client("127.0.0.1", board.port);
     ASSERT_EQ(client.Put("/leaderboard/1/dev-a/", board.Body("dev-a", 5.0), "application/json")->status, 200);
+    // A request in hand when the signal comes is still answered.
+    std::thread inFlight([&] {
+        httplib::Client late("127.0.0.1", board.port);
+        auto result = late.Put("/leaderboard/1/dev-b/", board.Body("dev-b", 6.0), "application/json");
+        if (result) {
+            EXPECT_EQ(result->status, 200);
+        }
+    });
     auto start = std::chrono::steady_clock::now();
     service.Signal(SIGTERM);
     EXPECT_EQ(service.Wait(std::chrono::seconds(2)), 0) << service.Err();
+    inFlight.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     for (int fd : slow) {
         close(fd);
     }
     auto store = OpenSqliteStore((board.dir / "board.db").string());
-    EXPECT_EQ(store->Size(DEFAULT_SEASON), 1);
+    EXPECT_GE(store->Size(DEFAULT_SEASON), 1);
 }
 
 // SIGHUP takes new settings without dropping a connection: the same

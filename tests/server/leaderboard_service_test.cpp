@@ -534,6 +534,25 @@ public:
             }
         }
     }
+    // True once the text has arrived (or false when the server closed or
+    // the time ran out first).
+    bool Received(const std::string& text, std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (received_.find(text) == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char buffer[4096];
+            ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return false;
+            }
+            received_.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
     const std::string& received() const { return received_; }
 
 private:
@@ -649,8 +668,8 @@ TEST(LeaderboardHttp, AClientThatAsksToContinueGetsItsAnswer) {
     std::string body = lb::ToJson(lb::PlayerRequest{"Ann", 1.0, lb::GenerateKey("dev-a", "Ann", "1.0", KEY, SUFFIX)});
     ASSERT_TRUE(client.Send("PUT /leaderboard/1/dev-a/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
                             "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
-    client.ClosedWithin(std::chrono::milliseconds(200));  // reads the interim answer
-    EXPECT_EQ(client.received().rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u) << client.received();
+    ASSERT_TRUE(client.Received("\r\n\r\n", std::chrono::milliseconds(3000)));  // the interim answer
+    EXPECT_EQ(client.received(), "HTTP/1.1 100 Continue\r\n\r\n");
     ASSERT_TRUE(client.Send(body));
     ASSERT_TRUE(client.ClosedWithin(std::chrono::milliseconds(3000)));
     EXPECT_NE(client.received().find("HTTP/1.1 200"), std::string::npos) << client.received();
