@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/player_texts.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ public:
 
     // The name shown above the highest tier reached.
     static constexpr const char* UNKNOWN_NAME = "???";
-    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = "Not enough gems";
+    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = texts::NOT_ENOUGH_GEMS;
     // The top rows: no level the catalogue holds ever puts them on sale.
     static constexpr const char* MERGE_ONLY_TEXT = "Merge phones to get it";
 };

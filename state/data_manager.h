@@ -29,7 +29,10 @@ public:
     void Load();
     void Save();
 
-    // Balances
+    // Balances. What a record lets the player spend (all of it, or without
+    // limit in the unlimited-money mode).
+    static double CoinsOf(const Data& record);
+    static int32_t GemsOf(const Data& record);
     double GetCoins() const;
     void AddCoins(double amount);
     int32_t GetGems() const;

@@ -15,6 +15,8 @@
 #include "board/helping_hand.h"
 #include "board/object_on_board.h"
 #include "board/tutorial_manager.h"
+#include "record/data.h"
+#include "state/player_texts.h"
 
 namespace qb {
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int COLUMNS = 3;
 constexpr int ROWS = 4;
+static_assert(COLUMNS * ROWS == BOARD_SPOTS, "the layout shows every spot of the record");
 // Layout units (the canvas draws a world unit as two of them). The drop
 // reach, 0.6 world units, is 1.2 of these: a spot's ring (radius 1.05)
 // lies within it, so a release anywhere on a drawn phone reaches its spot.
@@ -156,7 +159,7 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
 
     Element* layout = MakeElement(scene, "BoardLayout", boardElement, {}, boardElement->size);
     std::vector<Element*> rings;
-    for (int i = 0; i < COLUMNS * ROWS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i, rings));
+    for (int i = 0; i < BOARD_SPOTS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i, rings));
 
     // Bottom left of the board, well away from every spot. Drawn above a
     // dragged phone, so that the player sees where to drop it.
@@ -171,6 +174,11 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
     highlight->rings = rings;
     highlight->trashGlow = trashGlow;
     highlight->trashCan = deleteButton;
+    Element* specialLost = MakeText(scene, "DropSpecialLostNote", boardElement, texts::SPECIAL_LOST, {},
+                                    {SPOT_SIZE * 1.4f, 0.6f}, 36.0f, TextAlign::Center, true, {255, 150, 90, 255});
+    specialLost->drawOrder = DrawOrder::DROP_TARGET;
+    specialLost->SetActive(false);
+    highlight->specialLostNote = specialLost;
 
     // Keyboard play: the cursor over the spots, above the phones and below
     // a held one; the focus frame over every panel.

@@ -177,7 +177,8 @@ TEST_F(BoardTest, ShortOfCoinsOffersCoinsBeforeLookingForASpot) {
         ASSERT_EQ(links->offers.size(), 1u) << c.tier;
         const double expected = c.tier <= 14 ? price * 1.1 : income * 450.0;
         EXPECT_DOUBLE_EQ(links->offers[0], expected) << c.tier;
-        EXPECT_THAT(links->calls, ElementsAre("offer")) << c.tier;  // no "No empty spots"
+        // The offer, and why it opened; never "No empty spots".
+        EXPECT_THAT(links->calls, ElementsAre("offer", "info Not enough coins")) << c.tier;
         EXPECT_EQ(Rec().coins, 1.0);
         EXPECT_EQ((*Rec().tiersBought)[c.tier], 0);
     }

@@ -119,6 +119,37 @@ TEST_F(BoardTest, TheSpotAReleaseWouldHitLightsUpWhileDragging) {
     }
 }
 
+TEST_F(BoardTest, AMergeThatLosesTheSpecialBonusSaysSoBeforeTheDrop) {
+    struct Case {
+        bool draggedSpecial, targetSpecial, loses;
+    } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        Layout layout;
+        layout.highestTier = 29;  // no new highest tier
+        layout.Tier(4, 2, c.draggedSpecial).Tier(1, 2, c.targetSpecial);
+        Start(layout);
+        FixedRandom never;
+        never.nextFloat = 100.0f;
+        h->scene->GetPorts().random = &never;
+        h->Frames(1);
+        auto* highlight = h->scene->FindComponent<DropHighlight>();
+        HoldOver(*h, 4, SpotPos(1));
+        ASSERT_EQ(highlight->LitSpot(), 1);
+        EXPECT_EQ(highlight->SpecialLossLit(), c.loses);
+        EXPECT_EQ(h->Shown("DropSpecialLostNote"), c.loses);
+        EXPECT_EQ(h->TextOf("DropSpecialLostNote"), "x5 lost");
+        const Color tint = h->Find("Spot1Reach")->image->tint;
+        const Color expected = c.loses ? highlight->specialLostTint : highlight->mergeTint;
+        EXPECT_TRUE(tint.r == expected.r && tint.g == expected.g && tint.b == expected.b);
+        // What it said is what the release does.
+        Release(*h, SpotPos(1));
+        EXPECT_EQ(Tier(1), 3);
+        EXPECT_EQ(Special(1), c.draggedSpecial && c.targetSpecial);
+        EXPECT_FALSE(h->Shown("DropSpecialLostNote"));
+        h->scene->GetPorts().random = &h->ports.random;
+    }
+}
+
 TEST_F(BoardTest, EmptySpotsDoNotLightUpDuringTheTutorial) {
     Layout layout;
     layout.Tier(4, 0);

@@ -109,7 +109,7 @@ TEST_F(BoardTest, MergeResultFirstPaysAFullIntervalAfterItIsShown) {
     layout.Tier(0, 0).Tier(1, 0);
     Start(layout);
     h->Frames(1);
-    ASSERT_FALSE(Board().ChangePosition(0, 1));
+    ASSERT_EQ(Board().ChangePosition(0, 1).kind, DropKind::Merge);
     const double before = Rec().coins;
     // Hidden for 0.5 s (no count), then 3 s from zero.
     const long frames = FramesUntilCoinsChange(*h, 400);

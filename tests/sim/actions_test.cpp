@@ -7,6 +7,10 @@
 #include "board/board_manager.h"
 #include "harness/harness.h"
 #include "record/serializer.h"
+#include "screens/shop.h"
+#include "state/player_texts.h"
+
+#include <functional>
 
 namespace qb::test {
 namespace {
@@ -67,6 +71,67 @@ TEST(PlayerActions, BuysAreRefusedForTheGamesReasons) {
     PlayerActions fullAct(*full->driver);
     EXPECT_EQ(fullAct.BuyMain().why, "No empty spots");
     EXPECT_EQ(fullAct.Buy(1, true).why, "No empty spots");
+}
+
+// Each refusal of a buy, as the action reports it and as the info panel
+// shows it: the same words, shown once.
+TEST(PlayerActions, BuyRefusalsAreTheInfoPanelsWords) {
+    struct Case {
+        const char* what;
+        bool full;
+        double coins;
+        int32_t gems;
+        const char* expected;  // nullptr: the locked row's own text
+        std::function<ActionResult(PlayerActions&)> act;
+    };
+    const Case cases[] = {
+        {"full board and poor", true, 0.0, 0, texts::NOT_ENOUGH_COINS, [](PlayerActions& a) { return a.BuyMain(); }},
+        {"poor with gems", false, 0.0, 500, texts::NOT_ENOUGH_COINS, [](PlayerActions& a) { return a.BuyMain(); }},
+        {"short of gems", false, 1e12, 0, texts::NOT_ENOUGH_GEMS,
+         [](PlayerActions& a) { return a.BuyShopRow(7, true); }},
+        {"locked", false, 1e12, 500, nullptr, [](PlayerActions& a) { return a.BuyShopRow(9, false); }},
+        {"no spot", true, 1e12, 500, texts::NO_EMPTY_SPOTS, [](PlayerActions& a) { return a.BuyMain(); }},
+        {"no spot, for gems", true, 1e12, 500, texts::NO_EMPTY_SPOTS,
+         [](PlayerActions& a) { return a.BuyShopRow(7, true); }},
+    };
+    for (const Case& c : cases) {
+        auto h = Game(c.full ? std::vector<int32_t>(BOARD_SPOTS, 0) : std::vector<int32_t>{}, c.coins, c.gems, 10);
+        PlayerActions act(*h->driver);
+        ASSERT_TRUE(act.OpenScreen("shop").done) << c.what;
+        h->Frames(1);  // the rows are made as the shop starts
+        const int shown = act.InfoCount();
+        const ActionResult r = c.act(act);
+        EXPECT_FALSE(r.done) << c.what;
+        EXPECT_EQ(act.InfoCount(), shown + 1) << c.what;
+        EXPECT_EQ(r.why, act.LastInfo()) << c.what;
+        EXPECT_EQ(r.why, c.expected ? c.expected : ShopItem::UnlockText(9, h->G().boardManager->TopTier() + 1))
+            << c.what;
+    }
+}
+
+TEST(PlayerActions, TwoTopTierPhonesAnswerThatTheTopIsReached) {
+    auto h = Game({}, 0.0, 0, 10);
+    BoardManager& board = *h->G().boardManager;
+    const int32_t top = board.TopTier();
+    (*h->Dm().data.tiersOwned)[0] = top;
+    (*h->Dm().data.tiersOwned)[1] = top;
+    (*h->Dm().data.specialsOwned)[1] = true;
+    board.RefreshBoard();
+    h->Frames(1);
+    PlayerActions act(*h->driver);
+    const int shown = act.InfoCount();
+    EXPECT_TRUE(act.Move(1, 0).done);  // they change places, nothing merges
+    EXPECT_EQ(board.TierAt(0), top);
+    EXPECT_EQ(board.TierAt(1), top);
+    EXPECT_TRUE(board.SpecialAt(0));
+    EXPECT_EQ(act.InfoCount(), shown + 1);
+    EXPECT_EQ(act.LastInfo(), texts::TOP_TIER_REACHED);
+    // Below the top, a swap says nothing.
+    (*h->Dm().data.tiersOwned)[2] = top - 1;
+    board.RefreshBoard();
+    h->Frames(1);
+    EXPECT_TRUE(act.Move(2, 0).done);
+    EXPECT_EQ(act.InfoCount(), shown + 1);
 }
 
 TEST(PlayerActions, ScreensBoostAndAdsGoThroughTheirButtons) {

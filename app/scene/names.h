@@ -1,0 +1,38 @@
+#pragma once
+
+// The names the scene builders give the elements that the player's actions,
+// the headless driver, the bot and the tests look for. An element's name is
+// how everything outside the builders finds it: they spell it from here, so
+// a renamed element is renamed for all of them at once. Each name is unique
+// in the scene.
+
+#include <string>
+
+namespace qb::names {
+
+// The board.
+inline constexpr const char* BOARD_LAYOUT = "BoardLayout";
+inline constexpr const char* DELETE_BUTTON = "DeleteButton";
+inline constexpr const char* DROP_SPECIAL_LOST_NOTE = "DropSpecialLostNote";
+inline std::string Spot(int spot) { return "Spot" + std::to_string(spot); }
+inline std::string SpotContainer(int spot) { return Spot(spot) + "Container"; }
+inline std::string SpotObject(int spot) { return Spot(spot) + "Object"; }
+inline std::string SpotTier(int spot) { return Spot(spot) + "Tier"; }
+inline std::string SpotBox(int spot) { return Spot(spot) + "Box"; }
+inline std::string SpotGoldenBox(int spot) { return Spot(spot) + "GoldenBox"; }
+inline std::string SpotReach(int spot) { return Spot(spot) + "Reach"; }
+
+// The main screen and the info message.
+inline constexpr const char* MAIN_BUY_BUTTON = "MainBuyButton";
+inline constexpr const char* INFO_PANEL = "InfoPanel";
+inline constexpr const char* INFO_TEXT = "InfoText";
+
+// The shop's rows, one per tier. The builder names a row's template with
+// ROW_NUMBER where the tier goes; each row numbers its own elements.
+inline constexpr const char* ROW_NUMBER = "#";
+inline std::string ShopRow(int tier) { return "ShopRow" + std::to_string(tier); }
+inline std::string ShopRowLock(int tier) { return ShopRow(tier) + "Lock"; }
+inline std::string ShopRowCoinButton(int tier) { return ShopRow(tier) + "CoinButton"; }
+inline std::string ShopRowGemButton(int tier) { return ShopRow(tier) + "GemButton"; }
+
+}  // namespace qb::names
