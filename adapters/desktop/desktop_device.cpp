@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 
 extern char** environ;
 

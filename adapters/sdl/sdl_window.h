@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "adapters/desktop/display_available.h"
 #include "engine/scene.h"
 #include "engine/ports.h"
 
@@ -34,9 +35,6 @@ struct WindowOptions {
 // Audio through SDL2_mixer; silent (but never failing) when no device opens.
 std::unique_ptr<Audio> MakeSdlAudio(Log& log);
 
-// True when a window can be opened: DISPLAY or WAYLAND_DISPLAY is set, or
-// SDL_VIDEODRIVER names a driver explicitly.
-bool DisplayAvailable();
 
 class DesktopAdService;
 
