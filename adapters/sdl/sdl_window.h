@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adapters/desktop/display_available.h"
+#include "engine/picture_source.h"
 #include "engine/scene.h"
 #include "engine/ports.h"
 
@@ -30,6 +31,9 @@ struct WindowOptions {
     // Tests: asked after each frame is stepped; a path makes that frame drawn
     // whole and written there as a PNG.
     std::function<std::string(long framesStepped)> screenshotFor;
+    // Where the pictures the scene names come from (the game's painter);
+    // without one they are drawn blank.
+    PictureSource pictures;
 };
 
 // Audio through SDL2_mixer; silent (but never failing) when no device opens.

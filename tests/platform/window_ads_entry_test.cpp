@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/game_window.h"
 #include "adapters/desktop/desktop_ads.h"
 #include "adapters/headless/headless_ports.h"
 #include "adapters/sdl/sdl_layout.h"
@@ -125,7 +126,7 @@ TEST(WindowAds, PanelTakesThePointerAndItsCloseButtonSkipsTheAd) {
                 break;
         }
     };
-    int code = RunWindow(scene, options, ports.log, &ads);
+    int code = RunGameWindow(scene, options, ports.log, &ads);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(clicksWhileShown, 0) << "no press reaches the game while the ad shows";
     EXPECT_EQ(gameClicks, 1);
@@ -183,7 +184,7 @@ TEST(WindowTextEntry, ClickFocusesTypingEditsAndEnterEnds) {
                 break;
         }
     };
-    EXPECT_EQ(RunWindow(scene, options, ports.log), 0);
+    EXPECT_EQ(RunGameWindow(scene, options, ports.log), 0);
     EXPECT_FALSE(inputOnBefore);
     EXPECT_TRUE(inputOnWhileFocused);
     EXPECT_FALSE(inputOnAfter);
@@ -298,6 +299,7 @@ TEST(PartialRedraw, LeavesTheSamePixelsAsAWholeRedraw) {
         HeadlessPorts ports;
         Scene scene(ports.View());
         SceneRenderer renderer(r, ports.log, ttf);
+        renderer.UsePictures(paint::GamePictures());
         Element* back = scene.CreateElement("Back");
         back->size = {10.8f, 19.2f};
         back->image = Image{};
@@ -396,7 +398,7 @@ TEST(WindowAds, AdWatchedToTheEndPaysTheBoost) {
             Quit();
         }
     };
-    int code = RunWindow(*scene, options, ports.log, &ads);
+    int code = RunGameWindow(*scene, options, ports.log, &ads);
     scene.reset();
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(opened && asked && seenShowing);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "harness/game_window.h"
 #include "adapters/sdl/sdl_window.h"
 #include "screens_fixture.h"
 
@@ -51,7 +52,7 @@ void Shoot(const std::string& file, HarnessOptions options, std::function<void(H
     window.beforeEvents = [&](long drawn) {
         if (drawn == 1 && setUp) setUp(h);
     };
-    EXPECT_EQ(RunWindow(*h.scene, window, h.ports.log), 0) << file;
+    EXPECT_EQ(RunGameWindow(*h.scene, window, h.ports.log), 0) << file;
 }
 
 class Screenshots : public ::testing::Test {
