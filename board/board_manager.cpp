@@ -51,11 +51,8 @@ BoardManager::~BoardManager() {
 void BoardManager::RefreshLinks() {
     const GameLinks& links = Game(*this).links;
     rewardPanel = links.coinOffer;
-    levelDisplay = links.levelDisplay;
-    mainBuyBtn = links.mainBuyButton;
     newObjectScreen = links.newObjectScreen;
     specialPhoneScreen = links.specialPhoneScreen;
-    lockedFeatures = links.lockedFeatures;
 }
 
 void BoardManager::Awake() {
@@ -284,12 +281,12 @@ BuyOutcome BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
         case BuyRefusal::UnknownTier:
             break;
     }
-    if (buyingWithGems) Game(*this).dataManager->AddGems(-outcome.gemPrice);
+    if (buyingWithGems) Game(*this).dataManager->AddGems(-outcome.gemPrice, GemSource::Buy);
     else Game(*this).dataManager->AddCoins(-outcome.coinPrice);
     SaturatingIncrement((*d.tiersBought)[static_cast<size_t>(tier)]);
-    // The main buy button must never show a price it does not charge: a buy
-    // from the shop can raise the price of the tier the button sells.
-    if (mainBuyBtn) mainBuyBtn->RefreshButton();
+    // The main buy button hears it: it must never show a price it does not
+    // charge, and a buy from the shop can raise the price of its tier.
+    Emit(*this, Bought{tier, buyingWithGems, outcome.spot});
     Game(*this).dataManager->IncrementLevelMerge(tier);
     if (!BindRecord()) return outcome;
     const int32_t i = outcome.spot;

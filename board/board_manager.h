@@ -16,10 +16,7 @@ class BoxOnBoard;
 class HelpingHand;
 class TutorialManager;
 class ICoinOffer;
-class ILevelDisplay;
-class IMainBuyButton;
 class INewObjectScreen;
-class ILockedFeatures;
 struct Data;
 
 // What the scene builder hands the board for one spot.
@@ -41,13 +38,10 @@ public:
     // board is built, so each is read from there again right before it is
     // used; a null link means the screen does not exist and nothing happens.
     ICoinOffer* rewardPanel = nullptr;  // the present panel's coin offer
-    ILevelDisplay* levelDisplay = nullptr;
-    IMainBuyButton* mainBuyBtn = nullptr;
     INewObjectScreen* newObjectScreen = nullptr;
     INewObjectScreen* specialPhoneScreen = nullptr;
     HelpingHand* helpingHand = nullptr;
     TutorialManager* tutorialManager = nullptr;
-    ILockedFeatures* lockedFeatures = nullptr;
     Element* boardLayout = nullptr;
     std::vector<SpotViews> spotViews;  // set by the scene, in spot order
     std::vector<Element*> parkingSpots;

@@ -137,7 +137,7 @@ void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
     if (tutorialManager) tutorialManager->GoToNextStage();
     Game(*this).dataManager->IncrementTodayMerges();
     Game(*this).dataManager->IncrementLevelMerge(t + 1);
-    if (ITasksManager* tasks = Game(*this).links.tasksManager) tasks->RefreshAlert();
+    Emit(*this, Merged{oldPos, newPos, t + 1});
 
     if (Game(*this).dataManager == nullptr) return;
     Data& d = Game(*this).dataManager->data;
@@ -145,9 +145,7 @@ void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
         d.highestTier = t + 1;
         ShowNewObject(t + 1);
         RefreshLinks();
-        if (mainBuyBtn) mainBuyBtn->RefreshButton();
-        if (levelDisplay) levelDisplay->Refresh();
-        if (lockedFeatures) lockedFeatures->CheckNewHighest(t + 1);
+        Emit(*this, TierReached{t + 1});
         if (Analytics* analytics = GetPorts().analytics) {
             analytics->CustomEvent("level_complete",
                                    {{"level_index", AnalyticsValue{static_cast<int32_t>(d.highestTier + 1)}}});

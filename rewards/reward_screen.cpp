@@ -34,6 +34,7 @@ void RewardScreen::Awake() { Game(*this).links.rewardScreen = this; }
 RewardScreen::~RewardScreen() { Detach(Game(*this).links.rewardScreen, this); }
 
 void RewardScreen::SetUp(RewardType rewardType, double amount) {
+    Emit(*this, RewardGranted{rewardType, amount});
     if (screenManager != nullptr) screenManager->GoToScreen("rewardscreen");
     if (rewardType == RewardType::Coins) {
         SetShown(coinsImage, true);
@@ -58,7 +59,7 @@ void PremiumManager::CheckDailyBonuses() {
     if (data == nullptr || clock == nullptr) return;
     if (SameDay(data->GetLastPremiumRedeemed(), clock->Now())) return;
     data->SetLastPremiumRedeemed();
-    data->AddGems(BONUS_GEMS);
+    data->AddGems(BONUS_GEMS, GemSource::Reward);
     if (rewardScreen != nullptr) rewardScreen->SetUp(RewardType::Gems, BONUS_GEMS);
     data->AddGoldenBoxes(BONUS_GOLDEN_BOXES);
 }

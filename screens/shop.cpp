@@ -160,10 +160,10 @@ void ShopManager::Start() {
 
 // MainBuyButton ----------------------------------------------------------------
 
-void MainBuyButton::Awake() { Game(*this).links.mainBuyButton = this; }
-
-MainBuyButton::~MainBuyButton() {
-    Detach(Game(*this).links.mainBuyButton, this);
+void MainBuyButton::Awake() {
+    GameEvents& events = Game(*this).events;
+    tierReached_ = events.On<TierReached>(listen::MAIN_BUY_BUTTON, [this](const TierReached&) { RefreshButton(); });
+    bought_ = events.On<Bought>(listen::MAIN_BUY_BUTTON, [this](const Bought&) { RefreshButton(); });
 }
 
 void MainBuyButton::Start() { RefreshButton(); }

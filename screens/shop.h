@@ -7,6 +7,7 @@
 
 #include "engine/component.h"
 #include "engine/scene.h"
+#include "state/game_events.h"
 #include "state/game_links.h"
 
 namespace qb {
@@ -70,18 +71,20 @@ public:
 };
 
 // The main screen's buy button: always the highest tier coins can buy.
-class MainBuyButton : public Component, public IMainBuyButton {
+class MainBuyButton : public Component {
 public:
     Element* objectImage = nullptr;
     Element* price = nullptr;
     int32_t maxUnlockedTier = 0;
 
-    void Awake() override;  // attaches to GameLinks::mainBuyButton
+    void Awake() override;  // listens to new tiers and buys
     void Start() override;  // RefreshButton()
-    ~MainBuyButton() override;
 
-    void RefreshButton() override;
+    void RefreshButton();
     void BuyObject();
+
+private:
+    Connection tierReached_, bought_;
 };
 
 // The coin limit m: the highest tier minus 4, clamped to the catalogue.

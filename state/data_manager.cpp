@@ -186,19 +186,14 @@ double DataManager::GetCoins() const { return CoinsOf(data); }
 void DataManager::AddCoins(double amount) {
     data.coins += amount;
     if (amount > 0) data.earnings += amount;
+    Emit(*this, CoinsChanged{amount});
 }
 
 int32_t DataManager::GetGems() const { return GemsOf(data); }
 
-void DataManager::AddGems(int32_t amount) {
+void DataManager::AddGems(int32_t amount, GemSource source) {
     data.gems = SaturatingAdd(data.gems, amount);
-    if (IGemsDisplay* display = Game(*this).links.gemsDisplay) {
-        if (amount >= 1) {
-            display->AddPendingGems(amount);
-        } else {
-            display->RefreshAll();
-        }
-    }
+    Emit(*this, GemsChanged{amount, source});
 }
 
 double DataManager::GetEarnings() const { return data.earnings; }

@@ -7,6 +7,7 @@
 #include "engine/datetime.h"
 #include "engine/component.h"
 #include "record/data.h"
+#include "state/game_events.h"
 
 namespace qb {
 
@@ -36,7 +37,7 @@ public:
     double GetCoins() const;
     void AddCoins(double amount);
     int32_t GetGems() const;
-    void AddGems(int32_t amount);
+    void AddGems(int32_t amount, GemSource source = GemSource::Other);
     double GetEarnings() const;
 
     // Boosts
