@@ -99,7 +99,7 @@ void BuildDailyRewards(Scene& scene, SceneParts& parts) {
     }
 
     p.panel->SetActive(false);
-    nav->SetPanel("dailyreward", p.panel);
+    nav->AddScreen("dailyreward", p.panel, {Constants::FEATURES_LEVEL_REQUIRED[1], {}, {}, {}});
 }
 
 }  // namespace qb

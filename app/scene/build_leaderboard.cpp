@@ -111,7 +111,7 @@ void BuildLeaderboard(Scene& scene, SceneParts& parts) {
     manager->passedPlayersText = passedTxt;
 
     panel->SetActive(false);
-    nav->SetPanel("leaderboard", panel);
+    nav->AddScreen("leaderboard", panel);
 }
 
 }  // namespace qb

@@ -66,7 +66,8 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     rewardScreen->coinsImage = rsCoins;
     rewardScreen->gemsImage = rsGems;
     rs.panel->SetActive(false);
-    nav->SetPanel("rewardscreen", rs.panel);
+    // The reward confirmation takes the place of the screen that paid it.
+    nav->AddScreen("rewardscreen", rs.panel, {0, {"dailyreward", "offline"}, {}, {}});
     // The offline panel's ad bonus is announced here too.
     if (parts.offline != nullptr) parts.offline->rewardScreen = rewardScreen;
 
@@ -103,7 +104,7 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     presentPanel->goldenBoxImage = ppBoxes;
     presentPanel->multiplier5Image = ppX5;
     pp.panel->SetActive(false);
-    nav->SetPanel("presentreward", pp.panel);
+    nav->AddScreen("presentreward", pp.panel);
 
     // The floating present, in the main screen's right column below the
     // boost button. Its manager sits on an element of its own that is never

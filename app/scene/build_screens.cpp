@@ -150,7 +150,7 @@ void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav, EarningsManage
     shop->contentPanel = content;
 
     panel->SetActive(false);
-    nav->SetPanel("shop", panel);
+    nav->AddScreen("shop", panel);
 }
 
 // A phone announcement: the new phone's picture, level and name, what it
@@ -172,7 +172,7 @@ void AddNewObjectScreen(Scene& scene, ScreenManager* nav, const PanelParts& part
     SetLabel(go, "CONTINUE", 48.0f, TextAlign::Center, true);
     screen->screenId = screenId;
     parts.panel->SetActive(false);
-    nav->SetPanel(screenId, parts.panel);
+    nav->AddScreen(screenId, parts.panel);
 }
 
 void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
@@ -226,7 +226,7 @@ void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
         locked->RefreshAlertVisibility();
     };
     feature.panel->SetActive(false);
-    nav->SetPanel("newfeature", feature.panel);
+    nav->AddScreen("newfeature", feature.panel);
     locked->featureUnlockedScreen = featureScreen;
 }
 
@@ -355,7 +355,7 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     // Panels, in the order navigation keeps them: the shop first.
     BuildShop(scene, canvas, nav, parts.earnings);
     // The income screens are built before this point.
-    if (parts.boostPanel) nav->SetPanel("doublereward", parts.boostPanel);
+    if (parts.boostPanel) nav->AddScreen("doublereward", parts.boostPanel);
     if (parts.offlinePanel) nav->SetPanel("offline", parts.offlinePanel);
     BuildAnnouncements(scene, canvas, nav, locked);
 

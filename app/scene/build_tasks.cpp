@@ -8,6 +8,7 @@
 // bar on the left and its gem reward above the claim button on the right.
 
 #include "app/scene/game_scene.h"
+#include "rules/constants.h"
 #include "app/scene/scene_kit.h"
 #include "engine/list_widgets.h"
 #include "rewards/tasks.h"
@@ -115,7 +116,10 @@ void BuildTasks(Scene& scene, SceneParts& parts) {
     }
 
     panel->SetActive(false);
-    nav->SetPanel("tasks", panel);
+    // The list is built again each time the screen opens.
+    nav->AddScreen("tasks", panel, {Constants::FEATURES_LEVEL_REQUIRED[2], {}, {}, [nav] {
+                       if (nav->taskManager) nav->taskManager->RefreshTasks();
+                   }});
     nav->taskManager = tasks;
 }
 

@@ -8,6 +8,7 @@
 // button, and the notice about used-up spins at the bottom.
 
 #include "app/scene/game_scene.h"
+#include "rules/constants.h"
 #include "app/scene/scene_kit.h"
 #include "income/earnings_manager.h"
 #include "rewards/spin_screen.h"
@@ -47,7 +48,7 @@ SpinRewardScreen* BuildSpinReward(Scene& scene, SceneParts& parts) {
     MakeText(scene, "SpinRewardCollectLabel", collect, "COLLECT", {0, 0, 0}, {3.4f, 1.0f}, 48.0f,
              TextAlign::Center, true);
     p.panel->SetActive(false);
-    parts.nav->SetPanel("spinreward", p.panel);
+    parts.nav->AddScreen("spinreward", p.panel);
     return screen;
 }
 
@@ -91,7 +92,8 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
     spin->comeBackTxt->SetActive(false);
 
     p.panel->SetActive(false);
-    parts.nav->SetPanel("spin", p.panel);
+    // Opened over the shop, the wheel closes it.
+    parts.nav->AddScreen("spin", p.panel, {Constants::FEATURES_LEVEL_REQUIRED[0], {}, {"shop"}, {}});
     parts.nav->spinScreen = spin;
 
     spin->spinRewardScreen = BuildSpinReward(scene, parts);
