@@ -84,8 +84,6 @@ private:
     bool warnedUnsigned_ = false;
     int requestsSent_ = 0;
     int ticksSkipped_ = 0;
-    // Answers that come after the component is gone find this expired.
-    std::shared_ptr<LeaderboardManager*> self_ = std::make_shared<LeaderboardManager*>(this);
 };
 
 }  // namespace qb
