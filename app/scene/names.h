@@ -30,9 +30,13 @@ inline constexpr const char* INFO_TEXT = "InfoText";
 // The shop's rows, one per tier. The builder names a row's template with
 // ROW_NUMBER where the tier goes; each row numbers its own elements.
 inline constexpr const char* ROW_NUMBER = "#";
-inline std::string ShopRow(int tier) { return "ShopRow" + std::to_string(tier); }
-inline std::string ShopRowLock(int tier) { return ShopRow(tier) + "Lock"; }
-inline std::string ShopRowCoinButton(int tier) { return ShopRow(tier) + "CoinButton"; }
-inline std::string ShopRowGemButton(int tier) { return ShopRow(tier) + "GemButton"; }
+inline std::string ShopRowOf(const std::string& number) { return "ShopRow" + number; }
+inline std::string ShopRowLockOf(const std::string& number) { return ShopRowOf(number) + "Lock"; }
+inline std::string ShopRowCoinButtonOf(const std::string& number) { return ShopRowOf(number) + "CoinButton"; }
+inline std::string ShopRowGemButtonOf(const std::string& number) { return ShopRowOf(number) + "GemButton"; }
+inline std::string ShopRow(int tier) { return ShopRowOf(std::to_string(tier)); }
+inline std::string ShopRowLock(int tier) { return ShopRowLockOf(std::to_string(tier)); }
+inline std::string ShopRowCoinButton(int tier) { return ShopRowCoinButtonOf(std::to_string(tier)); }
+inline std::string ShopRowGemButton(int tier) { return ShopRowGemButtonOf(std::to_string(tier)); }
 
 }  // namespace qb::names

@@ -15,6 +15,7 @@
 
 #include "app/play/actions.h"
 #include "app/scene/game_scene.h"
+#include "app/scene/names.h"
 #include "app/play/headless_driver.h"
 #include "board/board_manager.h"
 #include "adapters/headless/headless_ports.h"
@@ -354,8 +355,7 @@ private:
     void OpenBoxes() {
         for (int spot = 0; spot < board_->SpotCount(); ++spot) {
             if (board_->BoxAt(spot) == -1 && board_->GoldenBoxAt(spot) == -1) continue;
-            const std::string name =
-                "Spot" + std::to_string(spot) + (board_->BoxAt(spot) != -1 ? "Box" : "GoldenBox");
+            const std::string name = board_->BoxAt(spot) != -1 ? names::SpotBox(spot) : names::SpotGoldenBox(spot);
             ActionResult r = actions_->TapBox(spot);
             // Refusals before the tap leave nothing to replay; a tap the box
             // ignored is still a tap.

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/scene/names.h"
 #include "board/board_manager.h"
 #include "state/game_context.h"
 #include "board/box_on_board.h"
@@ -170,7 +171,7 @@ protected:
     bool Special(int spot) { return (*Rec().specialsOwned)[spot]; }
     int BoxTier(int spot) { return (*Rec().boxesOnBoard)[spot]; }
     int GoldenTier(int spot) { return (*Rec().goldenBoxesOnBoard)[spot]; }
-    Vec3 SpotPos(int spot) { return h->Find("Spot" + std::to_string(spot))->WorldPosition(); }
+    Vec3 SpotPos(int spot) { return h->Find(names::Spot(spot))->WorldPosition(); }
     void DragWorld(Vec3 from, Vec3 to) {
         h->driver->DragWorld(from, to);
         h->Frames(1);

@@ -1,6 +1,7 @@
 // The decision table of a drop, case by case, on the real board.
 #include <ostream>
 
+#include "app/scene/names.h"
 #include "board_fixture.h"
 #include "state/game_context.h"
 
@@ -122,7 +123,7 @@ TEST_F(BoardTest, SwapSnapsTheDroppedObjectInAndFliesTheOtherBack) {
     EXPECT_FALSE(h->scene->IsGliding(h->Find("Spot0Object")));
     EXPECT_FALSE(h->scene->IsGliding(h->Find("Spot1Object")));
     for (int spot : {0, 1}) {
-        Vec3 at = h->Find("Spot" + std::to_string(spot) + "Object")->WorldPosition();
+        Vec3 at = h->Find(names::SpotObject(spot))->WorldPosition();
         EXPECT_NEAR(at.x, Board().HomePosition(spot).x, 1e-5);
         EXPECT_NEAR(at.y, Board().HomePosition(spot).y, 1e-5);
     }

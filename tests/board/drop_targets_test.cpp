@@ -1,6 +1,7 @@
 // What the player sees of the drop rules: a drawn phone lies within the
 // drop reach of its spot, the spot a release would hit lights up while
 // dragging, and the trash can stays in view above a dragged phone.
+#include "app/scene/names.h"
 #include "board_fixture.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 // runs a frame, without releasing.
 void HoldOver(Harness& h, int from, Vec3 to) {
     const Camera& cam = h.scene->MainCamera();
-    const Vec3 start = h.Find("Spot" + std::to_string(from) + "Container")->WorldPosition();
+    const Vec3 start = h.Find(names::SpotContainer(from))->WorldPosition();
     h.scene->PointerDown(2, cam.WorldToScreenPoint(start));
     h.scene->PointerMove(2, cam.WorldToScreenPoint({(start.x + to.x) / 2, (start.y + to.y) / 2, 0}));
     h.scene->PointerMove(2, cam.WorldToScreenPoint(to));
@@ -33,7 +34,7 @@ TEST_F(BoardTest, EverythingDrawnOfASpotLiesWithinTheDropReach) {
     StartNew();
     const float reach = View(0).DistanceToMove;
     for (int i = 0; i < 12; ++i) {
-        const std::string id = "Spot" + std::to_string(i);
+        const std::string id = names::Spot(i);
         for (const char* part : {"", "Round", "Picture", "Box", "GoldenBox"}) {
             EXPECT_LT(DrawnRadius(h->Find(id + part)), reach) << id << part;
         }
@@ -41,7 +42,7 @@ TEST_F(BoardTest, EverythingDrawnOfASpotLiesWithinTheDropReach) {
         EXPECT_FLOAT_EQ(DrawnRadius(h->Find(id + "Reach")), reach) << id;
     }
     // The trash can's disc (0.45 of its picture) within the delete radius.
-    EXPECT_LT(0.45f * 2.0f * DrawnRadius(h->Find("DeleteButton")), ObjectOnBoard::DELETE_RADIUS);
+    EXPECT_LT(0.45f * 2.0f * DrawnRadius(h->Find(names::DELETE_BUTTON)), ObjectOnBoard::DELETE_RADIUS);
 }
 
 TEST_F(BoardTest, ReleaseOnTheDrawnEdgeOfAMatchingPhoneMerges) {
@@ -80,7 +81,7 @@ TEST_F(BoardTest, TheSpotAReleaseWouldHitLightsUpWhileDragging) {
         bool trash;
     };
     const Vec3 s1 = SpotPos(1), s3 = SpotPos(3), s5 = SpotPos(5), s7 = SpotPos(7);
-    const Vec3 trash = h->Find("DeleteButton")->WorldPosition();
+    const Vec3 trash = h->Find(names::DELETE_BUTTON)->WorldPosition();
     const Case cases[] = {
         {"twin, on the edge", {s1.x + 0.55f, s1.y, 0}, 1, true, false},
         {"other tier: a swap", {s3.x, s3.y - 0.3f, 0}, 3, false, false},
@@ -100,10 +101,10 @@ TEST_F(BoardTest, TheSpotAReleaseWouldHitLightsUpWhileDragging) {
         EXPECT_EQ(highlight->TrashLit(), c.trash) << c.what;
         EXPECT_EQ(h->Shown("DeleteGlow"), c.trash) << c.what;
         for (int k = 0; k < 12; ++k) {
-            EXPECT_EQ(h->Shown("Spot" + std::to_string(k) + "Reach"), k == c.lit) << c.what << " spot " << k;
+            EXPECT_EQ(h->Shown(names::SpotReach(k)), k == c.lit) << c.what << " spot " << k;
         }
         if (c.lit >= 0) {
-            const Color tint = h->Find("Spot" + std::to_string(c.lit) + "Reach")->image->tint;
+            const Color tint = h->Find(names::SpotReach(c.lit))->image->tint;
             EXPECT_EQ(tint.r == highlight->mergeTint.r && tint.b == highlight->mergeTint.b, c.merge) << c.what;
         }
         // What lit up is what the release does.
@@ -167,7 +168,7 @@ TEST_F(BoardTest, TrashCanDrawsAboveADraggedPhone) {
     layout.Tier(9, 3);
     Start(layout);
     h->Frames(1);
-    const Vec3 trash = h->Find("DeleteButton")->WorldPosition();
+    const Vec3 trash = h->Find(names::DELETE_BUTTON)->WorldPosition();
     HoldOver(*h, 9, trash);
     ASSERT_EQ(*h->Find("Spot9Object")->drawOrder, ObjectOnBoard::DRAW_ORDER_DRAGGED);
     const auto list = h->scene->DrawList();

@@ -1,4 +1,5 @@
 // The object view's earning tick and dragging, the hint hand, the scripts.
+#include "app/scene/names.h"
 #include "board_fixture.h"
 #include "state/game_context.h"
 
@@ -176,7 +177,7 @@ TEST_F(BoardTest, DeleteRadiusIsBelowThreeTenths) {
         layout.Tier(4, 1);
         Start(layout);
         h->Frames(1);
-        const Vec3 target = h->Find("DeleteButton")->WorldPosition();
+        const Vec3 target = h->Find(names::DELETE_BUTTON)->WorldPosition();
         const Vec3 drop{target.x, target.y + dy, 0.0f};
         // What the release point becomes after the trip through screen pixels.
         const Camera& cam = h->scene->MainCamera();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/scene/names.h"
 #include "board/board_manager.h"
 #include "state/game_context.h"
 #include "board/box_on_board.h"
@@ -302,7 +303,7 @@ private:
 
     Vec2 ScreenOf(Vec3 world) { return h_->scene->MainCamera().WorldToScreenPoint(world); }
     Vec2 SpotScreen(int spot) {
-        Element* e = h_->Find("BoardLayout")->Child(spot);
+        Element* e = h_->Find(names::BOARD_LAYOUT)->Child(spot);
         Element* container = e->Child(0);
         return ScreenOf(container != nullptr ? container->WorldPosition() : e->WorldPosition());
     }
