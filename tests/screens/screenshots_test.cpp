@@ -90,6 +90,27 @@ TEST_F(Screenshots, DragOntoAMatchingPhone) {
     });
 }
 
+TEST_F(Screenshots, DragASpecialOntoAPlainTwin) {
+    Data d = ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2});
+    (*d.specialsOwned)[0] = true;
+    Shoot("main_drag_special_lost.png", With(d), [](Harness& h) {
+        const Camera& cam = h.scene->MainCamera();
+        Vec3 from = h.Find("Spot0Container")->WorldPosition();
+        Vec3 to = h.Find("Spot1")->WorldPosition();
+        to.x -= 0.45f;
+        h.scene->PointerDown(3, cam.WorldToScreenPoint(from));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint({(from.x + to.x) / 2, from.y, 0}));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint(to));
+    });
+}
+
+TEST_F(Screenshots, ABuyShortOfCoinsSaysWhyTheOfferOpened) {
+    // An empty board earns nothing meanwhile: the buy stays short of coins.
+    Data d = ShotRecord(7, {});
+    d.coins = 0;
+    Shoot("coin_offer_not_enough_coins.png", With(d), [](Harness& h) { h.Click("MainBuyButton"); }, 20);
+}
+
 TEST_F(Screenshots, DragOntoTheTrashCan) {
     Shoot("main_drag_delete.png", With(ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2})), [](Harness& h) {
         const Camera& cam = h.scene->MainCamera();
