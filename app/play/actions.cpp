@@ -214,62 +214,62 @@ ActionResult PlayerActions::Click(const std::string& elementName) {
 // Offline pay and the x2 boost ----------------------------------------------------------
 
 ActionResult PlayerActions::CollectOffline() {
-    if (!Shown("OfflineCollectButton")) return ActionResult::No("the offline pay is not shown");
-    driver.Click("OfflineCollectButton");
+    if (!Shown(names::OFFLINE_COLLECT_BUTTON)) return ActionResult::No("the offline pay is not shown");
+    driver.Click(names::OFFLINE_COLLECT_BUTTON);
     return ActionResult::Done();
 }
 
 ActionResult PlayerActions::DoubleOffline() {
-    if (!Shown("OfflineAdButton")) return ActionResult::No("the offline pay is not shown");
-    auto* panel = driver.scene.Find("OfflineEarningPanel")->GetComponent<OfflineEarningPanel>();
+    if (!Shown(names::OFFLINE_AD_BUTTON)) return ActionResult::No("the offline pay is not shown");
+    auto* panel = driver.scene.Find(names::OFFLINE_EARNING_PANEL)->GetComponent<OfflineEarningPanel>();
     const size_t shows = driver.ports.ads.shows.size();
-    return Attempt([&] { driver.Click("OfflineAdButton"); },
+    return Attempt([&] { driver.Click(names::OFFLINE_AD_BUTTON); },
                    [&] { return driver.ports.ads.shows.size() != shows; },
                    panel && !panel->ad.isAdReady ? OfflineEarningPanel::NOT_LOADING_TEXT : "the ad was not asked for");
 }
 
 ActionResult PlayerActions::BuyBoostWithGems() {
-    if (!Shown("DoubleRewardGemsButton")) return ActionResult::No("the x2 boost screen is not open");
+    if (!Shown(names::DOUBLE_REWARD_GEMS_BUTTON)) return ActionResult::No("the x2 boost screen is not open");
     DataManager* dm = Game(driver.scene).dataManager;
     const int gems = Gems(driver.scene);
     const float left = dm ? dm->GetDoubleDuration() : 0.0f;
-    return Attempt([&] { driver.Click("DoubleRewardGemsButton"); },
+    return Attempt([&] { driver.Click(names::DOUBLE_REWARD_GEMS_BUTTON); },
                    [&] { return Gems(driver.scene) != gems || (dm && dm->GetDoubleDuration() != left); },
                    DoubleRewardPanel::NOT_ENOUGH_GEMS_TEXT);
 }
 
 ActionResult PlayerActions::BoostWithAd() {
-    if (!Shown("DoubleRewardAdButton")) return ActionResult::No("the x2 boost screen is not open");
+    if (!Shown(names::DOUBLE_REWARD_AD_BUTTON)) return ActionResult::No("the x2 boost screen is not open");
     const size_t shows = driver.ports.ads.shows.size();
-    return Attempt([&] { driver.Click("DoubleRewardAdButton"); },
+    return Attempt([&] { driver.Click(names::DOUBLE_REWARD_AD_BUTTON); },
                    [&] { return driver.ports.ads.shows.size() != shows; }, "the ad was not asked for");
 }
 
 // Rewards ---------------------------------------------------------------------------------
 
 ActionResult PlayerActions::TapPresent() {
-    if (!Shown("FloatingPresent")) return ActionResult::No("the present is not shown");
-    return Attempt([&] { driver.Click("FloatingPresent"); }, [&] { return Shown("PresentRewardPanel"); },
+    if (!Shown(names::FLOATING_PRESENT)) return ActionResult::No("the present is not shown");
+    return Attempt([&] { driver.Click(names::FLOATING_PRESENT); }, [&] { return Shown(names::PanelOf(names::PRESENT_REWARD)); },
                    "the present did not open");
 }
 
 ActionResult PlayerActions::ClaimPresentWithAd() {
-    if (!Shown("PresentRewardAdButton")) return ActionResult::No("the present's offer is not open");
+    if (!Shown(names::PRESENT_REWARD_AD_BUTTON)) return ActionResult::No("the present's offer is not open");
     const size_t shows = driver.ports.ads.shows.size();
-    return Attempt([&] { driver.Click("PresentRewardAdButton"); },
+    return Attempt([&] { driver.Click(names::PRESENT_REWARD_AD_BUTTON); },
                    [&] { return driver.ports.ads.shows.size() != shows; }, "the ad was not asked for");
 }
 
 ActionResult PlayerActions::ClaimPresentWithGems() {
-    if (!Shown("PresentRewardGemsButton")) return ActionResult::No("the present's offer is not open");
+    if (!Shown(names::PRESENT_REWARD_GEMS_BUTTON)) return ActionResult::No("the present's offer is not open");
     const int gems = Gems(driver.scene);
-    return Attempt([&] { driver.Click("PresentRewardGemsButton"); }, [&] { return Gems(driver.scene) != gems; },
+    return Attempt([&] { driver.Click(names::PRESENT_REWARD_GEMS_BUTTON); }, [&] { return Gems(driver.scene) != gems; },
                    PresentRewardPanel::NOT_ENOUGH_GEMS_TEXT);
 }
 
 ActionResult PlayerActions::CollectReward() {
-    if (!Shown("RewardScreenCollectButton")) return ActionResult::No("no reward is announced");
-    driver.Click("RewardScreenCollectButton");
+    if (!Shown(names::REWARD_SCREEN_COLLECT_BUTTON)) return ActionResult::No("no reward is announced");
+    driver.Click(names::REWARD_SCREEN_COLLECT_BUTTON);
     return ActionResult::Done();
 }
 
@@ -303,7 +303,7 @@ ActionResult PlayerActions::Spin(bool withAd) {
     if (wheel == nullptr) return ActionResult::No("the scene has no wheel");
     if (!wheel->GetElement()->ActiveInHierarchy()) return ActionResult::No("the wheel's screen is not open");
     if (wheel->isStarted) return ActionResult::No("the wheel is turning");
-    const std::string button = withAd ? "SpinAdButton" : "SpinGemsButton";
+    const std::string button = withAd ? names::SPIN_AD_BUTTON : names::SPIN_GEMS_BUTTON;
     const size_t shows = driver.ports.ads.shows.size();
     return Attempt([&] { driver.Click(button); },
                    [&] { return withAd ? driver.ports.ads.shows.size() != shows : wheel->isStarted; },
@@ -312,8 +312,8 @@ ActionResult PlayerActions::Spin(bool withAd) {
 }
 
 ActionResult PlayerActions::CollectSpinReward() {
-    if (!Shown("SpinRewardCollectButton")) return ActionResult::No("no spin reward is shown");
-    driver.Click("SpinRewardCollectButton");
+    if (!Shown(names::SPIN_REWARD_COLLECT_BUTTON)) return ActionResult::No("no spin reward is shown");
+    driver.Click(names::SPIN_REWARD_COLLECT_BUTTON);
     return ActionResult::Done();
 }
 

@@ -27,6 +27,26 @@ inline constexpr const char* MAIN_BUY_BUTTON = "MainBuyButton";
 inline constexpr const char* INFO_PANEL = "InfoPanel";
 inline constexpr const char* INFO_TEXT = "InfoText";
 
+// The buttons and panels the player's actions and the bot press or look at.
+inline constexpr const char* OFFLINE_COLLECT_BUTTON = "OfflineCollectButton";
+inline constexpr const char* OFFLINE_AD_BUTTON = "OfflineAdButton";
+inline constexpr const char* OFFLINE_EARNING_PANEL = "OfflineEarningPanel";
+inline constexpr const char* DOUBLE_REWARD_GEMS_BUTTON = "DoubleRewardGemsButton";
+inline constexpr const char* DOUBLE_REWARD_AD_BUTTON = "DoubleRewardAdButton";
+inline constexpr const char* DOUBLE_REWARD_CLOSE_BUTTON = "DoubleRewardCloseButton";
+inline constexpr const char* FLOATING_PRESENT = "FloatingPresent";
+inline constexpr const char* PRESENT_REWARD_AD_BUTTON = "PresentRewardAdButton";
+inline constexpr const char* PRESENT_REWARD_GEMS_BUTTON = "PresentRewardGemsButton";
+inline constexpr const char* REWARD_SCREEN_COLLECT_BUTTON = "RewardScreenCollectButton";
+inline constexpr const char* SPIN_AD_BUTTON = "SpinAdButton";
+inline constexpr const char* SPIN_GEMS_BUTTON = "SpinGemsButton";
+inline constexpr const char* SPIN_REWARD_COLLECT_BUTTON = "SpinRewardCollectButton";
+inline constexpr const char* TASKS_ALERT = "TasksAlert";
+inline constexpr const char* BOOST_BUTTON = "BoostButton";
+// A panel made by the panel kit: its prefix, then "Panel".
+inline constexpr const char* PRESENT_REWARD = "PresentReward";
+inline std::string PanelOf(const std::string& prefix) { return prefix + "Panel"; }
+
 // The shop's rows, one per tier. The builder names a row's template with
 // ROW_NUMBER where the tier goes; each row numbers its own elements.
 inline constexpr const char* ROW_NUMBER = "#";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/play/actions.h"
+#include "app/scene/names.h"
 #include "board/board_manager.h"
 #include "harness/harness.h"
 #include "record/serializer.h"
@@ -142,7 +143,7 @@ TEST(PlayerActions, ScreensBoostAndAdsGoThroughTheirButtons) {
     EXPECT_EQ(locked.why, "Get Lv.6 Phone to unlock");
 
     EXPECT_EQ(act.BuyBoostWithGems().why, "the x2 boost screen is not open");
-    ASSERT_TRUE(act.Click("BoostButton").done);
+    ASSERT_TRUE(act.Click(names::BOOST_BUTTON).done);
     h->Frames(1);  // the screen asks for its ad
     EXPECT_EQ(act.BuyBoostWithGems().why, "Not enough gems");
     EXPECT_EQ(act.BoostWithAd().why, "Failed to load the ad");
@@ -155,8 +156,8 @@ TEST(PlayerActions, ScreensBoostAndAdsGoThroughTheirButtons) {
     h->Dm().data.gems = 5;
     EXPECT_TRUE(act.BuyBoostWithGems().done);
     EXPECT_EQ(h->Dm().GetGems(), 0);
-    EXPECT_TRUE(act.Click("DoubleRewardCloseButton").done);
-    EXPECT_FALSE(act.Click("DoubleRewardCloseButton").done);  // hidden now
+    EXPECT_TRUE(act.Click(names::DOUBLE_REWARD_CLOSE_BUTTON).done);
+    EXPECT_FALSE(act.Click(names::DOUBLE_REWARD_CLOSE_BUTTON).done);  // hidden now
 }
 
 TEST(PlayerActions, GoingAwayPaysTheOfflineIncomeOnReturn) {
