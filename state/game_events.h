@@ -130,6 +130,7 @@ public:
     // hears the next event; one that ends its subscription is not called.
     template <class E>
     void Emit(const E& event) {
+        if (std::get<Channel<E>>(*alive_).slots.empty()) return;
         std::weak_ptr<Channels> hub = alive_;
         const std::vector<Slot<E>> slots = std::get<Channel<E>>(*alive_).slots;
         for (const Slot<E>& slot : slots) {
