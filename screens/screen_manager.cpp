@@ -123,25 +123,19 @@ void ScreenManager::GoBack() {
         if (panel && panel != shop) panel->SetActive(false);
     }
 
-    if (currentScreen == "spinreward" && previousScreen == "spin") {
+    auto it = entries_.find(currentScreen);
+    const ScreenEntry* entry = it == entries_.end() ? nullptr : &it->second;
+    if (entry && !entry->returnsTo.empty() && previousScreen == entry->returnsTo) {
+        // Back to the screen that paid the reward, the count-ups running.
         StartCountUps();
-        Show("spin");
-        previousScreen = "spinreward";
-        currentScreen = "spin";
-    } else if (currentScreen == "rewardscreen" && previousScreen == "tasks") {
-        StartCountUps();
-        Show("tasks");
-        previousScreen = "rewardscreen";
-        currentScreen = "tasks";
-    } else if (currentScreen == "rewardscreen") {
+        Show(entry->returnsTo);
+        previousScreen = currentScreen;
+        currentScreen = entry->returnsTo;
+    } else if (entry && entry->announcesReward) {
         // Opened over the shop, the shop stays: the next back closes it.
         StartCountUps();
-        previousScreen = "rewardscreen";
-        currentScreen = "main";
-    } else if (currentScreen == "presentreward") {
-        StartCountUps();
-        if (presentManager) presentManager->DisablePresent();
-        previousScreen = "presentreward";
+        if (entry->onClose) entry->onClose();
+        previousScreen = currentScreen;
         currentScreen = "main";
     } else {
         previousScreen = currentScreen;

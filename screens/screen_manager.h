@@ -16,12 +16,17 @@ class Element;
 // A screen that navigation opens by its identifier, as its builder describes
 // it: the level it needs (0: none; below it the player is told what unlocks
 // it), the panels it closes before and after it shows, and what runs once it
-// is shown.
+// is shown. On the way back: the screen it returns to when it was opened from
+// there, and whether it announced a reward (its closing starts the read-outs'
+// count-ups and leaves the shop open, then runs `onClose`).
 struct ScreenEntry {
     int32_t levelRequired = 0;
     std::vector<std::string> hidesFirst;
     std::vector<std::string> hidesAfter;
     std::function<void()> onOpen;
+    std::string returnsTo;
+    bool announcesReward = false;
+    std::function<void()> onClose;
 };
 
 // Opens the panels laid over the board by their identifier, refuses features

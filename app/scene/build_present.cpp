@@ -68,7 +68,11 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     rewardScreen->gemsImage = rsGems;
     rs.panel->SetActive(false);
     // The reward confirmation takes the place of the screen that paid it.
-    nav->AddScreen("rewardscreen", rs.panel, {0, {"dailyreward", "offline"}, {}, {}});
+    ScreenEntry confirmation;
+    confirmation.hidesFirst = {"dailyreward", "offline"};
+    confirmation.returnsTo = "tasks";  // a task's claim goes back to the list
+    confirmation.announcesReward = true;
+    nav->AddScreen("rewardscreen", rs.panel, std::move(confirmation));
     // The offline panel's ad bonus is announced here too.
     if (parts.offline != nullptr) parts.offline->rewardScreen = rewardScreen;
 
@@ -105,7 +109,13 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     presentPanel->goldenBoxImage = ppBoxes;
     presentPanel->multiplier5Image = ppX5;
     pp.panel->SetActive(false);
-    nav->AddScreen("presentreward", pp.panel);
+    // However it closes, the floating present goes with it.
+    ScreenEntry offer;
+    offer.announcesReward = true;
+    offer.onClose = [nav] {
+        if (nav->presentManager) nav->presentManager->DisablePresent();
+    };
+    nav->AddScreen("presentreward", pp.panel, std::move(offer));
 
     // The floating present, in the main screen's right column below the
     // boost button. Its manager sits on an element of its own that is never

@@ -118,9 +118,12 @@ void BuildTasks(Scene& scene, SceneParts& parts) {
 
     panel->SetActive(false);
     // The list is built again each time the screen opens.
-    nav->AddScreen("tasks", panel, {Constants::FEATURES_LEVEL_REQUIRED[2], {}, {}, [nav] {
-                       if (nav->taskManager) nav->taskManager->RefreshTasks();
-                   }});
+    ScreenEntry list;
+    list.levelRequired = Constants::FEATURES_LEVEL_REQUIRED[2];
+    list.onOpen = [nav] {
+        if (nav->taskManager) nav->taskManager->RefreshTasks();
+    };
+    nav->AddScreen("tasks", panel, std::move(list));
     nav->taskManager = tasks;
 }
 

@@ -49,7 +49,9 @@ SpinRewardScreen* BuildSpinReward(Scene& scene, SceneParts& parts) {
     MakeText(scene, "SpinRewardCollectLabel", collect, "COLLECT", {0, 0, 0}, {3.4f, 1.0f}, 48.0f,
              TextAlign::Center, true);
     p.panel->SetActive(false);
-    parts.nav->AddScreen("spinreward", p.panel);
+    ScreenEntry reward;
+    reward.returnsTo = "spin";  // opened from the wheel, back goes to it
+    parts.nav->AddScreen("spinreward", p.panel, std::move(reward));
     return screen;
 }
 
@@ -94,7 +96,10 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
 
     p.panel->SetActive(false);
     // Opened over the shop, the wheel closes it.
-    parts.nav->AddScreen("spin", p.panel, {Constants::FEATURES_LEVEL_REQUIRED[0], {}, {"shop"}, {}});
+    ScreenEntry wheel;
+    wheel.levelRequired = Constants::FEATURES_LEVEL_REQUIRED[0];
+    wheel.hidesAfter = {"shop"};
+    parts.nav->AddScreen("spin", p.panel, std::move(wheel));
     parts.nav->spinScreen = spin;
 
     spin->spinRewardScreen = BuildSpinReward(scene, parts);
