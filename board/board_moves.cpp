@@ -67,7 +67,8 @@ DropOutcome BoardManager::PreviewChangePosition(int32_t oldPos, int32_t newPos) 
 
 DropOutcome BoardManager::ChangePosition(int32_t oldPos, int32_t newPos) {
     if (!BindRecord()) return NoteDrop(DecideDrop(BoardFacts{}, oldPos, newPos));
-    const DropOutcome& outcome = NoteDrop(DecideDrop(Facts(), oldPos, newPos));
+    // A copy: what the merge sets off may decide another drop meanwhile.
+    const DropOutcome outcome = NoteDrop(DecideDrop(Facts(), oldPos, newPos));
     if (outcome.kind == DropKind::Merge) {
         Merge(oldPos, newPos);
         return outcome;

@@ -71,9 +71,9 @@ struct BuyOutcome {
     double coinPrice = 0.0;     // the price paid for coins
     int32_t gemPrice = 0;       // the price paid for gems
     double offerCoins = 0.0;    // the coin offer made instead of a buy
-    // The game shows `info` itself, except for a gem buy short of gems: the
-    // shop row that asked says it.
-    std::string why;
+    std::string why;   // a refusal's reason in words
+    // What the player is told: the board says it itself, except for a gem
+    // buy short of gems, which the shop row that asked says.
     std::string info;
 
     bool Bought() const { return kind == BuyKind::Bought; }
