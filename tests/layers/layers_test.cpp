@@ -3,7 +3,7 @@
 //
 //   engine < record < rules < state
 //   < board < screens < income < rewards | services
-//   < art < adapters (headless | crypto < desktop < sdl | web < modules)
+//   < art < adapters (headless | crypto < desktop < sdl < web < modules)
 //   < app (scene < play < sim < tools)
 //
 // Floors side by side (|) do not see each other. The test reads the source
@@ -42,12 +42,13 @@ const Floor FLOORS[] = {
     {"adapters/crypto/", 9},
     {"adapters/desktop/", 10},
     {"adapters/sdl/", 11},
-    {"adapters/web/", 11},
-    {"adapters/modules/", 12},
-    {"app/scene/", 13},
-    {"app/play/", 14},
-    {"app/sim/", 15},
-    {"app/tools/", 16},
+    // The browser build may reuse the window's SDL code, never the reverse.
+    {"adapters/web/", 12},
+    {"adapters/modules/", 13},
+    {"app/scene/", 14},
+    {"app/play/", 15},
+    {"app/sim/", 16},
+    {"app/tools/", 17},
 };
 
 struct Arrow {
@@ -97,6 +98,8 @@ TEST(Layers, TheRuleItselfSeesUpwardAndSidewaysArrows) {
     EXPECT_NE(Judge("adapters/desktop/x.cpp", "adapters/sdl/sdl_window.h"), "");
     EXPECT_NE(Judge("rewards/present.cpp", "services/sound_manager.h"), "");
     EXPECT_NE(Judge("adapters/sdl/a.cpp", "adapters/web/b.h"), "");
+    EXPECT_EQ(Judge("adapters/web/b.cpp", "adapters/sdl/sdl_layout.h"), "");
+    EXPECT_NE(Judge("adapters/crypto/a.cpp", "adapters/headless/headless_ports.h"), "");
     EXPECT_NE(Judge("board/x.cpp", "tests/harness/harness.h"), "");
 }
 
