@@ -202,6 +202,7 @@ private:
     bool targetsWork_ = true;
     std::string fontFile_, boldFontFile_;
     bool fontWarned_ = false;
+    bool blankWarned_ = false;  // said once: no picture source
     long frame_ = 0;
     int paintScale_ = 1;  // the pictures' pixels per unit for the window as it is
     void DropPictures();

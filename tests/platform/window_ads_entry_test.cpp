@@ -238,7 +238,7 @@ TEST(WindowTextEntry, CtrlASelectsAllSoTypingReplacesAndBackspaceClears) {
                 break;
         }
     };
-    EXPECT_EQ(RunWindow(scene, options, ports.log), 0);
+    EXPECT_EQ(RunGameWindow(scene, options, ports.log), 0);
     EXPECT_FALSE(selectedAfterPlainA);
     EXPECT_TRUE(selectedAfterCtrlA);
     EXPECT_EQ(changes, (std::vector<std::string>{"Anna", "Bob", "", "Caro"}));
