@@ -604,6 +604,10 @@ TEST(LeaderboardHttp, SlowAndSilentClientsAreDroppedAtTheirDeadlinesWhileOthersA
     for (auto& client : silent) {
         EXPECT_TRUE(client->ClosedWithin(std::chrono::milliseconds(3000)));  // the keep-alive bound
     }
+    // A closed session is forgotten just after the client saw it close.
+    for (int i = 0; i < 200 && service.server().OpenConnections() > 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_LE(service.server().OpenConnections(), 1u);  // at most the honest client's
 }
 
