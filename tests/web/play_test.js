@@ -1,0 +1,134 @@
+// The browser version played as a player would, in headless Chromium:
+// a new player buys and merges by touch while the tutorial moves on, a
+// reload keeps the progress, the page starts with the network gone (its
+// service worker), and the phone and desktop screens match their references.
+//   node play_test.js SITE_DIR
+// Exits 77 (skipped) when no Chromium is installed.
+'use strict';
+const assert = require('assert');
+const os = require('os');
+const path = require('path');
+const { findChromium, serve, launch, PHONE, DESKTOP } = require('./browser');
+const { prepare, step, facts, tap, drag, checkScreen, locate } = require('./web_test_kit');
+
+const SKIP = 77;
+const results = { passed: 0, failed: 0 };
+
+async function check(name, fn) {
+  try {
+    await fn();
+    results.passed++;
+    console.log('ok - ' + name);
+  } catch (e) {
+    results.failed++;
+    console.log('not ok - ' + name + '\n  ' + (e && e.stack || e));
+  }
+}
+
+async function open(browser, url, viewport, options) {
+  const context = await browser.createIncognitoBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log('  page error: ' + e.message));
+  await page.emulateTimezone('UTC');
+  await page.setViewport(viewport);
+  await prepare(page, options);
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 20000 });
+  return { context, page };
+}
+
+async function waitReady(page) {
+  await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 20000 });
+}
+
+(async () => {
+  const chromium = findChromium();
+  if (!chromium) {
+    console.log('skipped: no Chromium (set QUOBBEL_CHROMIUM or install chromium)');
+    process.exit(SKIP);
+  }
+  const site = path.resolve(process.argv[2] || '../../build-web/site');
+  const out = os.tmpdir();
+  const server = await serve(site);
+  const browser = await launch(chromium);
+  const url = server.url + '?manual=1&seed=7';
+  try {
+    const { context, page } = await open(browser, url, PHONE);
+
+    await check('a new game on a phone matches its reference', async () => {
+      await step(page, 40);
+      const f = await facts(page);
+      assert.strictEqual(f.tutorialStage, 0);
+      assert.deepStrictEqual(f.tiers.filter((t) => t >= 0), []);
+      const why = await checkScreen(page, 'web_phone_new_game', out);
+      assert.strictEqual(why, '', why);
+    });
+
+    await check('buying twice by touch puts two phones up', async () => {
+      await tap(page, 'MainBuyButton');
+      await step(page, 30);
+      await tap(page, 'MainBuyButton');
+      await step(page, 30);
+      const f = await facts(page);
+      assert.deepStrictEqual(f.tiers.filter((t) => t >= 0), [0, 0]);
+      assert.strictEqual(f.tutorialStage, 0, 'the tutorial waits for the merge');
+      assert.ok(f.coins < 10000, 'the phones were paid for: ' + f.coins);
+    });
+
+    await check('dragging one phone onto the other by touch merges them and moves the tutorial on', async () => {
+      const before = await facts(page);
+      const spots = before.tiers.map((t, i) => (t === 0 ? i : -1)).filter((i) => i >= 0);
+      await drag(page, 'spot:' + spots[0], 'spot:' + spots[1]);
+      await step(page, 60);
+      const f = await facts(page);
+      assert.deepStrictEqual(f.tiers.filter((t) => t >= 0), [1]);
+      assert.strictEqual(f.highestTier, 1);
+      assert.ok(f.tutorialStage > before.tutorialStage, 'tutorial stage ' + before.tutorialStage + ' -> ' + f.tutorialStage);
+    });
+
+    await check('a reload keeps the progress', async () => {
+      const before = await facts(page);
+      await page.reload({ waitUntil: 'load' });
+      await waitReady(page);
+      await step(page, 5);
+      const f = await facts(page);
+      assert.deepStrictEqual(f.tiers, before.tiers);
+      assert.strictEqual(f.highestTier, before.highestTier);
+      assert.strictEqual(f.tutorialStage, before.tutorialStage);
+      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quobbel.preferences')));
+      assert.ok(stored.save && stored.save.length > 100, 'the save is stored as the desktop stores it');
+    });
+
+    await check('a hidden page saves, and the game starts with the network gone', async () => {
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.reload({ waitUntil: 'load' });  // now the worker answers for the page
+      await waitReady(page);
+      await step(page, 2);
+      server.offline = true;
+      try {
+        await page.reload({ waitUntil: 'load' });
+        await waitReady(page);
+        await step(page, 10);
+        const f = await facts(page);
+        assert.strictEqual(f.highestTier, 1);
+        assert.ok(await locate(page, 'MainBuyButton'), 'the board is up');
+      } finally {
+        server.offline = false;
+      }
+    });
+    await context.close();
+
+    await check('a new game on a desktop window matches its reference', async () => {
+      const d = await open(browser, url, DESKTOP);
+      await step(d.page, 40);
+      const why = await checkScreen(d.page, 'web_desktop_new_game', out);
+      await d.context.close();
+      assert.strictEqual(why, '', why);
+    });
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  console.log(results.passed + ' passed, ' + results.failed + ' failed');
+  process.exit(results.failed ? 1 : 0);
+})().catch((e) => { console.error(e); process.exit(1); });
