@@ -107,7 +107,11 @@ std::string ShortestText(double value) {
 
     std::string fixed;
     if (exponent >= count - 1) {
-        fixed = digits + std::string(static_cast<size_t>(exponent - count + 1), '0');
+        // A whole number: the shortest digits padded with zeros and the exact
+        // value have the same length, and the exact value is the nearer.
+        char whole[400];
+        std::snprintf(whole, sizeof whole, "%.0f", magnitude);
+        fixed = whole;
     } else if (exponent < 0) {
         fixed = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
     } else {
@@ -187,7 +191,9 @@ bool ParseDoubleText(std::string_view text, double& out) {
     if (j != text.size()) return false;
     errno = 0;
     double value = ReadBack(std::string(text));
-    if (errno == ERANGE) return false;
+    // Out of range: too large, or so small that nothing but zero is left
+    // (a subnormal result is a number like any other).
+    if (errno == ERANGE && (std::isinf(value) || value == 0.0)) return false;
     out = value;
     return true;
 }

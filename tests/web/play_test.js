@@ -99,7 +99,31 @@ async function waitReady(page) {
       assert.ok(stored.save && stored.save.length > 100, 'the save is stored as the desktop stores it');
     });
 
-    await check('a hidden page saves, and the game starts with the network gone', async () => {
+    await check('hiding the page pauses and saves the game; showing it resumes', async () => {
+      const before = await page.evaluate(() => localStorage.getItem('quobbel.preferences'));
+      await tap(page, 'MainBuyButton');
+      await step(page, 30);
+      const setHidden = (hidden) => page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+        Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      let f = await facts(page);
+      assert.strictEqual(f.paused, true);
+      const after = await page.evaluate(() => localStorage.getItem('quobbel.preferences'));
+      assert.notStrictEqual(after, before, 'the pause wrote the save');
+      assert.ok(JSON.parse(after).save.length > 100);
+      const onBoard = f.tiers.filter((t) => t >= 0).length;
+      await page.evaluate(() => window.__qbAdvance(60000));
+      await setHidden(false);
+      await step(page, 5);
+      f = await facts(page);
+      assert.strictEqual(f.paused, false);
+      assert.strictEqual(f.tiers.filter((t) => t >= 0).length, onBoard);
+    });
+
+    await check('the game starts with the network gone', async () => {
       await page.evaluate(() => navigator.serviceWorker.ready);
       await page.reload({ waitUntil: 'load' });  // now the worker answers for the page
       await waitReady(page);
