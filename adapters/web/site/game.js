@@ -6,7 +6,7 @@
 
 (function () {
   const canvas = document.getElementById('game');
-  const ctx = canvas.getContext('2d', { alpha: false });
+  const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: false });
   const typing = document.getElementById('typing');
   const FONT = 'QuobbelSans';
   const KEYS = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Enter: 4, Delete: 5, Tab: 6, ' ': 8, Escape: 9 };
@@ -206,6 +206,15 @@
     return lines;
   }
 
+  // The mean colour of one row of what is drawn.
+  function rowColour(x, y, w) {
+    const d = ctx.getImageData(x, y, w, 1).data;
+    let r = 0, g = 0, b = 0;
+    for (let i = 0; i < d.length; i += 4) { r += d[i]; g += d[i + 1]; b += d[i + 2]; }
+    const n = d.length / 4 || 1;
+    return 'rgb(' + Math.round(r / n) + ',' + Math.round(g / n) + ',' + Math.round(b / n) + ')';
+  }
+
   function drawFrame() {
     const t0 = performance.now();
     const W = canvas.width, H = canvas.height;
@@ -213,29 +222,26 @@
     ctx.globalAlpha = 1;
     ctx.fillStyle = '#101018';
     ctx.fillRect(0, 0, W, H);
-    // The bars of a screen taller or wider than the layout carry on the
-    // edges of the board's background, so a phone is filled edge to edge.
+    // The layout's place on the canvas, as the game fits it (letterboxed).
+    const k = Math.min(W / 1080, H / 1920);
+    const lw = 1080 * k, lh = 1920 * k, lx = (W - lw) / 2, ly = (H - lh) / 2;
     const back = atlas.pictures.background;
-    if (back) {
-      const k = Math.min(W / 1080, H / 1920);
-      const lw = 1080 * k, lh = 1920 * k, lx = (W - lw) / 2, ly = (H - lh) / 2;
-      const img = atlas.image;
-      if (ly > 0.5) {
-        ctx.drawImage(img, back.x, back.y, back.w, 1, lx, 0, lw, ly + 1);
-        ctx.drawImage(img, back.x, back.y + back.h - 1, back.w, 1, lx, ly + lh - 1, lw, H - ly - lh + 1);
-      }
-      if (lx > 0.5) {
-        // Beside the layout (a wide window): the background again, large,
-        // soft and darker, so the board stands out as a phone would.
-        const c = Math.max(W / back.w, H / back.h);
-        ctx.save();
-        ctx.filter = 'blur(' + Math.round(8 * c) + 'px)';
-        ctx.drawImage(img, back.x, back.y, back.w, back.h, (W - back.w * c) / 2, (H - back.h * c) / 2, back.w * c, back.h * c);
-        ctx.restore();
-        ctx.fillStyle = 'rgba(10,10,20,0.45)';
-        ctx.fillRect(0, 0, W, H);
-      }
+    if (back && lx > 0.5) {
+      // Beside the layout (a wide window): the background again, large,
+      // soft and darker, so the board stands out as a phone would.
+      const c = Math.max(W / back.w, H / back.h);
+      ctx.save();
+      ctx.filter = 'blur(' + Math.round(8 * c) + 'px)';
+      ctx.drawImage(atlas.image, back.x, back.y, back.w, back.h, (W - back.w * c) / 2, (H - back.h * c) / 2, back.w * c, back.h * c);
+      ctx.restore();
+      ctx.fillStyle = 'rgba(10,10,20,0.45)';
+      ctx.fillRect(0, 0, W, H);
     }
+    // Nothing is drawn outside the layout (lists scroll past its edges).
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(lx, ly, lw, lh);
+    ctx.clip();
     const count = M._web_draw_op_count();
     const ops = new Float32Array(M.HEAPF32.buffer, M._web_draw_ops(), count * 16);
     const textBase = M._web_draw_texts();
@@ -293,7 +299,18 @@
         ctx.fillRect(ops[o + 1], ops[o + 2], ops[o + 3], ops[o + 4]);
       }
     }
+    ctx.restore();
     ctx.globalAlpha = 1;
+    // Above and below the layout (a phone taller than it): the colour of
+    // its own top and bottom rows carried on to the screen's edges, so the
+    // screen is filled and a panel's shade covers it all.
+    if (ly > 0.5) {
+      const top = Math.ceil(ly), bottom = Math.floor(ly + lh) - 1;
+      ctx.fillStyle = rowColour(Math.round(lx), top, Math.floor(lw));
+      ctx.fillRect(0, 0, W, top);
+      ctx.fillStyle = rowColour(Math.round(lx), bottom, Math.floor(lw));
+      ctx.fillRect(0, bottom + 1, W, H - bottom - 1);
+    }
     stats.drawn++;
     stats.drawMs += performance.now() - t0;
     afterDraw();
