@@ -56,6 +56,20 @@ float DrawList::Measure(const std::string& utf8, float px, bool bold) {
     return w;
 }
 
+uint64_t DrawList::Fingerprint() const {
+    uint64_t h = 1469598103934665603ull;
+    auto bytes = [&h](const void* data, size_t n) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    bytes(ops.data(), ops.size() * sizeof(float));
+    bytes(texts.data(), texts.size());
+    return h;
+}
+
 float* DrawList::Record(Kind kind) {
     ops.resize(ops.size() + STRIDE, 0.0f);
     float* r = ops.data() + ops.size() - STRIDE;

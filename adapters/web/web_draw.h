@@ -38,6 +38,10 @@ public:
     std::vector<char> texts;  // UTF-8, each text followed by a NUL
     std::vector<std::string> spriteNames;
 
+    // FNV-1a over the records and texts: two frames with the same
+    // fingerprint draw the same picture.
+    uint64_t Fingerprint() const;
+
     // The width of a line of text at a size, from the page (cached).
     float Measure(const std::string& utf8, float px, bool bold);
 

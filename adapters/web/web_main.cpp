@@ -35,6 +35,8 @@ namespace qb::web {
 namespace {
 
 constexpr float MAX_FRAME_SECONDS = 0.1f;  // a stall never becomes one huge step
+constexpr double PROMPTED_SECONDS = 1.0;
+constexpr double UNPROMPTED_LOOK_SECONDS = 1.0 / 15.0 - 0.001;
 
 struct WebGame {
     ConsoleLog log;
@@ -54,6 +56,8 @@ struct WebGame {
     std::unique_ptr<AdPanel> adPanel;
     DrawList draw;
     double seconds = 0.0;  // game time since start, for the ads' stand-in
+    double lastInput = -100.0;  // game time of the player's last input
+    double lastLook = -100.0;   // when the draw list was last looked at
     bool paused = false;
     bool imported = false;  // a save was imported: nothing may write over it now
     uint64_t drawnSignature = 0;
@@ -143,14 +147,21 @@ EMSCRIPTEN_KEEPALIVE int web_step(float dt) {
     game->ads->Poll(game->seconds);
     PollPorts(game->scene->GetPorts());
     game->scene->Step(dt);
+    // As the desktop window does: for a second after the player's input
+    // every change is drawn at once; changes no player prompted (earning
+    // pulses, box wobbles, count-ups) are looked at 15 times a second.
+    const bool prompted = game->seconds - game->lastInput < qb::web::PROMPTED_SECONDS;
+    if (!game->mustDraw && !prompted && game->seconds - game->lastLook < qb::web::UNPROMPTED_LOOK_SECONDS) return 0;
+    game->lastLook = game->seconds;
     bool adUp = game->AdUp();
-    uint64_t signature = DrawSignature(*game->scene) * 31u + static_cast<uint64_t>(game->width) * 65599u +
+    // The fingerprint of what would be drawn, not of the scene: an element
+    // that moves while it shows nothing (faded out, no picture) costs no frame.
+    game->draw.Build(*game->scene, adUp ? &game->adPanel->PanelScene() : nullptr, game->Box());
+    uint64_t signature = game->draw.Fingerprint() * 31u + static_cast<uint64_t>(game->width) * 65599u +
                          static_cast<uint64_t>(game->height);
-    if (adUp) signature = signature * 1000003u ^ DrawSignature(game->adPanel->PanelScene());
     if (!game->mustDraw && signature == game->drawnSignature) return 0;
     game->mustDraw = false;
     game->drawnSignature = signature;
-    game->draw.Build(*game->scene, adUp ? &game->adPanel->PanelScene() : nullptr, game->Box());
     return 1;
 }
 
@@ -177,6 +188,7 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int kind, int id, float x, float y) {
     if (!game || game->paused || game->scene->HasQuit()) return;
     qb::Vec2 p = qb::web::ToReference(x, y);
     qb::Scene& target = game->PointerScene();
+    game->lastInput = game->seconds;
     if (kind == 0) {
         game->audio.Unlocked();
         target.PointerDown(id, p);
@@ -189,12 +201,14 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int kind, int id, float x, float y) {
 
 EMSCRIPTEN_KEEPALIVE void web_scroll(float x, float y, float notches) {
     if (!game || game->paused) return;
+    game->lastInput = game->seconds;
     game->PointerScene().Scroll(qb::web::ToReference(x, y), notches);
 }
 
 // A key (its number in engine/keys.h); Escape that nothing takes is back.
 EMSCRIPTEN_KEEPALIVE int web_key(int key) {
     if (!game || game->paused || key < 0 || key > static_cast<int>(qb::Key::Escape)) return 0;
+    game->lastInput = game->seconds;
     if (game->AdUp()) {
         if (key == static_cast<int>(qb::Key::Escape)) game->ads->Close();
         return 1;
@@ -205,6 +219,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int key) {
 // The browser's back gesture or button.
 EMSCRIPTEN_KEEPALIVE void web_back() {
     if (!game || game->paused) return;
+    game->lastInput = game->seconds;
     if (game->AdUp()) {
         game->ads->Close();
         return;
@@ -215,7 +230,9 @@ EMSCRIPTEN_KEEPALIVE void web_back() {
 // Typing into the entry that has the focus; 1 when one has it.
 EMSCRIPTEN_KEEPALIVE int web_typing() { return game && game->scene->FocusedTextEntry() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE void web_type(const char* utf8) {
-    if (game && utf8) game->scene->TypeIntoFocused(utf8);
+    if (!game || !utf8) return;
+    game->lastInput = game->seconds;
+    game->scene->TypeIntoFocused(utf8);
 }
 EMSCRIPTEN_KEEPALIVE void web_delete_back() {
     if (game) game->scene->DeleteBackInFocused();
