@@ -25,12 +25,18 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 
 // A static server of `root` on 127.0.0.1 (a free port); `offline` makes it
 // refuse every request, as a lost network would.
-function serve(root) {
+// `files` (optional): path -> text served in place of the site's file.
+function serve(root, files = {}) {
   const state = { offline: false, requests: 0 };
   const server = http.createServer((req, res) => {
     state.requests++;
     if (state.offline) { req.socket.destroy(); return; }
     let file = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (files[file] !== undefined) {
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'text/plain', 'Cache-Control': 'no-cache' });
+      res.end(files[file]);
+      return;
+    }
     if (file.endsWith('/')) file += 'index.html';
     const full = path.join(root, path.normalize(file));
     if (!full.startsWith(root) || !fs.existsSync(full) || fs.statSync(full).isDirectory()) {

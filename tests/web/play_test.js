@@ -6,12 +6,16 @@
 // Exits 77 (skipped) when no Chromium is installed.
 'use strict';
 const assert = require('assert');
+const crypto = require('crypto');
+const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const { findChromium, serve, launch, PHONE, DESKTOP } = require('./browser');
 const { prepare, step, facts, tap, drag, checkScreen, locate } = require('./web_test_kit');
 
 const SKIP = 77;
+let site = '';
 const results = { passed: 0, failed: 0 };
 
 async function check(name, fn) {
@@ -47,7 +51,7 @@ async function waitReady(page) {
     console.log('skipped: no Chromium (set QUOBBEL_CHROMIUM or install chromium)');
     process.exit(SKIP);
   }
-  const site = path.resolve(process.argv[2] || '../../build-web/site');
+  site = path.resolve(process.argv[2] || '../../build-web/site');
   const out = os.tmpdir();
   const server = await serve(site);
   const browser = await launch(chromium);
@@ -141,6 +145,98 @@ async function waitReady(page) {
       }
     });
     await context.close();
+
+    await check('the settings export the save as a file and import one, refusing a bad one', async () => {
+      const d = await open(browser, url, PHONE);
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'quobbel-downloads-'));
+      try {
+        const cdp = await d.page.target().createCDPSession();
+        await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+        await step(d.page, 20);
+        await tap(d.page, 'MainBuyButton');
+        await tap(d.page, 'SettingsButton');
+        await step(d.page, 40);
+        assert.ok(await d.page.$eval('#savebar', (e) => e.style.display === 'flex'), 'the save buttons show in the settings');
+        await d.page.click('#export');
+        let exported = null;
+        for (let i = 0; i < 50 && !exported; i++) {
+          const names = fs.readdirSync(downloads).filter((n) => n.endsWith('.txt'));
+          if (names.length) exported = fs.readFileSync(path.join(downloads, names[0]), 'utf8');
+          else await new Promise((r) => setTimeout(r, 100));
+        }
+        assert.ok(exported, 'a file was downloaded');
+        const stored = await d.page.evaluate(() => JSON.parse(localStorage.getItem('quobbel.preferences')).save);
+        assert.strictEqual(exported, stored + '\n', 'the file holds the stored save text, as the desktop exports it');
+
+        const bad = path.join(downloads, 'bad.txt');
+        fs.writeFileSync(bad, 'this is no save');
+        const before = await d.page.evaluate(() => localStorage.getItem('quobbel.preferences'));
+        let [chooser] = await Promise.all([d.page.waitForFileChooser(), d.page.click('#import')]);
+        await chooser.accept([bad]);
+        await d.page.waitForFunction(() => document.getElementById('savenote').textContent.includes('not imported'));
+        assert.strictEqual(await d.page.evaluate(() => localStorage.getItem('quobbel.preferences')), before);
+
+        const good = path.join(__dirname, '..', 'fixtures', 'saves', 'midgame.json');
+        [chooser] = await Promise.all([d.page.waitForFileChooser(), d.page.click('#import')]);
+        await Promise.all([d.page.waitForNavigation({ waitUntil: 'load' }), chooser.accept([good])]);
+        await waitReady(d.page);
+        await step(d.page, 5);
+        const f = await facts(d.page);
+        assert.strictEqual(f.highestTier, 7);
+        assert.deepStrictEqual(f.tiers.slice(0, 2), [3, 3]);
+        const prefs = await d.page.evaluate(() => JSON.parse(localStorage.getItem('quobbel.preferences')));
+        const backups = Object.keys(prefs).filter((k) => k.startsWith('save_backup_'));
+        assert.strictEqual(backups.length, 1, 'the replaced save is kept');
+        assert.ok(prefs[backups[0]].length > 100 && prefs[backups[0]] !== prefs.save, 'the backup is the game replaced');
+      } finally {
+        await d.context.close();
+        fs.rmSync(downloads, { recursive: true, force: true });
+      }
+    });
+
+    await check('the leaderboard is asked over fetch across origins, signed', async () => {
+      const seen = [];
+      const board = http.createServer((req, res) => {
+        const cors = { 'Access-Control-Allow-Origin': req.headers.origin || '*', 'Access-Control-Allow-Methods': 'PUT',
+          'Access-Control-Allow-Headers': 'Content-Type', 'Access-Control-Max-Age': '600' };
+        let body = '';
+        req.on('data', (c) => { body += c; });
+        req.on('end', () => {
+          seen.push({ method: req.method, url: req.url, body, origin: req.headers.origin });
+          if (req.method === 'OPTIONS') { res.writeHead(204, cors); res.end(); return; }
+          res.writeHead(200, { ...cors, 'Content-Type': 'application/json' });
+          res.end(JSON.stringify({ leaderboard: [{ name: 'Ada', earned: '12.0' }], player: { name: 'You', ranking: 1, earned: '0.0' } }));
+        });
+      });
+      await new Promise((r) => board.listen(0, '127.0.0.1', r));
+      const base = 'http://127.0.0.1:' + board.address().port + '/';
+      const settings = JSON.stringify({ 'leaderboard.url': base, 'leaderboard.key': 'test-key', 'leaderboard.suffix': 'sfx' });
+      const own = await serve(site, { '/settings.json': settings });
+      const d = await open(browser, own.url + '?manual=1&seed=7', PHONE);
+      try {
+        await step(d.page, 20);
+        await tap(d.page, 'LeaderboardButton');
+        for (let i = 0; i < 70 && !seen.some((r) => r.method === 'PUT'); i++) {
+          await step(d.page, 60);
+          await new Promise((r) => setTimeout(r, 20));
+        }
+        const put = seen.find((r) => r.method === 'PUT');
+        assert.ok(put, 'a PUT reached the leaderboard');
+        assert.ok(seen.some((r) => r.method === 'OPTIONS'), 'the browser asked first (another origin)');
+        assert.strictEqual(put.origin, own.url.replace(/\/$/, ''));
+        const deviceId = await d.page.evaluate(() => localStorage.getItem('quobbel.device'));
+        assert.match(deviceId, /^[0-9a-f]{64}$/);
+        assert.strictEqual(put.url, '/leaderboard/1/' + deviceId + '/');
+        const request = JSON.parse(put.body);
+        const signed = request.name + deviceId + String(request.earned.toFixed(1).length) + 'sfx';
+        assert.strictEqual(request.key, crypto.createHmac('sha1', 'test-key').update(signed).digest('hex'));
+        await step(d.page, 5);
+      } finally {
+        await d.context.close();
+        await own.close();
+        await new Promise((r) => board.close(r));
+      }
+    });
 
     await check('a new game on a desktop window matches its reference', async () => {
       const d = await open(browser, url, DESKTOP);

@@ -326,9 +326,26 @@
     clearTimeout(noteTimer);
     noteTimer = setTimeout(() => { savenote.style.display = 'none'; }, 5000);
   }
+  // The save's buttons sit in the settings panel, between the feedback
+  // button and the version line, wherever the layout puts them.
+  function placeSavebar() {
+    const at = (name) => {
+      const t = withStrings([name], (p) => M.UTF8ToString(M._web_locate(p)));
+      return t ? t.split(' ').map(Number) : null;
+    };
+    const a = at('SettingsFeedbackButton'), b = at('SettingsVersionText');
+    if (!a || !b) return false;
+    const rect = canvas.getBoundingClientRect();
+    const k = rect.width / canvas.width;
+    const layoutScale = Math.min(canvas.width / 1080, canvas.height / 1920) * k;  // CSS px per layout px
+    savebar.style.left = (rect.left + a[0] * k) + 'px';
+    savebar.style.top = (rect.top + (a[1] * 0.42 + b[1] * 0.58) * k) + 'px';
+    savebar.style.fontSize = Math.max(10, Math.round(34 * layoutScale)) + 'px';
+    return true;
+  }
   function afterDraw() {
     const screen = M.UTF8ToString(M._web_screen());
-    savebar.style.display = screen === 'settings' ? 'flex' : 'none';
+    savebar.style.display = screen === 'settings' && placeSavebar() ? 'flex' : 'none';
     if (screen !== 'settings') savenote.style.display = 'none';
     const wantTyping = M._web_typing() === 1;
     if (wantTyping && document.activeElement !== typing) typing.focus({ preventScroll: true });
