@@ -303,8 +303,8 @@ std::string EarnedText(double value) {
     if (rounded == 0.0) {
         rounded = 0.0;  // no "-0.0"
     }
-    // to_chars: the C locale's digits whatever the process locale, and the
-    // exact decimal expansion of huge values.
+    // The C locale's digits whatever the process locale, and the exact
+    // decimal expansion of huge values.
     return FixedText(rounded, 1);
 }
 

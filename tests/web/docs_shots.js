@@ -19,11 +19,13 @@ async function open(browser, url, options) {
 
 // Taps whatever announcement is up until the board shows.
 async function closePanels(page) {
-  for (let i = 0; i < 6; i++) {
+  // A waiting panel opens a moment after the one before it closed.
+  for (let i = 0; i < 8; i++) {
     let closed = false;
     for (const name of ['OfflineCollectButton', 'RewardScreenCollectButton', 'NewObjectCloseButton', 'DailyRewardCollectButton']) {
-      if (await locate(page, name)) { await tap(page, name); await step(page, 40); closed = true; }
+      if (await locate(page, name)) { await tap(page, name); closed = true; }
     }
+    await step(page, 120);
     if (!closed) return;
   }
 }
@@ -49,6 +51,11 @@ async function closePanels(page) {
       // Half way: the phone under the finger, over its twin.
       await shot(page, 'merge');
     });
+    await step(page, 60);
+    await closePanels(page);
+    await tap(page, 'SettingsButton');
+    await step(page, 40);
+    await shot(page, 'settings');
     await context.close();
 
     const save = fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'saves', 'midgame.b64'), 'utf8').trim();
@@ -64,9 +71,6 @@ async function closePanels(page) {
     await tap(page, 'SpinButton');
     await step(page, 40);
     await shot(page, 'wheel');
-    await tap(page, 'SpinGemsButton').catch(() => {});
-    await step(page, 50);
-    await shot(page, 'wheel_spinning');
     await context.close();
   } finally {
     await browser.close();

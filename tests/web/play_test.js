@@ -30,7 +30,8 @@ async function check(name, fn) {
 }
 
 async function open(browser, url, viewport, options) {
-  const context = await browser.createIncognitoBrowserContext();
+  // A busy machine can lose the new context's first answer: asked again once.
+  const context = await browser.createIncognitoBrowserContext().catch(() => browser.createIncognitoBrowserContext());
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log('  page error: ' + e.message));
   await page.emulateTimezone('UTC');

@@ -326,20 +326,23 @@
     clearTimeout(noteTimer);
     noteTimer = setTimeout(() => { savenote.style.display = 'none'; }, 5000);
   }
-  // The save's buttons sit in the settings panel, between the feedback
-  // button and the version line, wherever the layout puts them.
+  // The save's buttons sit in the settings panel above the version line,
+  // wherever the layout puts it.
   function placeSavebar() {
     const at = (name) => {
       const t = withStrings([name], (p) => M.UTF8ToString(M._web_locate(p)));
       return t ? t.split(' ').map(Number) : null;
     };
-    const a = at('SettingsFeedbackButton'), b = at('SettingsVersionText');
+    // The links' buttons show only when the site sets their addresses.
+    const feedback = at('SettingsFeedbackButton');
+    const a = feedback || at('SettingsNameInput'), b = at('SettingsVersionText');
     if (!a || !b) return false;
+    const share = feedback ? 0.58 : 0.5;
     const rect = canvas.getBoundingClientRect();
     const k = rect.width / canvas.width;
     const layoutScale = Math.min(canvas.width / 1080, canvas.height / 1920) * k;  // CSS px per layout px
     savebar.style.left = (rect.left + a[0] * k) + 'px';
-    savebar.style.top = (rect.top + (a[1] * 0.42 + b[1] * 0.58) * k) + 'px';
+    savebar.style.top = (rect.top + (a[1] * (1 - share) + b[1] * share) * k) + 'px';
     savebar.style.fontSize = Math.max(10, Math.round(34 * layoutScale)) + 'px';
     return true;
   }
