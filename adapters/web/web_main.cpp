@@ -395,6 +395,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_facts() {
                             {"tutorialStage", dm->data.tutorialStage},
                             {"tiers", dm->data.tiersOwned ? *dm->data.tiersOwned : std::vector<int32_t>{}},
                             {"screen", web_screen()},
+                            {"username", dm->data.username.value_or("")},
                             {"paused", game->paused},
                             {"adShowing", game->AdUp()}};
     web::lastText = facts.dump();

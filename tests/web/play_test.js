@@ -91,6 +91,31 @@ async function waitReady(page) {
       assert.ok(f.tutorialStage > before.tutorialStage, 'tutorial stage ' + before.tutorialStage + ' -> ' + f.tutorialStage);
     });
 
+    await check('the first touch starts the sound: the game clips reach WebAudio', async () => {
+      const clips = await page.evaluate(() => window.quobbelStats.clips || 0);
+      assert.ok(clips >= 1, 'clips handed to the page: ' + clips);
+    });
+
+    await check('typing a name into the settings by keyboard', async () => {
+      // The merge made a new highest tier: its announcement is up first.
+      for (let i = 0; i < 3 && await locate(page, 'NewObjectCloseButton'); i++) {
+        await tap(page, 'NewObjectCloseButton');
+        await step(page, 90);
+      }
+      await tap(page, 'SettingsButton');
+      await step(page, 40);
+      await tap(page, 'SettingsNameInput');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'typing', 'the keyboard comes up');
+      for (let i = 0; i < 20; i++) await page.keyboard.press('Backspace');
+      await page.keyboard.type('Ada Byron');
+      await page.keyboard.press('Enter');
+      await step(page, 5);
+      assert.strictEqual((await facts(page)).username, 'Ada Byron');
+      await page.keyboard.press('Escape');  // the back key closes the settings
+      await step(page, 40);
+      assert.strictEqual((await facts(page)).screen, 'main');
+    });
+
     await check('a reload keeps the progress', async () => {
       const before = await facts(page);
       await page.reload({ waitUntil: 'load' });

@@ -84,6 +84,7 @@
   }
   function audioClip(name, samples, rate) {
     if (!audio) return;
+    stats.clips = (stats.clips || 0) + 1;
     const buffer = audio.createBuffer(1, Math.max(1, samples.length), rate);
     const data = buffer.getChannelData(0);
     for (let i = 0; i < samples.length; i++) data[i] = samples[i] / 32768;
