@@ -136,8 +136,12 @@ StoragePrefs::StoragePrefs(Log* log) : log_(log) {
     if (!found) return;
     std::string why;
     if (!ParseFileText(text, values_, why)) {
-        // Kept aside, never overwritten by the new game's first save.
-        Storage::Set(ASIDE_KEY, text);
+        // Kept aside under a name of its own, never overwritten by the new
+        // game's first save nor by a later damaged one.
+        int f[7] = {1, 1, 1, 0, 0, 0, 0};
+        qb_local_now(f);
+        auto when = DateTime::FromCivil(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+        Storage::Set(std::string(ASIDE_KEY) + "." + (when ? when->ToCompactStamp() : std::string("0")), text);
         if (log_) log_->Warn("Preferences: the stored preferences " + why + "; they were kept aside");
         Tell("Your saved game was damaged; a new game was started. The damaged save was kept.");
     }

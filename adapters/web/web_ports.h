@@ -32,6 +32,7 @@ struct Storage {
 class StoragePrefs : public Prefs {
 public:
     static constexpr const char* STORAGE_KEY = "quobbel.preferences";
+    // Unreadable stored text is kept under this name + "." + yyyyMMdd_HHmmss.
     static constexpr const char* ASIDE_KEY = "quobbel.preferences.unreadable";
     explicit StoragePrefs(Log* log);
 

@@ -264,6 +264,31 @@ async function waitReady(page) {
       }
     });
 
+    await check('a second tab waits while the first plays', async () => {
+      const first = await open(browser, url, PHONE);
+      const second = await first.context.newPage();
+      await second.goto(url, { waitUntil: 'load' });
+      await second.waitForFunction(() => document.documentElement.dataset.ready === 'elsewhere', { timeout: 20000 });
+      assert.match(await second.$eval('#loading', (e) => e.textContent), /open in another tab/);
+      await first.page.close({ runBeforeUnload: false });
+      await second.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 20000 });
+      await first.context.close();
+    });
+
+    await check('damaged stored preferences are kept aside and a new game starts', async () => {
+      const d = await open(browser, url, PHONE, { preferences: '{"save": broken' });
+      try {
+        await step(d.page, 5);
+        const f = await facts(d.page);
+        assert.deepStrictEqual(f.tiers.filter((t) => t >= 0), []);
+        const kept = await d.page.evaluate(() => Object.keys(localStorage)
+          .filter((k) => k.startsWith('quobbel.preferences.unreadable.')).map((k) => localStorage.getItem(k)));
+        assert.deepStrictEqual(kept, ['{"save": broken']);
+      } finally {
+        await d.context.close();
+      }
+    });
+
     await check('a new game on a desktop window matches its reference', async () => {
       const d = await open(browser, url, DESKTOP);
       await step(d.page, 40);

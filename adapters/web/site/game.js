@@ -119,9 +119,13 @@
       }
     }, delayMs));
   }
+  // Asked once, after a couple of minutes of play, not at a new player's
+  // first tap.
+  const NOTIFY_ASK_AFTER_MS = 120000;
   let askedToNotify = false;
   function askToNotify() {
     if (askedToNotify || !('Notification' in window) || Notification.permission !== 'default') return;
+    if (!stats.ready || performance.now() - stats.ready < NOTIFY_ASK_AFTER_MS) return;
     askedToNotify = true;
     try { Notification.requestPermission(); } catch (e) { /* older browsers */ }
   }
@@ -503,8 +507,27 @@
   window.quobbelCall = (name, text) => (text === undefined ? M.UTF8ToString(M['_web_' + name]())
     : withStrings([text], (p) => M.UTF8ToString(M['_web_' + name](p))));
 
-  Promise.all([QuobbelModule({ qbPage: page }), loadAtlas(), loadFonts(), loadSettings()])
-    .then(([module, sheet, fonts, settingsText]) => {
+  // One game per browser profile: two tabs would each write their own
+  // progress over the other's. The page that holds the lock plays; another
+  // one waits and starts afresh (from the saved game) once it is free.
+  function holdTheGame() {
+    if (!navigator.locks) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      navigator.locks.request('quobbel-game', { ifAvailable: true }, (lock) => {
+        resolve(!!lock);
+        return lock ? new Promise(() => {}) : undefined;  // held while the page lives
+      }).catch(() => resolve(true));
+    });
+  }
+
+  Promise.all([QuobbelModule({ qbPage: page }), loadAtlas(), loadFonts(), loadSettings(), holdTheGame()])
+    .then(([module, sheet, fonts, settingsText, mine]) => {
+      if (!mine) {
+        document.getElementById('loading').textContent = 'Quobbel is open in another tab or window. Close it to play here.';
+        document.documentElement.dataset.ready = 'elsewhere';
+        navigator.locks.request('quobbel-game', () => { location.reload(); return new Promise(() => {}); });
+        return;
+      }
       M = module;
       atlas = sheet;
       resize();
