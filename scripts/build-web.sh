@@ -34,7 +34,7 @@ for face in DejaVuSans DejaVuSans-Bold; do
   if [ "$FONTS/$face.ttf" -nt "$SITE/$face.ttf" ] || [ ! -f "$SITE/$face.ttf" ]; then
     # Debian's python3-fonttools, for the system's Python.
     if /usr/bin/python3 -c 'import fontTools.subset' 2>/dev/null; then
-      /usr/bin/python3 -m fontTools.subset "$FONTS/$face.ttf" --unicodes="$UNICODES" --layout-features='*' --output-file="$SITE/$face.ttf"
+      /usr/bin/python3 -m fontTools.subset "$FONTS/$face.ttf" --unicodes="$UNICODES" --layout-features='*' --drop-tables+=FFTM --output-file="$SITE/$face.ttf"
     else
       cp "$FONTS/$face.ttf" "$SITE/$face.ttf"
     fi

@@ -59,8 +59,11 @@ private:
 };
 
 // Local wall time read once at start, then moved on by the page's monotonic
-// clock: changing the device clock while the page is open does not move it.
-// Re-anchored on each resume, as the page may have slept.
+// clock: changing the device clock while the page is shown does not move it.
+// Re-anchored on each resume, as the page may have slept (the monotonic
+// clock stops in some browsers' sleep). A page has no clock that outlives
+// it, so the time away from a closed or sleeping page is the device clock's,
+// as it is after any reload.
 class PageClock : public TrustedClock {
 public:
     PageClock();
