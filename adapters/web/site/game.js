@@ -6,7 +6,8 @@
 
 (function () {
   const canvas = document.getElementById('game');
-  const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: false });
+  const screenCtx = canvas.getContext('2d', { alpha: false });
+  let ctx = screenCtx;  // the sized pictures are made through it too
   const typing = document.getElementById('typing');
   const FONT = 'QuobbelSans';
   const KEYS = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Enter: 4, Delete: 5, Tab: 6, ' ': 8, Escape: 9 };
@@ -174,7 +175,47 @@
     return c;
   }
 
-  function drawPicture(entry, src, x, y, w, h, cornerScale) {
+  // Pictures kept at the size they are drawn, as the window does: a size
+  // drawn on two frames in a row is made once and then copied pixel for
+  // pixel, far cheaper than stretching it (the background fills the screen).
+  const sized = new Map();  // key -> { canvas, used }
+  const sizeSeen = new Map();  // key -> frame it was last asked for
+  let frameNo = 0;
+  const SIZED_KEEP_FRAMES = 120, SIZED_MAX = 160;
+  function sizedPicture(entry, src, key, w, h, cornerScale) {
+    const iw = Math.round(w), ih = Math.round(h);
+    if (iw <= 0 || ih <= 0 || iw > 4096 || ih > 4096) return null;
+    const k = key + '|' + iw + 'x' + ih + '|' + Math.round(cornerScale * 64);
+    const hit = sized.get(k);
+    if (hit) { hit.used = frameNo; return hit.canvas; }
+    const seen = sizeSeen.get(k);
+    sizeSeen.set(k, frameNo);
+    if (seen === undefined || seen < frameNo - 1) return null;
+    if (sized.size >= SIZED_MAX) {
+      for (const [key2, v] of sized) if (v.used < frameNo - 1) sized.delete(key2);
+      if (sized.size >= SIZED_MAX) return null;
+    }
+    const c = document.createElement('canvas');
+    c.width = iw; c.height = ih;
+    const saved = ctx;
+    ctx = c.getContext('2d');
+    drawPieces(entry, src, 0, 0, iw, ih, cornerScale);
+    ctx = saved;
+    sized.set(k, { canvas: c, used: frameNo });
+    return c;
+  }
+  function dropStaleSized() {
+    for (const [k, v] of sized) if (v.used < frameNo - SIZED_KEEP_FRAMES) sized.delete(k);
+    for (const [k, f] of sizeSeen) if (f < frameNo - 1) sizeSeen.delete(k);
+  }
+
+  function drawPicture(entry, src, x, y, w, h, cornerScale, key) {
+    const made = key ? sizedPicture(entry, src, key, w, h, cornerScale) : null;
+    if (made) { ctx.drawImage(made, Math.round(x), Math.round(y)); return; }
+    drawPieces(entry, src, x, y, w, h, cornerScale);
+  }
+
+  function drawPieces(entry, src, x, y, w, h, cornerScale) {
     const s = entry.slice;
     let corner = s > 0 ? s / entry.scale * cornerScale : 0;
     corner = Math.min(corner, w / 2, h / 2);
@@ -222,6 +263,7 @@
 
   function drawFrame() {
     const t0 = performance.now();
+    frameNo++;
     const W = canvas.width, H = canvas.height;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
@@ -258,7 +300,9 @@
         if (!entry) continue;
         const x = ops[o + 2], y = ops[o + 3], w = ops[o + 4], h = ops[o + 5], rot = ops[o + 6];
         const r = ops[o + 8], g = ops[o + 9], b = ops[o + 10], fill = ops[o + 11];
-        const src = (r === 255 && g === 255 && b === 255) ? { image: atlas.image, x: entry.x, y: entry.y } : tintedSource(entry, r, g, b);
+        const plain = r === 255 && g === 255 && b === 255;
+        const src = plain ? { image: atlas.image, x: entry.x, y: entry.y } : tintedSource(entry, r, g, b);
+        const key = entry.x + ',' + entry.y + (plain ? '' : ',' + r + ',' + g + ',' + b);
         ctx.globalAlpha = ops[o + 7];
         const turned = Math.abs(rot) > 0.01;
         if (turned || fill < 1) ctx.save();
@@ -270,9 +314,9 @@
         if (turned) {
           ctx.translate(x + w / 2, y + h / 2);
           ctx.rotate(rot * Math.PI / 180);
-          drawPicture(entry, src, -w / 2, -h / 2, w, h, ops[o + 12]);
+          drawPicture(entry, src, -w / 2, -h / 2, w, h, ops[o + 12], null);
         } else {
-          drawPicture(entry, src, x, y, w, h, ops[o + 12]);
+          drawPicture(entry, src, x, y, w, h, ops[o + 12], key);
         }
         if (turned || fill < 1) ctx.restore();
       } else if (kind === 2) {
@@ -316,6 +360,7 @@
       ctx.fillStyle = rowColour(Math.round(lx), bottom, Math.floor(lw));
       ctx.fillRect(0, bottom + 1, W, H - bottom - 1);
     }
+    dropStaleSized();
     stats.drawn++;
     stats.drawMs += performance.now() - t0;
     afterDraw();
