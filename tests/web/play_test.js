@@ -264,6 +264,26 @@ async function waitReady(page) {
       }
     });
 
+    await check('a rewarded video is the stand-in panel with its countdown; closing it early skips it', async () => {
+      const d = await open(browser, url, PHONE);
+      try {
+        await step(d.page, 60);  // the placements report loaded half a second after they are asked for
+        await tap(d.page, 'BoostButton');
+        await step(d.page, 40);
+        await tap(d.page, 'DoubleRewardAdButton');
+        await step(d.page, 10);
+        assert.strictEqual((await facts(d.page)).adShowing, true);
+        assert.ok(await locate(d.page, 'AdCountdown'), 'the countdown shows');
+        const why = await checkScreen(d.page, 'web_phone_ad_panel', out);
+        assert.strictEqual(why, '', why);
+        await tap(d.page, 'AdCloseButton');
+        await step(d.page, 10);
+        assert.strictEqual((await facts(d.page)).adShowing, false);
+      } finally {
+        await d.context.close();
+      }
+    });
+
     await check('a second tab waits while the first plays', async () => {
       const first = await open(browser, url, PHONE);
       const second = await first.context.newPage();
