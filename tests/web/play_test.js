@@ -2,13 +2,14 @@
 // a new player buys and merges by touch while the tutorial moves on, a
 // reload keeps the progress, the page starts with the network gone (its
 // service worker), and the phone and desktop screens match their references.
-//   node play_test.js SITE_DIR
+//   node play_test.js SITE_DIR [NATIVE_GAME_BINARY]
 // Exits 77 (skipped) when no Chromium is installed.
 'use strict';
 const assert = require('assert');
 const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
+const { execFileSync } = require('child_process');
 const os = require('os');
 const path = require('path');
 const { findChromium, serve, launch, PHONE, DESKTOP } = require('./browser');
@@ -16,6 +17,7 @@ const { prepare, step, facts, tap, drag, checkScreen, locate } = require('./web_
 
 const SKIP = 77;
 let site = '';
+let game = '';  // the native game binary, for comparing stored texts
 const results = { passed: 0, failed: 0 };
 
 async function check(name, fn) {
@@ -53,6 +55,7 @@ async function waitReady(page) {
     process.exit(SKIP);
   }
   site = path.resolve(process.argv[2] || '../../build-web/site');
+  game = process.argv[3] ? path.resolve(process.argv[3]) : '';
   const out = os.tmpdir();
   const server = await serve(site);
   const browser = await launch(chromium);
@@ -127,6 +130,32 @@ async function waitReady(page) {
       assert.strictEqual(f.tutorialStage, before.tutorialStage);
       const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quobbel.preferences')));
       assert.ok(stored.save && stored.save.length > 100, 'the save is stored as the desktop stores it');
+    });
+
+    await check('the stored preferences are the desktop preferences file, byte for byte', async () => {
+      if (!game) { console.log('  (no native game binary given: compared with nothing)'); return; }
+      const text = await page.evaluate(() => localStorage.getItem('quobbel.preferences'));
+      const prefs = JSON.parse(text);
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quobbel-desktop-'));
+      try {
+        // The desktop reads the browser's save as its own...
+        fs.writeFileSync(path.join(dir, 'preferences.json'), text);
+        const shown = JSON.parse(execFileSync(game, ['--data-dir', dir, 'save', 'show'], { encoding: 'utf8' }));
+        const f = await facts(page);
+        assert.strictEqual(shown.highestTier, f.highestTier);
+        assert.deepStrictEqual(shown.tiersOwned, f.tiers);
+        // ...and writes the same text for the same save.
+        const other = fs.mkdtempSync(path.join(dir, 'import-'));
+        fs.writeFileSync(path.join(dir, 'save.txt'), prefs.save + '\n');
+        execFileSync(game, ['--data-dir', other, 'save', 'import', path.join(dir, 'save.txt')], { stdio: 'ignore' });
+        const desktop = JSON.parse(fs.readFileSync(path.join(other, 'preferences.json'), 'utf8'));
+        assert.strictEqual(JSON.stringify(desktop, null, 2) + '\n', fs.readFileSync(path.join(other, 'preferences.json'), 'utf8'));
+        const only = { save: prefs.save };
+        assert.strictEqual(JSON.stringify(only, null, 2) + '\n', fs.readFileSync(path.join(other, 'preferences.json'), 'utf8'));
+        assert.strictEqual(text, JSON.stringify(prefs, null, 2) + '\n', 'the browser writes the same layout');
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
     });
 
     await check('hiding the page pauses and saves the game; showing it resumes', async () => {

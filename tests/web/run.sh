@@ -5,7 +5,7 @@
 #   run.sh build NATIVE_DIR WEB_DIR     builds the site and the test programs
 #   run.sh logic WEB_DIR GROUP          one group of the game's logic tests under node
 #   run.sh numbers NATIVE_BIN WEB_DIR   number texts, native against WebAssembly
-#   run.sh browser WEB_DIR              the page played in headless Chromium
+#   run.sh browser WEB_DIR [GAME_BIN]   the page played in headless Chromium
 set -uo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -43,7 +43,7 @@ case "${1:-}" in
   browser)
     if ! have emcmake || ! have node; then echo "skipped: emscripten or node is missing"; exit $SKIP; fi
     if [ ! -d "$HERE/node_modules/puppeteer-core" ]; then echo "skipped: puppeteer-core is not installed (npm ci in tests/web)"; exit $SKIP; fi
-    cd "$HERE" && node_run play_test.js "$2/site"
+    cd "$HERE" && node_run play_test.js "$2/site" "${3:-}"
     ;;
   *)
     echo "usage: run.sh build|logic|numbers|browser ..." >&2

@@ -11,6 +11,6 @@ foreach(group rules board income rewards protocol)
 endforeach()
 add_test(NAME browser.number_texts COMMAND ${QB_WEB_RUN} numbers $<TARGET_FILE:number_texts> ${QB_WEB_BUILD})
 set_tests_properties(browser.number_texts PROPERTIES FIXTURES_REQUIRED web_site SKIP_RETURN_CODE 77 TIMEOUT 120)
-add_test(NAME browser.play COMMAND ${QB_WEB_RUN} browser ${QB_WEB_BUILD})
+add_test(NAME browser.play COMMAND ${QB_WEB_RUN} browser ${QB_WEB_BUILD} $<TARGET_FILE:quobbel>)
 set_tests_properties(browser.play PROPERTIES FIXTURES_REQUIRED web_site SKIP_RETURN_CODE 77 TIMEOUT 300
   RUN_SERIAL TRUE)
