@@ -158,7 +158,7 @@ async function waitReady(page) {
       }
     });
 
-    await check('hiding the page pauses and saves the game; showing it resumes', async () => {
+    await check('hiding the page pauses and saves the game; showing it resumes and pays the time away', async () => {
       const before = await page.evaluate(() => localStorage.getItem('quobbel.preferences'));
       await tap(page, 'MainBuyButton');
       await step(page, 30);
@@ -174,12 +174,19 @@ async function waitReady(page) {
       assert.notStrictEqual(after, before, 'the pause wrote the save');
       assert.ok(JSON.parse(after).save.length > 100);
       const onBoard = f.tiers.filter((t) => t >= 0).length;
-      await page.evaluate(() => window.__qbAdvance(60000));
+      const coins = f.coins;
+      await step(page, 30);  // a paused game runs no frame
+      assert.strictEqual((await facts(page)).coins, coins);
+      await page.evaluate(() => window.__qbAdvance(600000));  // ten minutes away
       await setHidden(false);
       await step(page, 5);
       f = await facts(page);
       assert.strictEqual(f.paused, false);
       assert.strictEqual(f.tiers.filter((t) => t >= 0).length, onBoard);
+      assert.ok(f.coins > coins, 'the time away was paid: ' + coins + ' -> ' + f.coins);
+      assert.ok(await locate(page, 'OfflineEarningPanel'), 'and announced');
+      await tap(page, 'OfflineCollectButton');
+      await step(page, 30);
     });
 
     await check('the game starts with the network gone', async () => {
