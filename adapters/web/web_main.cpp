@@ -19,7 +19,6 @@
 #include "adapters/web/web_draw.h"
 #include "adapters/web/web_ports.h"
 #include "app/scene/game_scene.h"
-#include "engine/quit_signal.h"
 #include "record/serializer.h"
 #include "record/save_json.h"
 #include "screens/screen_manager.h"
