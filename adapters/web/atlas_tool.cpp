@@ -118,28 +118,61 @@ int main(int argc, char** argv) {
 
     std::vector<Placed> placed;
     for (const std::string& id : ids) placed.push_back(Placed{id, qb::paint::PaintPicture(id, scale)});
-    // Shelves, tallest first.
+    // Skyline packing, tallest first: each picture goes where its top ends
+    // lowest, so short pictures fill the room beside tall ones.
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.picture.height != b.picture.height ? a.picture.height > b.picture.height : a.id < b.id;
+        if (a.picture.height != b.picture.height) return a.picture.height > b.picture.height;
+        if (a.picture.width != b.picture.width) return a.picture.width > b.picture.width;
+        return a.id < b.id;
     });
-    int x = 0, y = 0, shelf = 0;
+    struct Segment {
+        int x, y, w;
+    };
+    std::vector<Segment> skyline{{0, 0, SHEET_WIDTH}};
+    int height = 0;
     for (Placed& p : placed) {
-        int w = p.picture.width + 2 * PAD, h = p.picture.height + 2 * PAD;
+        const int w = p.picture.width + 2 * PAD, h = p.picture.height + 2 * PAD;
         if (w > SHEET_WIDTH) {
             std::cerr << "quobbel-atlas: picture " << p.id << " is wider than the sheet\n";
             return 1;
         }
-        if (x + w > SHEET_WIDTH) {
-            x = 0;
-            y += shelf;
-            shelf = 0;
+        int bestTop = 1 << 30, bestY = 0, bestX = 0;
+        for (size_t i = 0; i < skyline.size(); ++i) {
+            const int x = skyline[i].x;
+            if (x + w > SHEET_WIDTH) break;
+            int y = 0;
+            for (size_t j = i; j < skyline.size() && skyline[j].x < x + w; ++j) y = std::max(y, skyline[j].y);
+            if (y + h < bestTop || (y + h == bestTop && x < bestX)) {
+                bestTop = y + h;
+                bestY = y;
+                bestX = x;
+            }
         }
-        p.x = x + PAD;
-        p.y = y + PAD;
-        x += w;
-        shelf = std::max(shelf, h);
+        p.x = bestX + PAD;
+        p.y = bestY + PAD;
+        height = std::max(height, bestTop);
+        // The new segment over [bestX, bestX + w), the ones under it cut away.
+        std::vector<Segment> next;
+        for (const Segment& seg : skyline) {
+            const int end = seg.x + seg.w;
+            if (end <= bestX || seg.x >= bestX + w) {
+                next.push_back(seg);
+                continue;
+            }
+            if (seg.x < bestX) next.push_back({seg.x, seg.y, bestX - seg.x});
+            if (seg.x <= bestX) next.push_back({bestX, bestTop, w});
+            if (end > bestX + w) next.push_back({bestX + w, seg.y, end - bestX - w});
+        }
+        std::sort(next.begin(), next.end(), [](const Segment& a, const Segment& b) { return a.x < b.x; });
+        skyline.clear();
+        for (const Segment& seg : next) {
+            if (!skyline.empty() && skyline.back().y == seg.y && skyline.back().x + skyline.back().w == seg.x) {
+                skyline.back().w += seg.w;
+            } else {
+                skyline.push_back(seg);
+            }
+        }
     }
-    const int height = y + shelf;
 
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SHEET_WIDTH, height);
     cairo_t* cr = cairo_create(sheet);
