@@ -99,6 +99,11 @@ async function waitReady(page) {
       assert.ok(clips >= 1, 'clips handed to the page: ' + clips);
     });
 
+    await check('the reminders are scheduled with the page at start-up', async () => {
+      const reminders = await page.evaluate(() => window.quobbelStats.reminders || 0);
+      assert.ok(reminders >= 1, 'reminders handed to the page: ' + reminders);
+    });
+
     await check('typing a name into the settings by keyboard', async () => {
       // The merge made a new highest tier: its announcement is up first.
       for (let i = 0; i < 3 && await locate(page, 'NewObjectCloseButton'); i++) {

@@ -107,8 +107,9 @@
 
   // Reminders ---------------------------------------------------------------
   // Only while the page is open: a closed page runs nothing.
-  function notifyClear() { notifyTimers.forEach(clearTimeout); notifyTimers = []; }
+  function notifyClear() { notifyTimers.forEach(clearTimeout); notifyTimers = []; stats.reminders = 0; }
   function notifyAt(title, body, delayMs) {
+    stats.reminders = (stats.reminders || 0) + 1;
     if (!('Notification' in window) || delayMs > 2147483647) return;
     notifyTimers.push(setTimeout(() => {
       if (Notification.permission !== 'granted' || !document.hidden) return;
