@@ -26,7 +26,7 @@ void SpinScreen::OnClickSpin() {
     if (isStarted) return;
     DataManager* data = Game(*this).dataManager;
     if (!data || data->GetGems() < GEM_SPIN_PRICE) return;
-    data->AddGems(-GEM_SPIN_PRICE);
+    data->AddGems(-GEM_SPIN_PRICE, GemSource::Buy);
     TurnWheel();
 }
 
@@ -74,6 +74,11 @@ void SpinScreen::Update(float dt) {
     float e = u * u * u * (u * (6.0f * u - 15.0f) + 10.0f);
     e = std::clamp(e, 0.0f, 1.0f);
     if (Circle) Circle->rotation = _startAngle + (_finalAngle - _startAngle) * e;
+    // The labels turn with the wheel (they are on it) and back by as much
+    // about themselves: upright all the way, and where the wheel comes to rest.
+    for (Element* label : Labels) {
+        if (label && Circle) label->rotation = -Circle->rotation;
+    }
 }
 
 void SpinScreen::EndSpin() {
@@ -148,7 +153,7 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
         case SpinReward::Gems:
             SetShown(gemsImage, true);
             SetText(amountTxt, "+" + std::to_string(GEMS_REWARD));
-            data->AddGems(GEMS_REWARD);
+            data->AddGems(GEMS_REWARD, GemSource::Reward);
             break;
         case SpinReward::GoldenBox:
             SetShown(goldenBoxImage, true);

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 #include "adapters/web/small_hmac.h"
 
 namespace qb::crypto {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 #include "adapters/sdl/synth.h"
 
 // The page's side of each port: Module.qbPage, set up by game.js before the

@@ -5,7 +5,7 @@
 // JavaScript's Date, the log to the console, fetch for HTTP, WebAudio for the
 // game's synthesized sounds and the Notifications API for reminders while
 // the page is open. The JavaScript side of each lives in site/game.js; the
-// calls between them are in web_main.cpp.
+// calls between them are in app/tools/web_main.cpp.
 
 #include <deque>
 #include <map>

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 #include "adapters/web/small_hmac.h"
 
 namespace qb::test {

@@ -1,7 +1,7 @@
 // The page around the game: loads the pictures' sheet, the fonts and the
 // game's WebAssembly, draws the game's draw list on a 2D canvas when it
 // changed, and turns the browser's input, visibility, storage, sound,
-// network and reminders into the game's calls (adapters/web/web_main.cpp).
+// network and reminders into the game's calls (app/tools/web_main.cpp).
 'use strict';
 
 (function () {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 #include "adapters/desktop/desktop_ads.h"
 #include "adapters/sdl/sdl_ad_panel.h"
 #include "adapters/sdl/sdl_layout.h"
