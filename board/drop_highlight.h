@@ -23,6 +23,7 @@ public:
     Color moveTint{255, 255, 255, 200};
 
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     // What is lit now: a spot index, or -1; and whether the trash can is.
     int32_t LitSpot() const { return litSpot_; }

@@ -24,6 +24,7 @@ public:
 
     void Start() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
 private:
     std::vector<int> seen_;
@@ -36,6 +37,7 @@ public:
     Element* label = nullptr;
 
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 };
 
 }  // namespace qb
