@@ -124,12 +124,18 @@ public:
     bool PaintOneCommonPicture();
     // Clears the frame and draws the whole scene; without `clear`, draws over
     // what is there (an overlay scene). Show() then puts it in the window.
-    void Draw(Scene& scene, bool clear = true);
+    // `look`, when given, is the look at the scene taken for this frame.
+    void Draw(Scene& scene, bool clear = true, const SceneLook* look = nullptr);
     // Draws again only the parts of the frame where something changed since
     // the last frame drawn (the whole frame after a resize or an overlay).
-    void DrawChanged(Scene& scene);
-    // Copies the drawn frame to the window, for reading or presenting.
+    void DrawChanged(Scene& scene, const SceneLook* look = nullptr);
+    // Copies the drawn frame to the window, for reading or presenting: after
+    // a partial redraw on the software renderer (whose window keeps its
+    // pixels between frames) only the parts drawn again.
     void Show();
+    // Presents what Show() put in the window. After a partial redraw on the
+    // software renderer only the parts drawn again are sent to the display.
+    void Present(SDL_Window* window);
     // The fit for the renderer's current output size.
     Letterbox CurrentLetterbox() const;
     // Takes over the fonts and texts made ahead (the font files come with
@@ -184,6 +190,8 @@ private:
     std::vector<DrawnItem> drawnItems_;
     bool drawnValid_ = false;  // drawnItems_ describe what the canvas holds
     SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
+    std::vector<SDL_Rect> changed_;  // drawn again by the last DrawChanged; empty: the whole frame
+    bool windowKeepsPixels_ = false;  // the software renderer draws into the window's own surface
 
     SDL_Renderer* renderer_;
     PicturePainter* painter_ = nullptr;

@@ -571,23 +571,27 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             if (shotFrame) mustDraw = true;
             bool draw = mustDraw || drawEveryFrame || shotFrame;
             uint64_t signature = drawnSignature;
+            // The look taken for the fingerprint is the one drawn.
+            std::optional<SceneLook> look;
             if (draw || stepped > 0 || acted) {
                 int outW = 0, outH = 0;
                 SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
-                signature = DrawSignature(scene) * 31u + static_cast<uint64_t>(outW) * 65599u +
+                look = LookAt(scene);
+                signature = look->signature * 31u + static_cast<uint64_t>(outW) * 65599u +
                             static_cast<uint64_t>(outH);
                 if (adUp) signature = signature * 1000003u ^ DrawSignature(adPanel->PanelScene());
                 draw = draw || signature != drawnSignature;
             }
             if (draw) {
                 const auto drawStart = Clock::now();
+                const SceneLook* taken = look ? &*look : nullptr;
                 if (adUp) {
-                    renderer.Draw(scene);
+                    renderer.Draw(scene, true, taken);
                     renderer.Draw(adPanel->PanelScene(), false);
                 } else if (mustDraw || drawEveryFrame) {
-                    renderer.Draw(scene);
+                    renderer.Draw(scene, true, taken);
                 } else {
-                    renderer.DrawChanged(scene);  // only the parts that changed
+                    renderer.DrawChanged(scene, taken);  // only the parts that changed
                 }
                 renderer.Show();
                 // Read before presenting: after it the back buffer is undefined.
@@ -595,7 +599,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                     if (!WriteScreenshot(sdl.renderer, shotPath, log)) exitCode = 1;
                     if (shotPath == options.screenshotPath) shotTaken = true;
                 }
-                SDL_RenderPresent(sdl.renderer);
+                renderer.Present(sdl.window);
                 drawnSignature = signature;
                 mustDraw = false;
                 ++drawn;
