@@ -626,8 +626,17 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     for (const SDL_Rect& r : dirty) {
         region_ = r;
         SDL_RenderSetClipRect(renderer_, &region_);
-        SDL_RenderFillRect(renderer_, &region_);
-        for (size_t i = 0; i < items.size(); ++i) {
+        // What lies under the top-most picture that covers the whole part
+        // is hidden by it: drawing starts there.
+        size_t from = 0;
+        for (size_t i = items.size(); i-- > 0;) {
+            if (SDL_HasIntersection(&items[i].bounds, &region_) && Covers(*items[i].element, places[i], box, region_)) {
+                from = i;
+                break;
+            }
+        }
+        if (from == 0) SDL_RenderFillRect(renderer_, &region_);
+        for (size_t i = from; i < items.size(); ++i) {
             if (SDL_HasIntersection(&items[i].bounds, &region_)) DrawItem(*items[i].element, places[i], box);
         }
     }
@@ -636,6 +645,22 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     drawnItems_ = std::move(items);
     changed_ = std::move(dirty);
     DropStaleTexts();
+}
+
+bool SceneRenderer::Covers(const Element& e, const Placement& place, const Letterbox& box, const SDL_Rect& part) {
+    if (!e.image || e.image->sprite.empty() || e.image->tint.a != 255 || place.opacity < 1.0f) return false;
+    if (e.image->filled && e.image->fillAmount < 1.0f) return false;
+    if (std::fabs(place.rotation) > 0.01f) return false;
+    auto it = pictures_.find(e.image->sprite);
+    if (it == pictures_.end() || !it->second.opaque || !it->second.texture) return false;
+    const Vec2 centre = box.ToWindow(place.centre);
+    const float w = place.width * box.scale, h = place.height * box.scale;
+    // Only the pixels it surely covers whole: edges may be blended.
+    const int x0 = static_cast<int>(std::ceil(centre.x - w / 2.0f)) + 1;
+    const int y0 = static_cast<int>(std::ceil(centre.y - h / 2.0f)) + 1;
+    const int x1 = static_cast<int>(std::floor(centre.x + w / 2.0f)) - 1;
+    const int y1 = static_cast<int>(std::floor(centre.y + h / 2.0f)) - 1;
+    return part.x >= x0 && part.y >= y0 && part.x + part.w <= x1 && part.y + part.h <= y1;
 }
 
 void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Letterbox& box) {

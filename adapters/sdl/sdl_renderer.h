@@ -167,6 +167,8 @@ private:
     const Picture& PictureFor(const std::string& id);
     TTF_Font* FontFor(int pixelSize, bool bold);
     void DrawImage(const Element& e, const Placement& place, const Letterbox& box);
+    // Whether the element's picture hides every pixel of `part` under it.
+    bool Covers(const Element& e, const Placement& place, const Letterbox& box, const SDL_Rect& part);
     // The text's picture and where it lands; nullptr when nothing is drawn.
     TextImage* TextFor(const Element& e, const Placement& place, const Letterbox& box, SDL_FRect& dst,
                        float& alpha);
