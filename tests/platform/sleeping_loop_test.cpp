@@ -59,6 +59,8 @@ std::vector<Scenario> Scenarios() {
     all.push_back({"boosts", boosted, 20.0, {}});
     // Free spots: a box every 20 s until the board is full, their countdowns
     // and wobbles.
+    // An empty board: quiet until its first box lands.
+    all.push_back({"empty board", Board(std::vector<int32_t>(12, -1)), 2.0, {}});
     all.push_back({"free spots", Board({3, 3, 5, -1, 7, -1, -1, 2, -1, -1, 8, -1}), 10.0, {}});
     // The player acts now and then: merges (a golden box then lands), the
     // boost screen and back, a reward screen whose closing starts the
@@ -171,20 +173,17 @@ TEST(SleepingLoop, PlaysExactlyAsEveryFrameAndNeverHidesAChange) {
     EXPECT_GT(quietInAll, 0);
 }
 
-// With nothing moving, the loop sleeps from one change to the next: a new
-// game with one object and nowhere for a box to land wakes for the earning
-// ticks and their pops, not every frame.
+// With nothing moving the loop sleeps from one change to the next: an empty
+// board before its first box wakes a handful of times (the ad loads, the
+// box timer), not every frame, and asking again is no step.
 TEST(SleepingLoop, AStillBoardWakesOnlyForItsChanges) {
-    Data d = Board({5, 6, 7, 8, 9, 4, 3, 2, 1, 0, 2, 3});
-    d.tutorialStage = 3;
-    Harness h(With(d));
-    const long frames = 2 * 60 * FPS;
-    long wakes = h.driver->SleepingFrames(frames);
-    EXPECT_EQ(h.scene->FrameCount(), frames + 0);
-    EXPECT_LE(wakes, frames);
-    // Stepping on and asking again changes nothing: the answer is a promise
-    // about the frames to come, not a step.
+    Harness h(With(Board(std::vector<int32_t>(12, -1))));
+    const long frames = 15 * FPS;  // the first box drops after 20 s
+    const long wakes = h.driver->SleepingFrames(frames);
+    EXPECT_EQ(h.scene->FrameCount(), frames);
+    EXPECT_LT(wakes, 20) << "woke " << wakes << " times in " << frames << " frames";
     const float until = h.scene->SecondsUntilChange();
+    EXPECT_GT(until, 4.0f);
     EXPECT_EQ(h.scene->SecondsUntilChange(), until);
 }
 
