@@ -1,5 +1,7 @@
 #include "adapters/sdl/sdl_renderer.h"
 
+#include "adapters/sdl/picture_cache.h"
+
 #include "engine/text_fit.h"
 
 #include <fontconfig/fontconfig.h>
@@ -227,7 +229,7 @@ void PicturePainter::Work() {
             state_[id] = State::Painting;
             ++painting_;
         }
-        paint::Picture painted = paint::PaintPicture(id);
+        paint::Picture painted = CachedPicture(id, 1);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.emplace(id, std::move(painted));
@@ -325,7 +327,7 @@ const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
     if (it != pictures_.end()) return it->second;
     // The painter works ahead for the first window's density only.
     std::optional<paint::Picture> ahead = painter_ && paintScale_ == 1 ? painter_->Take(id) : std::nullopt;
-    paint::Picture painted = ahead ? std::move(*ahead) : paint::PaintPicture(id, paintScale_);
+    paint::Picture painted = ahead ? std::move(*ahead) : CachedPicture(id, paintScale_);
     Picture picture;
     picture.width = painted.width;
     picture.height = painted.height;
