@@ -83,12 +83,18 @@ struct Header {
 };
 
 std::optional<paint::Picture> Read(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return std::nullopt;
     std::optional<paint::Picture> out;
     Header h{};
+    // The pixels are read only when the file is exactly as long as its
+    // header says: a damaged size never makes a huge allocation.
     if (std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, MAGIC, sizeof MAGIC) == 0 && h.width > 0 &&
-        h.height > 0 && h.width <= MAX_SIDE && h.height <= MAX_SIDE) {
+        h.height > 0 && h.width <= MAX_SIDE && h.height <= MAX_SIDE &&
+        size == sizeof h + static_cast<uintmax_t>(h.width) * h.height * sizeof(uint32_t) + sizeof(uint64_t)) {
         paint::Picture p;
         p.width = static_cast<int>(h.width);
         p.height = static_cast<int>(h.height);
