@@ -1,5 +1,7 @@
 #include "adapters/sdl/sdl_window.h"
 
+#include "adapters/sdl/font_fallback.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <cairo.h>
@@ -84,7 +86,10 @@ struct SdlSession {
     ~SdlSession() {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        if (ttf) TTF_Quit();
+        if (ttf) {
+            CloseFallbackFonts();
+            TTF_Quit();
+        }
         // Only what was opened here: the audio adapter may still be playing.
         if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
@@ -268,6 +273,12 @@ private:
         switch (key.keysym.sym) {
             case SDLK_BACKSPACE:
                 scene_.DeleteBackInFocused();
+                break;
+            case SDLK_a:
+                // Ctrl+A (Cmd+A on a Mac keyboard); a plain "a" comes as text input.
+                if ((key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0 && (key.keysym.mod & KMOD_ALT) == 0) {
+                    scene_.SelectAllInFocused();
+                }
                 break;
             case SDLK_RETURN:
             case SDLK_KP_ENTER:

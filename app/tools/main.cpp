@@ -322,7 +322,8 @@ int main(int argc, char** argv) {
     simulate->add_option("--plot", sim.plot, "Write level and income over time as SVG");
     simulate->add_option("--record", sim.record, "Write the bot's actions as a --headless --script");
     app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
-                                 "service and drop them from the schedule (exit 3: no service, reminders kept)");
+                                 "service and drop them from the schedule (exit 3: no service, reminders kept; "
+                                 "4: the schedule is locked by another process)");
     auto* notifyCmd = app.get_subcommand("notify");
 
     try {
