@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace qb {
@@ -64,6 +65,11 @@ public:
     int Every(float first, float period, std::function<void()> fn);
     void CancelTimer(int id);
 
+    // A token that expires when this component is destroyed, for answers
+    // that may come after it is gone (a network reply): a callback holding
+    // it checks it before touching the component.
+    std::weak_ptr<const void> Lifetime();
+
 private:
     friend class Scene;
     Element* element_ = nullptr;
@@ -72,6 +78,7 @@ private:
     bool started_ = false;
     bool enabledNotified_ = false;  // OnEnable ran and OnDisable has not since
     bool noFrameStep_ = false;      // the base Update ran: there is no per-frame step
+    std::shared_ptr<const void> lifetime_;  // made when first asked for
 };
 
 }  // namespace qb

@@ -37,7 +37,7 @@ void DoubleRewardPanel::AddDoubleRewardTime() {
         return;
     }
     // The full price also when the cap cuts the added time.
-    Game(*this).dataManager->AddGems(-Constants::DOUBLE_REWARD_PRICE);
+    Game(*this).dataManager->AddGems(-Constants::DOUBLE_REWARD_PRICE, GemSource::Buy);
     Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
 }
 

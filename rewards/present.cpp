@@ -102,7 +102,7 @@ void PresentRewardPanel::BuyWithGems() {
         ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
         return;
     }
-    data->AddGems(-GEMS_PRICE);
+    data->AddGems(-GEMS_PRICE, GemSource::Buy);
     ClaimReward();
 }
 

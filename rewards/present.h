@@ -3,6 +3,7 @@
 // The floating present on the main screen and the panel it opens, which also
 // makes the coin offer of a buy that lacks coins.
 
+#include "state/player_texts.h"
 #include <cstdint>
 #include <string>
 
@@ -67,7 +68,7 @@ public:
     static constexpr double COINS_INCOME_SECONDS = 350.0;
     static constexpr int32_t GOLDEN_BOXES = 3;
     static constexpr float MULTIPLIER5_SECONDS = 120.0f;
-    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = "Not enough gems";
+    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = texts::NOT_ENOUGH_GEMS;
     static constexpr const char* GOLDEN_BOXES_TEXT = "3 Golden Boxes";
     static constexpr const char* MULTIPLIER5_TEXT = "5x for 120s";
 

@@ -26,7 +26,7 @@ void SpinScreen::OnClickSpin() {
     if (isStarted) return;
     DataManager* data = Game(*this).dataManager;
     if (!data || data->GetGems() < GEM_SPIN_PRICE) return;
-    data->AddGems(-GEM_SPIN_PRICE);
+    data->AddGems(-GEM_SPIN_PRICE, GemSource::Buy);
     TurnWheel();
 }
 
@@ -153,7 +153,7 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
         case SpinReward::Gems:
             SetShown(gemsImage, true);
             SetText(amountTxt, "+" + std::to_string(GEMS_REWARD));
-            data->AddGems(GEMS_REWARD);
+            data->AddGems(GEMS_REWARD, GemSource::Reward);
             break;
         case SpinReward::GoldenBox:
             SetShown(goldenBoxImage, true);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +27,7 @@ constexpr uint32_t MAX_SIDE = 16384;
 
 std::mutex rootMutex;
 std::string rootOverride;
+std::string lastFolder;
 
 uint64_t Fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -34,24 +36,6 @@ uint64_t Fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
         h *= 1099511628211ull;
     }
     return h;
-}
-
-// The build of the painting code: the file it was loaded from, its size and
-// time, and the game's version. A new build paints into a folder of its own.
-std::string BuildKey() {
-    std::string key = QUOBBEL_VERSION;
-    Dl_info info{};
-    const auto paint = static_cast<paint::Picture (*)(const std::string&, int)>(&paint::PaintPicture);
-    if (dladdr(reinterpret_cast<void*>(paint), &info) != 0 && info.dli_fname != nullptr) {
-        struct stat st {};
-        if (::stat(info.dli_fname, &st) == 0) {
-            key += "|" + std::string(info.dli_fname) + "|" + std::to_string(st.st_size) + "|" +
-                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-        }
-    }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv(key.data(), key.size())));
-    return hex;
 }
 
 std::string Root() {
@@ -82,20 +66,20 @@ struct Header {
     uint32_t width, height, slice, scale;
 };
 
-std::optional<paint::Picture> Read(const std::string& path) {
+std::optional<PaintedPicture> Read(const std::string& path) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
     if (ec) return std::nullopt;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return std::nullopt;
-    std::optional<paint::Picture> out;
+    std::optional<PaintedPicture> out;
     Header h{};
     // The pixels are read only when the file is exactly as long as its
     // header says: a damaged size never makes a huge allocation.
     if (std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, MAGIC, sizeof MAGIC) == 0 && h.width > 0 &&
         h.height > 0 && h.width <= MAX_SIDE && h.height <= MAX_SIDE &&
         size == sizeof h + static_cast<uintmax_t>(h.width) * h.height * sizeof(uint32_t) + sizeof(uint64_t)) {
-        paint::Picture p;
+        PaintedPicture p;
         p.width = static_cast<int>(h.width);
         p.height = static_cast<int>(h.height);
         p.slice = static_cast<int>(h.slice);
@@ -112,7 +96,7 @@ std::optional<paint::Picture> Read(const std::string& path) {
     return out;
 }
 
-void Write(const std::string& path, const paint::Picture& p) {
+void Write(const std::string& path, const PaintedPicture& p) {
     static std::atomic<unsigned> serial{0};
     const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
     std::FILE* f = std::fopen(temp.c_str(), "wb");
@@ -135,17 +119,19 @@ void Write(const std::string& path, const paint::Picture& p) {
 
 // The folder of this build, made on first use; the folders of other builds
 // beside it are removed then.
-std::string Folder() {
+std::string Folder(const std::string& build) {
     static std::mutex madeMutex;
     static std::string made;
     static std::string madeFor;
     const std::string root = Root();
     if (root.empty()) return {};
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv(build.data(), build.size())));
+    const std::string folder = root + "/" + hex;
     std::lock_guard<std::mutex> lock(madeMutex);
-    if (madeFor == root) return made;
-    madeFor = root;
+    if (madeFor == folder) return made;
+    madeFor = folder;
     made.clear();
-    const std::string folder = root + "/" + BuildKey();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) return {};
@@ -159,27 +145,52 @@ std::string Folder() {
 
 }  // namespace
 
-std::string PictureCacheFolder() { return Folder(); }
+std::string PictureCacheFolder() {
+    std::lock_guard<std::mutex> lock(rootMutex);
+    return lastFolder;
+}
 
 void SetPictureCacheRoot(const std::string& root) {
     std::lock_guard<std::mutex> lock(rootMutex);
     rootOverride = root;
 }
 
-paint::Picture CachedPicture(const std::string& id, int scale) {
-    const std::string folder = SafeId(id) ? Folder() : std::string();
-    if (folder.empty()) return paint::PaintPicture(id, scale);
-    scale = std::clamp(scale, 1, 8);  // as the painter takes it
-    const std::string path = folder + "/" + id + "@" + std::to_string(scale) + ".pic";
-    if (std::optional<paint::Picture> kept = Read(path)) {
-        if (kept->scale == scale) return std::move(*kept);
+std::string BuildOf(const void* address) {
+    std::string key = QUOBBEL_VERSION;
+    Dl_info info{};
+    if (dladdr(address, &info) != 0 && info.dli_fname != nullptr) {
+        struct stat st {};
+        if (::stat(info.dli_fname, &st) == 0) {
+            key += "|" + std::string(info.dli_fname) + "|" + std::to_string(st.st_size) + "|" +
+                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        }
     }
-    paint::Picture painted = paint::PaintPicture(id, scale);
-    if (painted.width > 0 && painted.height > 0 &&
-        painted.argb.size() == static_cast<size_t>(painted.width) * static_cast<size_t>(painted.height)) {
-        Write(path, painted);
-    }
-    return painted;
+    return key;
+}
+
+PictureSource CachedPictures(PictureSource source, const std::string& build) {
+    if (!source) return source;
+    PictureSource cached = source;
+    cached.paint = [paint = source.paint, build](const std::string& id, int scale) {
+        const std::string folder = SafeId(id) ? Folder(build) : std::string();
+        if (folder.empty()) return paint(id, scale);
+        {
+            std::lock_guard<std::mutex> lock(rootMutex);
+            lastFolder = folder;
+        }
+        scale = std::clamp(scale, 1, 8);  // as a painter takes it
+        const std::string path = folder + "/" + id + "@" + std::to_string(scale) + ".pic";
+        if (std::optional<PaintedPicture> kept = Read(path)) {
+            if (kept->scale == scale) return std::move(*kept);
+        }
+        PaintedPicture painted = paint(id, scale);
+        if (painted.width > 0 && painted.height > 0 &&
+            painted.argb.size() == static_cast<size_t>(painted.width) * static_cast<size_t>(painted.height)) {
+            Write(path, painted);
+        }
+        return painted;
+    };
+    return cached;
 }
 
 }  // namespace qb
