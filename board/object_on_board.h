@@ -61,6 +61,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     void SetUp(int32_t tierPar, bool special);
     void DisableObject();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/crypto.h"
+#include "engine/number_text.h"
 
 namespace qb::leaderboard {
 
@@ -354,15 +355,9 @@ std::string EarnedText(double value) {
     if (rounded == 0.0) {
         rounded = 0.0;  // no "-0.0"
     }
-    // to_chars: the C locale's digits whatever the process locale, and the
-    // exact decimal expansion of huge values.
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 1);
-    if (ec != std::errc()) {
-        return "0.0";
-    }
-    std::string text(buffer, end);
-    return text;
+    // The C locale's digits whatever the process locale, and the exact
+    // decimal expansion of huge values.
+    return FixedText(rounded, 1);
 }
 
 std::string LeaderboardUri(std::string_view baseAddress) {

@@ -1,5 +1,6 @@
 #include "app/sim/simulator.h"
 
+#include "engine/number_text.h"
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -40,9 +41,7 @@ constexpr const char* OFFLINE_PLACEMENT = "offlineEarningsMultiply";
 
 // The shortest text that reads back as the same double.
 std::string Exact(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    return ShortestText(value);
 }
 
 // The bot's actions as a --script text: frames run back to back become one
