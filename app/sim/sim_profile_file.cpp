@@ -3,13 +3,14 @@
 
 #include <cmath>
 #include <charconv>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include <toml++/toml.h>
 
+#include "app/sim/sim_files.h"
 #include "app/sim/simulator.h"
+#include "engine/toml_guard.h"
 
 namespace qb {
 
@@ -25,6 +26,11 @@ std::string Exact(double value) {
 
 std::optional<Profile> Profile::FromTomlText(const std::string& text, const std::string& source,
                                              std::string& error) {
+    if (auto unsafe = FindUnsafeTomlCharacter(text)) {
+        error = source + ":" + std::to_string(unsafe->line) + ":" + std::to_string(unsafe->column) + ": " +
+                unsafe->what;
+        return std::nullopt;
+    }
     toml::table table;
     try {
         table = toml::parse(text, source);
@@ -104,14 +110,9 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
 }
 
 std::optional<Profile> Profile::FromTomlFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the profile " + path;
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return FromTomlText(text.str(), path, error);
+    std::string text;
+    if (!ReadRegularFile(path, "the profile", MAX_SIM_INPUT_BYTES, text, error)) return std::nullopt;
+    return FromTomlText(text, path, error);
 }
 
 }  // namespace qb

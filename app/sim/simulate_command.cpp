@@ -5,11 +5,14 @@
 #include <chrono>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
+#include <set>
 #include <mutex>
+#include <cstdio>
 #include <ostream>
 #include <thread>
 
+#include "app/sim/sim_files.h"
 #include "app/sim/sim_plot.h"
 #include "engine/module_entries.h"
 #include "engine/module_loader.h"
@@ -22,6 +25,7 @@ namespace {
 constexpr double MAX_HOURS = 24.0 * 365.0;
 constexpr long MAX_RUNS = 10000;
 constexpr long MAX_JOBS = 256;
+constexpr size_t PLOT_POINTS = 2048;
 
 std::vector<std::string> SplitCommas(const std::string& text) {
     std::vector<std::string> out;
@@ -75,22 +79,49 @@ private:
     std::chrono::steady_clock::time_point start_, last_;
 };
 
-bool WriteFile(const std::string& path, const std::string& text, std::ostream& err) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (!file || !file.flush()) {
-        err << "quobbel: cannot write " << path << '\n';
-        return false;
+// A field of a CSV row as RFC 4180 has it: quoted, with its quotes doubled,
+// when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
     }
-    return true;
+    return out + "\"";
 }
 
-// Checks an output path before hours of work go into it.
-bool CanWrite(const std::string& path, const char* flag, std::ostream& err) {
-    if (path.empty()) return true;
-    std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe) {
-        err << "quobbel: " << flag << " " << path << " cannot be written\n";
+// One header, then every run's rows with its profile in front, copied from
+// where the run left them.
+bool WriteCsv(const std::string& path, const std::vector<PlotProfile>& profiles, std::ostream& err) {
+    AtomicFile file(path);
+    std::string error;
+    if (!file.Open(error)) {
+        err << "quobbel: " << error << '\n';
+        return false;
+    }
+    file.Write(std::string("profile,") + SIMULATION_CSV_HEADER + "\n");
+    std::string line;
+    char buffer[4096];
+    for (const PlotProfile& profile : profiles) {
+        const std::string field = CsvField(profile.name) + ",";
+        for (const RunResult& run : profile.runs) {
+            std::FILE* rows = run.csvRows.get();
+            if (rows == nullptr || std::fseek(rows, 0, SEEK_SET) != 0) {
+                err << "quobbel: cannot write " << path << " (the rows of a run are lost)\n";
+                return false;
+            }
+            while (std::fgets(buffer, sizeof buffer, rows) != nullptr) {
+                line += buffer;
+                if (line.empty() || line.back() != '\n') continue;
+                file.Write(field);
+                file.Write(line);
+                line.clear();
+            }
+        }
+    }
+    if (!file.Commit(error)) {
+        err << "quobbel: " << error << '\n';
         return false;
     }
     return true;
@@ -146,11 +177,23 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     if (!r.record.empty() && (r.runs != 1 || profiles.size() != 1)) {
         return usage("--record keeps the actions of one run: use it with one --player and --runs 1");
     }
-    if (!CanWrite(r.csv, "--csv", err) || !CanWrite(r.json, "--json", err) || !CanWrite(r.plot, "--plot", err) ||
-        !CanWrite(r.record, "--record", err)) {
-        return 1;
-    }
     if (!r.plot.empty() && !EndsWith(r.plot, ".svg")) return usage("--plot writes SVG: its file must end in .svg");
+    // Every output is checked before any is made: a refused run leaves
+    // nothing behind, and no two outputs share a file.
+    {
+        const std::pair<const char*, const std::string*> outputs[] = {
+            {"--csv", &r.csv}, {"--json", &r.json}, {"--plot", &r.plot}, {"--record", &r.record}};
+        std::set<std::string> taken;
+        for (const auto& [flag, path] : outputs) {
+            if (path->empty()) continue;
+            std::string why;
+            if (!CanCreateFile(*path, why)) return usage(std::string(flag) + " " + *path + " cannot be written: " + why);
+            std::error_code ec;
+            std::string key = std::filesystem::weakly_canonical(*path, ec).string();
+            if (ec) key = *path;
+            if (!taken.insert(key).second) return usage(std::string(flag) + " " + *path + " is already another output");
+        }
+    }
 
     long jobs = r.jobs;
     if (jobs == -1) {
@@ -158,10 +201,12 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     }
     jobs = std::min(jobs, r.runs);
     options.recordScript = !r.record.empty();
+    // A year of rows per run stays on disk until written out, not in memory.
+    options.thinSamplesTo = PLOT_POINTS;
 
     ProgressBar bar(err);
     std::vector<PlotProfile> results;
-    std::string csv, json = profiles.size() == 1 ? "" : "[\n";
+    std::string record, json = profiles.size() == 1 ? "" : "[\n";
     for (size_t i = 0; i < profiles.size(); ++i) {
         options.profile = profiles[i];
         const double base = static_cast<double>(i) / static_cast<double>(profiles.size());
@@ -172,33 +217,43 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
             RunSimulations(options, seed, static_cast<int>(r.runs), static_cast<int>(jobs), progress);
         out << SimulationSummary(options, runs);
         if (i + 1 < profiles.size()) out << '\n';
-        std::string table = SimulationCsv(runs);
-        // One header; a profile column in front of every row.
-        size_t firstRow = table.find('\n') + 1;
-        if (csv.empty()) csv = "profile," + table.substr(0, firstRow);
-        for (size_t at = firstRow; at < table.size();) {
-            size_t end = table.find('\n', at);
-            csv += options.profile.name + "," + table.substr(at, end - at + 1);
-            at = end + 1;
-        }
         std::string one = SimulationJson(options, runs);
         if (profiles.size() == 1) {
             json = one;
         } else {
             json += one.substr(0, one.size() - 1) + (i + 1 < profiles.size() ? ",\n" : "\n]\n");
         }
-        if (!r.record.empty() && !WriteFile(r.record, runs.front().script, err)) return 1;
+        if (!r.record.empty()) record = std::move(runs.front().script);
         results.push_back({options.profile.name, std::move(runs)});
     }
     bar.Done();
-    if (!r.csv.empty() && !WriteFile(r.csv, csv, err)) return 1;
-    if (!r.json.empty() && !WriteFile(r.json, json, err)) return 1;
+    auto write = [&](const std::string& path, const std::string& text) {
+        std::string why;
+        if (path.empty() || WriteFileAtomically(path, text, why)) return true;
+        err << "quobbel: " << why << '\n';
+        return false;
+    };
+    if (!r.csv.empty() && !WriteCsv(r.csv, results, err)) return 1;
+    if (!write(r.json, json) || !write(r.record, record)) return 1;
     if (!r.plot.empty()) {
         std::string error;
         // cairo is loaded only for a plot.
         const PlotModule* plot = LoadModule<PlotModule>(PLOT_MODULE, PLOT_ENTRY, error);
         if (plot == nullptr) return usage(error);
-        if (!plot->writePlot(r.plot, results, r.hours, error)) return usage(error);
+        // Drawn beside its place and renamed there when whole.
+        const std::filesystem::path target(r.plot);
+        const std::filesystem::path temp =
+            target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".svg");
+        std::error_code ec;
+        if (!plot->writePlot(temp.string(), results, r.hours, error)) {
+            std::filesystem::remove(temp, ec);
+            return usage("cannot write the plot " + r.plot);
+        }
+        std::filesystem::rename(temp, target, ec);
+        if (ec) {
+            std::filesystem::remove(temp, ec);
+            return usage("cannot write the plot " + r.plot);
+        }
     }
     return 0;
 }

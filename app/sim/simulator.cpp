@@ -36,6 +36,7 @@ constexpr double OFFLINE_CAP_SECONDS = static_cast<double>(Constants::EARNINGS_O
 constexpr int MAX_MERGES_PER_TURN = 6;
 constexpr int MAX_BUYS_PER_TURN = 12;
 constexpr const char* OFFLINE_PLACEMENT = "offlineEarningsMultiply";
+constexpr size_t RECENT_CALLS = 64;
 
 // The shortest text that reads back as the same double.
 std::string Exact(double value) {
@@ -80,6 +81,13 @@ public:
         : options_(options), profile_(options.profile), recorder_(options.recordScript) {
         ports_.random.Seed(seed);
         ports_.clock.Set(options.start);
+        // Sounds, log lines and ad calls of a game year would fill the memory;
+        // the bot reads only the latest.
+        ports_.KeepOnlyRecent(RECENT_CALLS);
+        if (options.thinSamplesTo > 0) {
+            std::FILE* spill = std::tmpfile();
+            if (spill != nullptr) result_.csvRows.reset(spill, [](std::FILE* f) { std::fclose(f); });
+        }
         if (!options.saveText.empty()) ports_.prefs.SetString(DataManager::SAVE_KEY, options.saveText);
         scene_ = BuildGameScene(ports_.View());
         scene_->Boot();
@@ -115,7 +123,10 @@ public:
             GoAway(std::round(away));
         }
         // The last frame may end a hair past the last sample.
-        if (result_.samples.empty() || Now() - result_.samples.back().time > 1.0) Sample(Now());
+        if (Now() - lastSampleTime_ > 1.0) Sample(Now());
+        // The thinned series ends where the run did.
+        if (options_.thinSamplesTo > 0 && result_.samples.back().time != last_.time) result_.samples.push_back(last_);
+        if (result_.csvRows) std::fflush(result_.csvRows.get());
         result_.frames = frames_;
         recorder_.Line("dump state");
         result_.script = recorder_.Take();
@@ -170,7 +181,31 @@ private:
         s.level = Level();
         s.doubleLeft = dm_->GetDoubleDuration();
         s.quintupleLeft = dm_->GetQuintupleDuration();
+        Keep(s);
+    }
+
+    void Keep(const qb::Sample& s) {
+        lastSampleTime_ = s.time;
+        last_ = s;
+        const size_t limit = options_.thinSamplesTo;
+        if (limit == 0) {
+            result_.samples.push_back(s);
+            return;
+        }
+        if (result_.csvRows) {
+            const std::string row = SimulationCsvRow(result_.seed, s);
+            std::fwrite(row.data(), 1, row.size(), result_.csvRows.get());
+        }
+        // Every `stride_`-th sample; past twice the limit, every other one
+        // goes and the stride doubles, so the points stay evenly spread.
+        if (sampleCount_++ % stride_ != 0) return;
         result_.samples.push_back(s);
+        if (result_.samples.size() >= 2 * limit) {
+            size_t kept = 0;
+            for (size_t i = 0; i < result_.samples.size(); i += 2) result_.samples[kept++] = result_.samples[i];
+            result_.samples.resize(kept);
+            stride_ *= 2;
+        }
     }
 
     // Gems that came or went since the last look, put down to `source`.
@@ -183,7 +218,13 @@ private:
 
     // Every placement the game has asked for loads: the ad network delivers.
     void LoadAds() {
-        for (const std::string& placement : ports_.ads.loads) {
+        // Only the calls since the last look: the ones before are all loaded.
+        const auto& loads = ports_.ads.loads;
+        const size_t dropped = ports_.ads.recentLoads.dropped;
+        const size_t from = loadsSeen_ > dropped ? loadsSeen_ - dropped : 0;
+        loadsSeen_ = dropped + loads.size();
+        for (size_t i = from; i < loads.size(); ++i) {
+            const std::string& placement = loads[i];
             if (loaded_.count(placement)) continue;
             loaded_.insert(placement);
             if (actions_->AdLoaded(placement)) recorder_.Line("ad loaded " + placement);
@@ -488,6 +529,11 @@ private:
     int32_t lastLevel_ = 0;
     int32_t lastGems_ = 0;
     std::set<std::string> loaded_;
+    size_t loadsSeen_ = 0;  // calls to Load looked at, counted from the start
+    double lastSampleTime_ = -1.0;
+    qb::Sample last_;
+    size_t sampleCount_ = 0;
+    size_t stride_ = 1;
     std::map<std::string, Element*> seen_;
     long dailyTriedOn_ = -1;
     long spinTriedOn_ = -1;
@@ -570,15 +616,19 @@ double Percentile(std::vector<double> values, double percent) {
     return values[std::min(index, values.size() - 1)];
 }
 
+const char* const SIMULATION_CSV_HEADER =
+    "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s";
+
+std::string SimulationCsvRow(uint64_t seed, const Sample& s) {
+    return std::to_string(seed) + ',' + Exact(s.time) + ',' + Exact(s.coins) + ',' + std::to_string(s.gems) + ',' +
+           Exact(s.incomePerSecond) + ',' + Exact(s.boardIncomePerSecond) + ',' + std::to_string(s.highestTier) +
+           ',' + std::to_string(s.level) + ',' + Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + '\n';
+}
+
 std::string SimulationCsv(const std::vector<RunResult>& runs) {
-    std::string out = "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s\n";
+    std::string out = std::string(SIMULATION_CSV_HEADER) + '\n';
     for (const RunResult& run : runs) {
-        for (const qb::Sample& s : run.samples) {
-            out += std::to_string(run.seed) + ',' + Exact(s.time) + ',' + Exact(s.coins) + ',' +
-                   std::to_string(s.gems) + ',' + Exact(s.incomePerSecond) + ',' + Exact(s.boardIncomePerSecond) + ',' +
-                   std::to_string(s.highestTier) + ',' + std::to_string(s.level) + ',' +
-                   Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + '\n';
-        }
+        for (const qb::Sample& s : run.samples) out += SimulationCsvRow(run.seed, s);
     }
     return out;
 }

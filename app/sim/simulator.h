@@ -6,7 +6,9 @@
 // parallel threads.
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,6 +55,10 @@ struct SimulationOptions {
     double sampleSeconds = 60.0;  // spacing of the time series
     bool recordScript = false;    // keep the bot's actions as a --script text
     std::string saveText;         // a stored save to start from; empty: a new game
+    // For long runs: the CSV rows go to a temporary file as they come
+    // (RunResult::csvRows) and `samples` keeps at most about this many points,
+    // evenly spread, for the plot; 0 keeps every sample in memory.
+    size_t thinSamplesTo = 0;
 };
 
 // One point of the time series.
@@ -81,6 +87,9 @@ struct RunResult {
     long frames = 0;
     long actions = 0;
     std::string script;  // the bot's actions as a script, when recorded
+    // With thinSamplesTo set: every row of SimulationCsv for this run, in a
+    // temporary file that goes when the last copy of the result does.
+    std::shared_ptr<std::FILE> csvRows;
 };
 
 // Plays one run with the given seed. `progress` (may be empty) hears the
@@ -95,6 +104,8 @@ std::vector<RunResult> RunSimulations(const SimulationOptions& options, uint64_t
 // Writers of the results. The CSV has one row per sample of every run; the
 // JSON holds the milestones with min, median and 90th percentile across runs.
 std::string SimulationCsv(const std::vector<RunResult>& runs);
+extern const char* const SIMULATION_CSV_HEADER;  // the first line, without its line break
+std::string SimulationCsvRow(uint64_t seed, const Sample& sample);  // with its line break
 std::string SimulationJson(const SimulationOptions& options, const std::vector<RunResult>& runs);
 std::string SimulationSummary(const SimulationOptions& options, const std::vector<RunResult>& runs);
 
