@@ -2,6 +2,7 @@
 // writes, and its recorded actions replayed by `--headless --script`.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,86 @@ TEST(SimulateCli, BadRequestsAreRefusedWithAClearMessage) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+// Files that are not profiles are refused at once (a FIFO would otherwise
+// wait for a writer for ever), and a refused run makes no file at all, nor
+// touches one that was there.
+TEST(SimulateCli, HostileProfilesAndOutputsLeaveNothingBehind) {
+    TempDir dir;
+    fs::create_directory(dir.path / "folder.toml");
+    ASSERT_EQ(::mkfifo((dir.path / "pipe.toml").c_str(), 0600), 0);
+    WriteFile(dir.path / "huge.toml", "# " + std::string(2 << 20, 'x') + "\n");
+    WriteFile(dir.path / "old.json", "kept");
+    const std::string csv = (dir.path / "made.csv").string(), json = (dir.path / "made.json").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--player", (dir.path / "folder.toml").string()}, "not a regular file"},
+        {{"--player", (dir.path / "pipe.toml").string()}, "not a regular file"},
+        {{"--player", (dir.path / "huge.toml").string()}, "larger than 1024 KiB"},
+        {{"--plot", (dir.path / "made.png").string()}, "must end in .svg"},
+        {{"--record", csv}, "already another output"},
+        {{"--record", dir.path.string()}, "is a folder"},
+        {{"--runs", "2", "--record", (dir.path / "r.txt").string()}, "--record keeps"},
+        {{"--player", "casual,nobody"}, "\"nobody\" is not a profile"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"simulate", "--hours", "0.01", "--csv", csv, "--json", json};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.message);
+        Result r = RunQuobbel(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.toml", "huge.toml", "old.json", "pipe.toml"}));
+    EXPECT_EQ(ReadFile(dir.path / "old.json"), "kept");
+}
+
+// A profile's name is the designer's: commas, quotes and line breaks in it
+// keep the CSV's columns.
+TEST(SimulateCli, ProfileNamesAreQuotedInTheCsv) {
+    TempDir dir;
+    WriteFile(dir.path / "odd.toml", "name = \"late, \\\"tired\\\"\\nplayer\"\nbase = \"active\"\n");
+    const std::string csv = (dir.path / "s.csv").string();
+    Result r = RunQuobbel({"simulate", "--hours", "0.02", "--player", (dir.path / "odd.toml").string() + ",idle",
+                           "--csv", csv});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string table = ReadFile(csv);
+    EXPECT_NE(table.find("\n\"late, \"\"tired\"\"\nplayer\",1,0,"), std::string::npos) << table.substr(0, 300);
+    EXPECT_NE(table.find("\nidle,1,0,"), std::string::npos);
+    // Read back as RFC 4180 has it, every record has the header's eleven fields.
+    std::vector<std::vector<std::string>> records{{""}};
+    bool quoted = false;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const char c = table[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < table.size() && table[i + 1] == '"') {
+                records.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                records.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (c == '\n') {
+            records.push_back({""});
+        } else {
+            records.back().back() += c;
+        }
+    }
+    records.pop_back();  // after the last line break
+    ASSERT_GT(records.size(), 4u);
+    for (const auto& record : records) EXPECT_EQ(record.size(), 11u) << record.front();
+    EXPECT_EQ(records[1][0], "late, \"tired\"\nplayer");
 }
 
 TEST(SimulateCli, WritesItsFilesAndItsRecordReplaysToTheSameGame) {

@@ -161,12 +161,42 @@ TEST(SimulatorProfile, TomlMixesOverrideABase) {
         {"turn_seconds = 0\n", "turn_seconds must be a number"},
         {"play_minutes = = 3\n", "p.toml:1"},
         {"away_minutes = 30\n", "away_minutes needs play_minutes above 0"},
+        // Characters beyond ASCII outside quotes never reach the TOML reader.
+        {"name = \"x\"\n\xC2\xA1 = 1\n", "p.toml:2:1: a character beyond ASCII outside quotes"},
+        {"watch_ads = true \xD2\x99\n", "p.toml:1:18: a character beyond ASCII"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.text);
         EXPECT_FALSE(Profile::FromTomlText(b.text, "p.toml", error));
         EXPECT_NE(error.find(b.message), std::string::npos) << error;
     }
+    // Inside quotes they are the designer's own words.
+    auto named = Profile::FromTomlText("name = \"Zo\xC3\xAB \xE2\x82\xAC\"\n", "p.toml", error);
+    ASSERT_TRUE(named) << error;
+    EXPECT_EQ(named->name, "Zo\xC3\xAB \xE2\x82\xAC");
+}
+
+// A long run keeps its rows on disk and a thinned series in memory: the rows
+// are those of a run that keeps every sample, and the series keeps its ends.
+TEST(Simulator, ThinnedRunsWriteEveryRowAndKeepTheEnds) {
+    SimulationOptions full = Short("casual", 0.6);
+    RunResult all = RunSimulation(full, 3, {});
+    SimulationOptions thin = full;
+    thin.thinSamplesTo = 4;
+    RunResult few = RunSimulation(thin, 3, {});
+    ASSERT_TRUE(few.csvRows);
+    std::string rows;
+    std::rewind(few.csvRows.get());
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, few.csvRows.get()) != nullptr) rows += buffer;
+    std::string expected = SimulationCsv({all});
+    EXPECT_EQ(rows, expected.substr(expected.find('\n') + 1));
+    EXPECT_LE(few.samples.size(), 9u);
+    EXPECT_GE(few.samples.size(), 4u);
+    EXPECT_EQ(few.samples.front().time, 0.0);
+    EXPECT_EQ(few.samples.back().time, all.samples.back().time);
+    EXPECT_EQ(few.samples.back().coins, all.samples.back().coins);
+    EXPECT_EQ(SimulationJson(thin, {few}), SimulationJson(full, {all}));
 }
 
 }  // namespace
