@@ -9,26 +9,27 @@
 
 #include "engine/component.h"
 #include "engine/scene.h"
+#include "rules/objects_manager.h"
 #include "state/game_links.h"
 
 namespace qb {
 
 class DataManager;
-class ObjectsManager;
 class BoardManager;
 class ScreenManager;
 class InfoPanel;
 class GemsDisplayManager;
-struct ObjectInfo;
 
 struct GameContext final : SceneContext {
     // Single instances, published in their creation steps (null until then).
     DataManager* dataManager = nullptr;
-    ObjectsManager* objectsManager = nullptr;
     BoardManager* boardManager = nullptr;
     ScreenManager* screenManager = nullptr;
     InfoPanel* infoPanel = nullptr;
     GemsDisplayManager* gemsDisplayManager = nullptr;
+
+    // The catalogue of tiers, filled by the scene's builder (empty until then).
+    ObjectsManager catalogue;
 
     GameLinks links;
 };
