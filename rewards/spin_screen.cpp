@@ -86,15 +86,11 @@ void SpinScreen::EndSpin() {
 }
 
 std::optional<SpinReward> SpinScreen::RewardForAngle(float startAngle) {
-    switch (static_cast<int>(startAngle)) {
-        case -60: return SpinReward::Coins6h;
-        case -120: return SpinReward::Gems;
-        case -180: return SpinReward::Multiplier2;
-        case -240: return SpinReward::Coins2h;
-        case -300: return SpinReward::GoldenBox;
-        case 0: return SpinReward::Multiplier5;
-        default: return std::nullopt;
-    }
+    // A spin rests turned back by whole sixths, within one turn.
+    const int angle = static_cast<int>(startAngle);
+    const int sixth = 360 / WHEEL_SECTOR_COUNT;
+    if (angle > 0 || angle <= -360 || angle % sixth != 0) return std::nullopt;
+    return WHEEL_SECTORS[static_cast<size_t>(-angle / sixth)];
 }
 
 void SpinScreen::GiveAwardByAngle() {
