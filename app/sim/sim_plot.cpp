@@ -25,7 +25,8 @@ struct Rgb {
 constexpr Rgb COLOURS[] = {{0.85, 0.33, 0.10}, {0.00, 0.45, 0.74}, {0.47, 0.67, 0.19},
                            {0.49, 0.18, 0.56}, {0.93, 0.69, 0.13}, {0.30, 0.75, 0.93}};
 
-// At each sample time: the lowest, the median and the highest of the runs.
+// At each sample time: the 10th percentile, the median and the 90th of the
+// runs (with one run, that run).
 struct Band {
     std::vector<double> time, low, mid, high;
 };
@@ -42,9 +43,9 @@ Band MakeBand(const std::vector<RunResult>& runs, bool income) {
             v.push_back(income ? std::max(s.boardIncomePerSecond, 1.0) : static_cast<double>(s.level));
         }
         band.time.push_back(runs.front().samples[i].time / 3600.0);
-        band.low.push_back(Percentile(v, 0.0));
+        band.low.push_back(Percentile(v, 10.0));
         band.mid.push_back(Percentile(v, 50.0));
-        band.high.push_back(Percentile(v, 100.0));
+        band.high.push_back(Percentile(v, 90.0));
     }
     return band;
 }
@@ -217,7 +218,7 @@ bool WriteSimulationPlot(const std::string& path, const std::vector<PlotProfile>
     if (income.vMax <= income.vMin) income.vMax = income.vMin + 1.0;
 
     std::string spread = runCount > 1 ? " (line: median of " + std::to_string(runCount) +
-                                            " runs; band: lowest to highest)"
+                                            " runs; band: 10th to 90th percentile)"
                                       : "";
     DrawFrame(cr, level, "Level" + spread, "level");
     DrawFrame(cr, income, "Income per second of the board, boosts aside (log scale)", "coins per second");

@@ -2,7 +2,7 @@
 
 // The simulator's plot: level and income per second over game time, one
 // colour per profile, the median of the runs as a line and their spread
-// (lowest to highest) as a band; income on a log scale. Written as SVG.
+// (10th to 90th percentile) as a band; income on a log scale. Written as SVG.
 
 #include <string>
 #include <vector>

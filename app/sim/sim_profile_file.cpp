@@ -45,7 +45,7 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
     if (auto base = table["base"].value<std::string>()) {
         auto named = Named(*base);
         if (!named) {
-            error = source + ": base = \"" + *base + "\" is not a profile (active, casual, idle)";
+            error = source + ": base = \"" + *base + "\" is not a profile (active, casual, idle, daily)";
             return std::nullopt;
         }
         p = *named;
@@ -53,7 +53,8 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
     static const std::set<std::string> KNOWN = {
         "name", "base", "play_minutes", "away_minutes", "turn_seconds", "buy", "merge", "open_boxes",
         "delete_when_stuck", "watch_ads", "double_offline", "boost_with_ads", "boost_with_gems",
-        "claim_rewards", "spin", "spin_with_gems"};
+        "claim_rewards", "spin", "spin_with_gems", "away", "sessions_per_day",
+        "session_minutes", "jitter", "day_starts_hour", "day_ends_hour"};
     for (const auto& [key, node] : table) {
         if (!KNOWN.count(std::string(key.str()))) {
             error = source + ": unknown key \"" + std::string(key.str()) + "\"";
@@ -96,6 +97,30 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
         !flag("double_offline", p.doubleOffline) || !flag("boost_with_ads", p.boostWithAds) ||
         !flag("boost_with_gems", p.boostWithGems) || !flag("claim_rewards", p.claimRewards) ||
         !flag("spin", p.spin) || !flag("spin_with_gems", p.spinWithGems)) {
+        return std::nullopt;
+    }
+    if (table.contains("away")) {
+        auto v = table["away"].value<std::string>();
+        if (!v || (*v != "pause" && *v != "relaunch")) {
+            error = source + ": away must be \"pause\" (the game left open) or \"relaunch\" (closed and started again)";
+            return std::nullopt;
+        }
+        p.away = *v == "relaunch" ? Profile::Away::Relaunch : Profile::Away::Pause;
+    }
+    if (table.contains("sessions_per_day")) {
+        auto v = table["sessions_per_day"].value<int64_t>();
+        if (!v || !table["sessions_per_day"].is_integer() || *v < 0 || *v > 96) {
+            error = source + ": sessions_per_day must be a whole number from 0 (no schedule) to 96";
+            return std::nullopt;
+        }
+        p.sessionsPerDay = static_cast<int>(*v);
+    }
+    if (!number("session_minutes", 0.5, 24.0 * 60.0, p.sessionSeconds, 60.0)) return std::nullopt;
+    if (!number("jitter", 0.0, 1.0, p.jitter, 1.0)) return std::nullopt;
+    if (!number("day_starts_hour", 0.0, 24.0, p.dayStartHour, 1.0)) return std::nullopt;
+    if (!number("day_ends_hour", 0.0, 24.0, p.dayEndHour, 1.0)) return std::nullopt;
+    if (p.dayEndHour <= p.dayStartHour) {
+        error = source + ": day_ends_hour must be later than day_starts_hour";
         return std::nullopt;
     }
     if (p.awaySeconds > 0.0 && p.playSeconds == 0.0) {

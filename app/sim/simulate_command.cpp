@@ -12,11 +12,15 @@
 #include <ostream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/sim/sim_files.h"
 #include "app/sim/sim_plot.h"
 #include "engine/module_entries.h"
 #include "engine/module_loader.h"
 #include "app/sim/simulator.h"
+#include "record/save_json.h"
+#include "record/serializer.h"
 
 namespace qb {
 
@@ -91,6 +95,40 @@ std::string CsvField(const std::string& text) {
     return out + "\"";
 }
 
+// The stored text of a save given as that text or as the record's JSON,
+// checked the way the game reads it.
+bool SaveTextFromFile(const std::string& text, std::string& saveText, std::string& why) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        why = "the file is empty";
+        return false;
+    }
+    const std::string body = text.substr(first, last - first + 1);
+    if (body.front() == '{') {
+        nlohmann::ordered_json json = nlohmann::ordered_json::parse(body, nullptr, false);
+        if (json.is_discarded()) {
+            why = "not valid JSON";
+            return false;
+        }
+        std::string error;
+        auto data = DataFromJson(json, &error);
+        if (!data) {
+            why = error;
+            return false;
+        }
+        saveText = EncodeSaveText(*data);
+        return true;
+    }
+    std::string error;
+    if (!DecodeSaveText(body, &error)) {
+        why = "not a save the game can read (" + error + ")";
+        return false;
+    }
+    saveText = body;
+    return true;
+}
+
 // One header, then every run's rows with its profile in front, copied from
 // where the run left them.
 bool WriteCsv(const std::string& path, const std::vector<PlotProfile>& profiles, std::ostream& err) {
@@ -161,13 +199,13 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     }
     std::vector<Profile> profiles;
     for (const std::string& word : SplitCommas(r.player)) {
-        if (word.empty()) return usage("--player needs a profile: active, casual, idle or a .toml file");
+        if (word.empty()) return usage("--player needs a profile: active, casual, idle, daily or a .toml file");
         if (auto named = Profile::Named(word)) {
             profiles.push_back(*named);
             continue;
         }
         if (!EndsWith(word, ".toml")) {
-            return usage("--player \"" + word + "\" is not a profile (active, casual, idle or a .toml file)");
+            return usage("--player \"" + word + "\" is not a profile (active, casual, idle, daily or a .toml file)");
         }
         std::string error;
         auto custom = Profile::FromTomlFile(word, error);
@@ -176,6 +214,19 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     }
     if (!r.record.empty() && (r.runs != 1 || profiles.size() != 1)) {
         return usage("--record keeps the actions of one run: use it with one --player and --runs 1");
+    }
+    if (!r.record.empty() && profiles.front().away == Profile::Away::Relaunch) {
+        return usage("--record writes a script, which pauses and resumes the game: it cannot replay a profile "
+                     "whose player closes the game (away = \"relaunch\")");
+    }
+    if (!r.fromSave.empty()) {
+        std::string text, why;
+        if (!ReadRegularFile(r.fromSave, "the save", MAX_SIM_INPUT_BYTES * 8, text, why)) return usage(why);
+        // A save of any kind the game reads: its own text, or the record as
+        // JSON (what `quobbel save` shows), made into the game's text.
+        std::string saveText;
+        if (!SaveTextFromFile(text, saveText, why)) return usage("--from-save " + r.fromSave + ": " + why);
+        options.saveText = saveText;
     }
     if (!r.plot.empty() && !EndsWith(r.plot, ".svg")) return usage("--plot writes SVG: its file must end in .svg");
     // Every output is checked before any is made: a refused run leaves

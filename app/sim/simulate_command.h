@@ -16,6 +16,7 @@ struct SimulateRequest {
     long runs = 1;
     long jobs = -1;                  // unset: one per core, at most one per run
     std::string csv, json, plot, record;
+    std::string fromSave;            // a save (stored text or its JSON) the runs start from
 };
 
 // The exit code: 0 done, 1 a bad request or a file that could not be written.

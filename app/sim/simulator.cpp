@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <random>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -89,14 +91,10 @@ public:
             if (spill != nullptr) result_.csvRows.reset(spill, [](std::FILE* f) { std::fclose(f); });
         }
         if (!options.saveText.empty()) ports_.prefs.SetString(DataManager::SAVE_KEY, options.saveText);
-        scene_ = BuildGameScene(ports_.View());
-        scene_->Boot();
-        driver_ = std::make_unique<HeadlessDriver>(*scene_, ports_, static_cast<float>(FRAME_SECONDS));
-        actions_ = std::make_unique<PlayerActions>(*driver_);
-        dm_ = Game(*scene_).dataManager;
-        board_ = Game(*scene_).boardManager;
-        nav_ = Game(*scene_).screenManager;
-        if (Element* button = scene_->Find("MainBuyButton")) mainBuy_ = button->GetComponent<MainBuyButton>();
+        // The schedule's own numbers: the game's random stream stays the
+        // game's, so a schedule never changes what a box or the wheel gives.
+        schedule_.seed(seed ^ 0x5DEECE66DULL);
+        StartScene();
         result_.seed = seed;
         totalSeconds_ = options.hours * 3600.0;
         lastLevel_ = Level();
@@ -108,20 +106,79 @@ public:
         progress_ = &progress;
         Sample(0.0);
         nextSample_ = options_.sampleSeconds;
+        if (profile_.sessionsPerDay > 0) {
+            RunOnSchedule();
+        } else {
+            RunFixed();
+        }
+        return Finish(progress);
+    }
+
+    void PlayUntil(double sessionEnd) {
+        while (Now() < sessionEnd) {
+            long frames = std::lround(profile_.turnSeconds / FRAME_SECONDS);
+            long left = static_cast<long>(std::ceil((sessionEnd - Now()) / FRAME_SECONDS - 1e-9));
+            PlayFrames(std::max(1L, std::min(frames, left)));
+            if (Now() < sessionEnd) Turn();
+        }
+    }
+
+    // The first session starts with the run; each later one at its place in
+    // the day's schedule, after the one before has ended.
+    void RunOnSchedule() {
+        double length = SessionLength();
+        for (;;) {
+            PlayUntil(std::min(Now() + length, totalSeconds_));
+            if (Now() >= totalSeconds_) break;
+            double start = NextSessionStart();
+            length = SessionLength();
+            double away = std::min(start - Now(), totalSeconds_ - Now());
+            if (away < 1.0) continue;
+            GoAway(std::round(away));
+        }
+    }
+
+    double Uniform() { return std::uniform_real_distribution<double>(-0.5, 0.5)(schedule_); }
+
+    double SessionLength() {
+        return std::max(30.0, profile_.sessionSeconds * (1.0 + profile_.jitter * Uniform()));
+    }
+
+    // The earliest scheduled start after now, in game seconds from the start.
+    double NextSessionStart() {
+        const double dayLength = 86400.0;
+        const long long startMs = options_.start.Milliseconds();
+        // Game seconds from the start to the midnight that began its day.
+        const double firstMidnight = -static_cast<double>(((startMs % 86400000LL) + 86400000LL) % 86400000LL) / 1000.0;
+        for (;;) {
+            while (upcoming_.empty()) {
+                const double base = firstMidnight + static_cast<double>(scheduledDays_++) * dayLength;
+                const double from = profile_.dayStartHour * 3600.0, to = profile_.dayEndHour * 3600.0;
+                const double spacing = (to - from) / profile_.sessionsPerDay;
+                for (int i = 0; i < profile_.sessionsPerDay; ++i) {
+                    const double at = base + from + (i + 0.5) * spacing + profile_.jitter * spacing * Uniform();
+                    upcoming_.push_back(at);
+                }
+            }
+            const double at = upcoming_.front();
+            upcoming_.pop_front();
+            if (at > Now()) return at;
+        }
+    }
+
+    void RunFixed() {
         while (Now() < totalSeconds_) {
             const double sessionEnd =
                 profile_.playSeconds > 0.0 ? std::min(Now() + profile_.playSeconds, totalSeconds_) : totalSeconds_;
-            while (Now() < sessionEnd) {
-                long frames = std::lround(profile_.turnSeconds / FRAME_SECONDS);
-                long left = static_cast<long>(std::ceil((sessionEnd - Now()) / FRAME_SECONDS - 1e-9));
-                PlayFrames(std::max(1L, std::min(frames, left)));
-                if (Now() < sessionEnd) Turn();
-            }
+            PlayUntil(sessionEnd);
             if (Now() >= totalSeconds_) break;
             double away = std::min(profile_.awaySeconds, totalSeconds_ - Now());
             if (away <= 0.0) continue;
             GoAway(std::round(away));
         }
+    }
+
+    RunResult Finish(const std::function<void(double)>& progress) {
         // The last frame may end a hair past the last sample.
         if (Now() - lastSampleTime_ > 1.0) Sample(Now());
         // The thinned series ends where the run did.
@@ -135,6 +192,43 @@ public:
     }
 
 private:
+    // A scene over what the prefs hold (a new game, the given save, or the
+    // save the last session left), booted as the game starts.
+    void StartScene() {
+        scene_ = BuildGameScene(ports_.View());
+        scene_->Boot();
+        driver_ = std::make_unique<HeadlessDriver>(*scene_, ports_, static_cast<float>(FRAME_SECONDS));
+        actions_ = std::make_unique<PlayerActions>(*driver_);
+        dm_ = Game(*scene_).dataManager;
+        board_ = Game(*scene_).boardManager;
+        nav_ = Game(*scene_).screenManager;
+        mainBuy_ = nullptr;
+        if (Element* button = scene_->Find("MainBuyButton")) mainBuy_ = button->GetComponent<MainBuyButton>();
+        seen_.clear();
+        // The new scene asks for its ads afresh.
+        loaded_.clear();
+        ports_.ads.listeners.clear();
+    }
+
+    // What the pay per tick comes to per second: a tick waits for the first
+    // frame whose summed frame times (in float, as the objects keep them)
+    // pass the interval, and drops the rest.
+    double PaidShare(int32_t multiplier) {
+        auto it = paidShare_.find(multiplier);
+        if (it != paidShare_.end()) return it->second;
+        const float interval = Constants::EARNINGS_RATE / static_cast<float>(std::max(1, multiplier));
+        const float dt = static_cast<float>(FRAME_SECONDS);
+        float since = 0.0f;
+        long frames = 0;
+        while (!(since > interval)) {
+            since += dt;
+            ++frames;
+        }
+        const double share = static_cast<double>(interval) / (static_cast<double>(frames) * static_cast<double>(dt));
+        paidShare_[multiplier] = share;
+        return share;
+    }
+
     // Game time: what the trusted clock moved since the start, frames and
     // absences alike (the replay of the script sees the same clock).
     double Now() const { return ports_.clock.Now().SecondsSince(options_.start); }
@@ -170,18 +264,21 @@ private:
         if (!result_.levelReached.count(lastLevel_)) result_.levelReached[lastLevel_] = Now();
     }
 
-    void Sample(double at) {
+    void Sample(double at) { Keep(Look(at)); }
+
+    qb::Sample Look(double at) {
         qb::Sample s;
         s.time = at;
         s.coins = dm_->GetCoins();
         s.gems = dm_->GetGems();
         s.incomePerSecond = Utils::GetCoinsPerSecondWithMultiplier(dm_->data);
+        s.paidIncomePerSecond = s.incomePerSecond * PaidShare(Utils::GetMultiplier(dm_->data));
         s.boardIncomePerSecond = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
         s.highestTier = dm_->GetHighestTierIndex();
         s.level = Level();
         s.doubleLeft = dm_->GetDoubleDuration();
         s.quintupleLeft = dm_->GetQuintupleDuration();
-        Keep(s);
+        return s;
     }
 
     void Keep(const qb::Sample& s) {
@@ -332,6 +429,7 @@ private:
     void TakeDaily() {
         if (Level() < Constants::FEATURES_LEVEL_REQUIRED[1] || dailyTriedOn_ == Today()) return;
         dailyTriedOn_ = Today();
+        const std::optional<std::string> before = dm_->data.lastDailyRewardRedeemed;
         if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
         Beat("daily reward");
         bool doubled = false;
@@ -344,6 +442,7 @@ private:
             // With the screen open, the script's command only taps the day.
             Record(actions_->CollectDaily(), "claim daily", "daily reward");
         }
+        if (dm_->data.lastDailyRewardRedeemed != before) result_.dailyRewardsClaimed.push_back(dm_->data.dailyRewardStreak);
         Beat("daily reward");
         CloseScreens();
     }
@@ -494,17 +593,51 @@ private:
         if (Visible("DoubleRewardCloseButton")) Click("DoubleRewardCloseButton", "x2 boost");
     }
 
+    // The samples that fall in an absence: the state as the player left it,
+    // with the boosts running down as the offline pay counts them.
+    void SampleAbsence(double seconds) {
+        const double from = Now(), to = from + seconds;
+        if (nextSample_ >= to || nextSample_ > totalSeconds_) return;
+        const qb::Sample left = Look(from);
+        for (; nextSample_ < to && nextSample_ <= totalSeconds_; nextSample_ += options_.sampleSeconds) {
+            qb::Sample s = left;
+            const float passed = static_cast<float>(nextSample_ - from);
+            s.time = nextSample_;
+            s.doubleLeft = std::max(0.0f, left.doubleLeft - passed);
+            s.quintupleLeft = std::max(0.0f, left.quintupleLeft - passed);
+            s.incomePerSecond = 0.0;
+            s.paidIncomePerSecond = 0.0;
+            s.away = true;
+            Keep(s);
+        }
+    }
+
     void GoAway(double seconds) {
         // What the three-hour cap keeps back: by then every boost has run out
-        // (they last at most half an hour), so it is the plain rate.
+        // (they last at most half an hour), so it is the plain rate, paid
+        // twice over, and twice that again with the offline ad.
         if (seconds > OFFLINE_CAP_SECONDS) {
             const double plain = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
             result_.incomeLostToCap += (seconds - OFFLINE_CAP_SECONDS) * plain * 2.0;
+            result_.incomeLostToCapWithAd += (seconds - OFFLINE_CAP_SECONDS) * plain * 4.0;
         }
-        actions_->GoAway(seconds);
-        recorder_.Line("pause");
-        recorder_.Line("clock +" + Exact(seconds));
-        recorder_.Line("resume");
+        SampleAbsence(seconds);
+        if (profile_.away == Profile::Away::Relaunch) {
+            // Closed: the game saves as it goes, and starts anew later.
+            driver_->Pause();
+            driver_->Quit();
+            actions_.reset();
+            driver_.reset();
+            scene_.reset();
+            ports_.clock.Advance(seconds);
+            StartScene();
+            ++result_.relaunches;
+        } else {
+            actions_->GoAway(seconds);
+            recorder_.Line("pause");
+            recorder_.Line("clock +" + Exact(seconds));
+            recorder_.Line("resume");
+        }
         Attribute("on return");
         if (LevelMoved()) LevelChanged();
         Observe();
@@ -534,6 +667,10 @@ private:
     qb::Sample last_;
     size_t sampleCount_ = 0;
     size_t stride_ = 1;
+    std::map<int32_t, double> paidShare_;
+    std::mt19937_64 schedule_;
+    std::deque<double> upcoming_;
+    long scheduledDays_ = 0;
     std::map<std::string, Element*> seen_;
     long dailyTriedOn_ = -1;
     long spinTriedOn_ = -1;
@@ -560,6 +697,15 @@ std::optional<Profile> Profile::Named(const std::string& name) {
     if (name == "idle") {
         p.playSeconds = 120.0;
         p.awaySeconds = 8.0 * 3600.0 - 120.0;
+        return p;
+    }
+    if (name == "daily") {
+        // A returning player: five short visits a day, the game closed in
+        // between.
+        p.away = Profile::Away::Relaunch;
+        p.sessionsPerDay = 5;
+        p.sessionSeconds = 6.0 * 60.0;
+        p.jitter = 0.5;
         return p;
     }
     return std::nullopt;
@@ -617,12 +763,14 @@ double Percentile(std::vector<double> values, double percent) {
 }
 
 const char* const SIMULATION_CSV_HEADER =
-    "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s";
+    "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s,"
+    "income_paid_per_s,away";
 
 std::string SimulationCsvRow(uint64_t seed, const Sample& s) {
     return std::to_string(seed) + ',' + Exact(s.time) + ',' + Exact(s.coins) + ',' + std::to_string(s.gems) + ',' +
            Exact(s.incomePerSecond) + ',' + Exact(s.boardIncomePerSecond) + ',' + std::to_string(s.highestTier) +
-           ',' + std::to_string(s.level) + ',' + Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + '\n';
+           ',' + std::to_string(s.level) + ',' + Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + ',' +
+           Exact(s.paidIncomePerSecond) + ',' + (s.away ? '1' : '0') + '\n';
 }
 
 std::string SimulationCsv(const std::vector<RunResult>& runs) {
@@ -636,7 +784,10 @@ std::string SimulationCsv(const std::vector<RunResult>& runs) {
 namespace {
 
 nlohmann::json Spread(const std::vector<double>& values) {
-    return {{"min", Percentile(values, 0.0)}, {"median", Percentile(values, 50.0)}, {"p90", Percentile(values, 90.0)}};
+    return {{"min", Percentile(values, 0.0)},
+            {"p10", Percentile(values, 10.0)},
+            {"median", Percentile(values, 50.0)},
+            {"p90", Percentile(values, 90.0)}};
 }
 
 struct Milestone {
@@ -691,15 +842,21 @@ std::string SimulationJson(const SimulationOptions& options, const std::vector<R
     };
     j["gems_earned"] = bySource(earned, true);
     j["gems_spent"] = bySource(spent, false);
-    std::vector<double> ads, lost, finalLevel, finalIncome;
+    std::vector<double> ads, lost, lostWithAd, finalLevel, finalIncome, finalPaid, relaunches;
     for (const RunResult& run : runs) {
         ads.push_back(static_cast<double>(run.adsWatched));
         lost.push_back(run.incomeLostToCap);
+        lostWithAd.push_back(run.incomeLostToCapWithAd);
+        relaunches.push_back(static_cast<double>(run.relaunches));
+        finalPaid.push_back(run.samples.empty() ? 0.0 : run.samples.back().paidIncomePerSecond);
         finalLevel.push_back(run.samples.empty() ? 0.0 : run.samples.back().level);
         finalIncome.push_back(run.samples.empty() ? 0.0 : run.samples.back().incomePerSecond);
     }
     j["ads_watched"] = Spread(ads);
     j["income_lost_to_cap"] = Spread(lost);
+    j["income_lost_to_cap_with_ad"] = Spread(lostWithAd);
+    j["final_income_paid_per_s"] = Spread(finalPaid);
+    j["relaunches"] = Spread(relaunches);
     j["final_level"] = Spread(finalLevel);
     j["final_income_per_s"] = Spread(finalIncome);
     j["per_run"] = nlohmann::json::array();
@@ -713,6 +870,9 @@ std::string SimulationJson(const SimulationOptions& options, const std::vector<R
         r["gems_spent"] = run.gemsSpent;
         r["ads_watched"] = run.adsWatched;
         r["income_lost_to_cap"] = run.incomeLostToCap;
+        r["income_lost_to_cap_with_ad"] = run.incomeLostToCapWithAd;
+        r["relaunches"] = run.relaunches;
+        r["daily_rewards_claimed"] = run.dailyRewardsClaimed;
         r["frames"] = run.frames;
         r["actions"] = run.actions;
         j["per_run"].push_back(r);
@@ -739,12 +899,15 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
     }
     std::map<std::string, long> earned, spent;
     long ads = 0;
-    double lost = 0.0;
+    double lost = 0.0, lostWithAd = 0.0, relaunches = 0.0, dailies = 0.0;
     for (const RunResult& run : runs) {
         for (const auto& [s, n] : run.gemsEarned) earned[s] += n;
         for (const auto& [s, n] : run.gemsSpent) spent[s] += n;
         ads += run.adsWatched;
         lost += run.incomeLostToCap;
+        lostWithAd += run.incomeLostToCapWithAd;
+        relaunches += static_cast<double>(run.relaunches);
+        dailies += static_cast<double>(run.dailyRewardsClaimed.size());
     }
     const double n = runs.empty() ? 1.0 : static_cast<double>(runs.size());
     out << "gems earned per run:";
@@ -754,7 +917,10 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
     if (spent.empty()) out << " none";
     for (const auto& [s, v] : spent) out << ' ' << s << ' ' << static_cast<double>(v) / n << ';';
     out << "\nads watched per run: " << static_cast<double>(ads) / n << '\n';
-    out << "coins lost to the three-hour cap per run: " << Utils::FormatedNumber(lost / n) << '\n';
+    out << "coins lost to the three-hour cap per run: " << Utils::FormatedNumber(lost / n) << " ("
+        << Utils::FormatedNumber(lostWithAd / n) << " with the offline ad)\n";
+    if (relaunches > 0.0) out << "relaunches per run: " << relaunches / n << '\n';
+    out << "daily rewards claimed per run: " << dailies / n << '\n';
     return out.str();
 }
 

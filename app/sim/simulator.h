@@ -19,13 +19,29 @@
 namespace qb {
 
 // How a bot plays: sessions of `playSeconds` with `awaySeconds` away in
-// between (a session of 0 seconds away plays without a break), a turn every
-// `turnSeconds` while playing, and which of its actions it takes.
+// between (a session of 0 seconds away plays without a break), or, with
+// `sessionsPerDay` set, that many sessions a day spread over the waking
+// hours; a turn every `turnSeconds` while playing, and which of its actions
+// it takes.
 struct Profile {
     std::string name;
     double playSeconds = 120.0;
     double awaySeconds = 0.0;
     double turnSeconds = 1.0;
+    // Away as the game being paused and resumed (the window left open), or
+    // closed and started again: a new scene over the saved game, as a
+    // returning player opens it.
+    enum class Away { Pause, Relaunch };
+    Away away = Away::Pause;
+    // The daily schedule: sessions of about `sessionSeconds` between
+    // `dayStartHour` and `dayEndHour` (the trusted clock's hours), evenly
+    // spaced, each start moved by up to `jitter` / 2 of the spacing and each
+    // length by up to `jitter` / 2 of itself, from the run's seed.
+    int sessionsPerDay = 0;
+    double sessionSeconds = 600.0;
+    double jitter = 0.5;
+    double dayStartHour = 8.0;
+    double dayEndHour = 23.0;
     bool buy = true;             // the main button's tier when affordable
     bool merge = true;           // the lowest pair
     bool openBoxes = true;
@@ -38,7 +54,7 @@ struct Profile {
     bool spin = true;            // the wheel's ad spins (with watchAds)
     bool spinWithGems = false;
 
-    // "active", "casual" or "idle"; nothing for other names.
+    // "active", "casual", "idle" or "daily"; nothing for other names.
     static std::optional<Profile> Named(const std::string& name);
     // A designer's mix (TOML); nothing, with the reason in `error`, when the
     // file cannot be read or holds a bad value.
@@ -66,7 +82,11 @@ struct Sample {
     double time = 0.0;  // game seconds since the start, away time included
     double coins = 0.0;
     int32_t gems = 0;
-    double incomePerSecond = 0.0;  // with the boosts running at that moment
+    double incomePerSecond = 0.0;  // with the boosts running at that moment (the nominal rate)
+    // What the objects' ticks pay: each tick waits for the first frame past
+    // its interval, so a little less than the nominal rate.
+    double paidIncomePerSecond = 0.0;
+    bool away = false;  // taken during an absence: the state as the player left it
     double boardIncomePerSecond = 0.0;  // the same without the boosts
     int32_t highestTier = 0;
     int32_t level = 0;
@@ -84,6 +104,10 @@ struct RunResult {
     std::map<std::string, long> gemsSpent;
     long adsWatched = 0;
     double incomeLostToCap = 0.0;  // coins not paid because an absence passed three hours
+    double incomeLostToCapWithAd = 0.0;  // the same for a player who doubles the pay with the ad
+    long relaunches = 0;
+    // The daily reward's streak after each claim, in order.
+    std::vector<int32_t> dailyRewardsClaimed;
     long frames = 0;
     long actions = 0;
     std::string script;  // the bot's actions as a script, when recorded

@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
     auto* simulate = app.add_subcommand("simulate", "Bots play the game headless and report its pacing");
     simulate->add_option("--hours", sim.hours, "Game time to play, away time included (default 24)");
     simulate->add_option("--player", sim.player,
-                         "Profile: active, casual, idle or a .toml file; several with commas (default active)");
+                         "Profile: active, casual, idle, daily or a .toml file; several with commas (default active)");
     simulate->add_option("--seed", sim.seed, "Seed of the first run (default 1)");
     simulate->add_option("--clock", sim.clock, "The trusted clock at start, \"dd/MM/yyyy HH:mm:ss\"");
     simulate->add_option("--runs", sim.runs, "Runs per profile, seeds SEED.. SEED+RUNS-1 (default 1)");
@@ -316,6 +316,8 @@ int main(int argc, char** argv) {
     simulate->add_option("--json", sim.json, "Write milestones, gems, ads and the cap's loss as JSON");
     simulate->add_option("--plot", sim.plot, "Write level and income over time as SVG");
     simulate->add_option("--record", sim.record, "Write the bot's actions as a --headless --script");
+    simulate->add_option("--from-save", sim.fromSave,
+                         "Start every run from this save (the stored text or its JSON, as `save export` writes)");
     app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
                                  "service and drop them from the schedule (exit 3: no service, reminders kept)");
     auto* notifyCmd = app.get_subcommand("notify");

@@ -117,7 +117,7 @@ TEST(SimulateCli, ProfileNamesAreQuotedInTheCsv) {
     const std::string table = ReadFile(csv);
     EXPECT_NE(table.find("\n\"late, \"\"tired\"\"\nplayer\",1,0,"), std::string::npos) << table.substr(0, 300);
     EXPECT_NE(table.find("\nidle,1,0,"), std::string::npos);
-    // Read back as RFC 4180 has it, every record has the header's eleven fields.
+    // Read back as RFC 4180 has it, every record has the header's thirteen fields.
     std::vector<std::vector<std::string>> records{{""}};
     bool quoted = false;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -143,7 +143,7 @@ TEST(SimulateCli, ProfileNamesAreQuotedInTheCsv) {
     }
     records.pop_back();  // after the last line break
     ASSERT_GT(records.size(), 4u);
-    for (const auto& record : records) EXPECT_EQ(record.size(), 11u) << record.front();
+    for (const auto& record : records) EXPECT_EQ(record.size(), 13u) << record.front();
     EXPECT_EQ(records[1][0], "late, \"tired\"\nplayer");
 }
 
@@ -157,7 +157,7 @@ TEST(SimulateCli, WritesItsFilesAndItsRecordReplaysToTheSameGame) {
     EXPECT_NE(r.out.find("profile casual"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");  // no progress bar off a terminal
     std::string table = ReadFile(csv);
-    EXPECT_EQ(table.rfind("profile,seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s\n", 0), 0u);
+    EXPECT_EQ(table.rfind("profile,seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s,income_paid_per_s,away\n", 0), 0u);
     EXPECT_NE(table.find("\ncasual,5,1080,"), std::string::npos);
     auto j = nlohmann::json::parse(ReadFile(json));
     EXPECT_EQ(j["profile"], "casual");
