@@ -175,6 +175,33 @@ TEST(SimulateCli, WritesItsFilesAndItsRecordReplaysToTheSameGame) {
     EXPECT_EQ(j["levels"].back()["level"].get<int>(), finalLevel);
 }
 
+// A run may start from a save, given as the stored text or as its JSON; a
+// file that is neither is refused before any run.
+TEST(SimulateCli, RunsStartFromASave) {
+    TempDir dir;
+    Result dump = RunQuobbel({"--headless", "--memory-prefs", "--script", "-"}, "frames 10\ndump state\n");
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    auto state = nlohmann::ordered_json::parse(dump.out.substr(dump.out.rfind('{')));
+    state["highestTier"] = 11;
+    state["coins"] = 1.0e9;
+    WriteFile(dir.path / "late.json", state.dump());
+    WriteFile(dir.path / "bad.txt", "not a save\n");
+    const std::string json = (dir.path / "s.json").string();
+    Result r = RunQuobbel({"simulate", "--hours", "0.01", "--from-save", (dir.path / "late.json").string(),
+                           "--json", json});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_GE(nlohmann::json::parse(ReadFile(json))["final_level"]["median"].get<int>(), 12);
+    Result bad = RunQuobbel({"simulate", "--hours", "0.01", "--from-save", (dir.path / "bad.txt").string(),
+                             "--json", json + "2"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("not a save the game can read"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(json + "2"));
+    Result relaunch = RunQuobbel({"simulate", "--hours", "0.01", "--player", "daily", "--record",
+                                  (dir.path / "r.txt").string()});
+    EXPECT_EQ(relaunch.code, 1);
+    EXPECT_NE(relaunch.err.find("cannot replay"), std::string::npos) << relaunch.err;
+}
+
 TEST(SimulateCli, SeveralProfilesAndRunsInParallel) {
     TempDir dir;
     const std::string json = (dir.path / "s.json").string();

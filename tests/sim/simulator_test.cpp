@@ -2,6 +2,7 @@
 // are those of its own actions replayed as a script; parallel runs give the
 // same results as one after the other; profiles from TOML.
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,74 @@ TEST(Simulator, IdlePlayersLoseIncomeToTheThreeHourCap) {
     EXPECT_EQ(RunSimulation(active, 1, {}).incomeLostToCap, 0.0);
 }
 
+// A player who closes the game comes back to a new scene over the save: the
+// daily bonus and the daily reward pay on every calendar day with a session,
+// where one who only pauses sees them once a run.
+TEST(Simulator, RelaunchesPayEveryDaysRewardsAndFollowTheSchedule) {
+    SimulationOptions o = Short("daily", 72.0);
+    o.thinSamplesTo = 0;
+    RunResult run = RunSimulation(o, 1, {});
+    // Monday 09:00 to Thursday 09:00: sessions on three calendar days.
+    EXPECT_EQ(run.dailyRewardsClaimed, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(run.gemsEarned["on return"], 3 * 20 - 0);  // the daily bonus of each new day after the first
+    EXPECT_GE(run.relaunches, 14);
+    EXPECT_LE(run.relaunches, 16);
+    // No one plays at night: every row between 23:30 and 07:30 is away.
+    for (const qb::Sample& s : run.samples) {
+        const double hour = std::fmod(9.0 + s.time / 3600.0, 24.0);
+        if (hour > 23.5 || hour < 7.5) EXPECT_TRUE(s.away) << s.time;
+    }
+    SimulationOptions paused = Short("daily", 72.0);
+    paused.profile.away = Profile::Away::Pause;
+    RunResult open = RunSimulation(paused, 1, {});
+    EXPECT_EQ(open.dailyRewardsClaimed.size(), 1u);
+    EXPECT_EQ(open.relaunches, 0);
+    // Another seed spreads the sessions differently.
+    EXPECT_NE(SimulationCsv({RunSimulation(o, 2, {})}), SimulationCsv({run}));
+}
+
+// The rows of an absence hold the state as the player left it, the boosts
+// running down; the paid income is the nominal one less what the ticks drop
+// (a tick waits for the first frame past its interval); the cap's loss with
+// the offline ad is twice the one without.
+TEST(Simulator, AbsenceRowsPaidIncomeAndTheCapsLoss) {
+    SimulationOptions o = Short("idle", 8.5);
+    RunResult run = RunSimulation(o, 1, {});
+    o.profile.boostWithAds = false;
+    RunResult plain = RunSimulation(o, 1, {});
+    size_t away = 0;
+    const qb::Sample* before = nullptr;
+    for (const qb::Sample& s : run.samples) {
+        if (!s.away) {
+            before = &s;
+            continue;
+        }
+        ++away;
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(s.coins, before->coins);
+        EXPECT_EQ(s.level, before->level);
+        EXPECT_LE(s.doubleLeft, before->doubleLeft);
+    }
+    EXPECT_GT(away, 400u);
+    EXPECT_GT(run.incomeLostToCap, 0.0);
+    EXPECT_EQ(run.incomeLostToCapWithAd, 2.0 * run.incomeLostToCap);
+    size_t checked = 0;
+    std::vector<qb::Sample> both = run.samples;
+    both.insert(both.end(), plain.samples.begin(), plain.samples.end());
+    for (const qb::Sample& s : both) {
+        if (s.away || s.incomePerSecond <= 0.0) continue;
+        const double share = s.paidIncomePerSecond / s.incomePerSecond;
+        EXPECT_GE(share, 1.0 - 0.0112) << s.time;
+        EXPECT_LE(share, 1.0) << s.time;
+        // Without a boost a tick of three seconds waits 181 frames, not 180.
+        if (s.doubleLeft <= 0.0f && s.quintupleLeft <= 0.0f) {
+            EXPECT_NEAR(share, 180.0 / 181.0, 1e-6) << s.time;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
 TEST(Simulator, PercentileIsTheNearestRank) {
     struct Case {
         std::vector<double> values;
@@ -149,6 +218,13 @@ TEST(SimulatorProfile, TomlMixesOverrideABase) {
     EXPECT_EQ(p->awaySeconds, 3000.0);
     EXPECT_FALSE(p->watchAds);
     EXPECT_TRUE(p->merge);
+    auto daily = Profile::FromTomlText("away = \"relaunch\"\nsessions_per_day = 3\nsession_minutes = 4\njitter = 0\n",
+                                       "d.toml", error);
+    ASSERT_TRUE(daily) << error;
+    EXPECT_EQ(daily->away, Profile::Away::Relaunch);
+    EXPECT_EQ(daily->sessionsPerDay, 3);
+    EXPECT_EQ(daily->sessionSeconds, 240.0);
+    EXPECT_EQ(daily->jitter, 0.0);
 
     struct Bad {
         const char* text;
@@ -161,6 +237,11 @@ TEST(SimulatorProfile, TomlMixesOverrideABase) {
         {"turn_seconds = 0\n", "turn_seconds must be a number"},
         {"play_minutes = = 3\n", "p.toml:1"},
         {"away_minutes = 30\n", "away_minutes needs play_minutes above 0"},
+        {"away = \"quit\"\n", "away must be \"pause\""},
+        {"sessions_per_day = 2.5\n", "sessions_per_day must be a whole number"},
+        {"sessions_per_day = 100\n", "sessions_per_day must be a whole number"},
+        {"jitter = 2\n", "jitter must be a number from 0 to 1"},
+        {"day_starts_hour = 20\nday_ends_hour = 8\n", "day_ends_hour must be later"},
         // Characters beyond ASCII outside quotes never reach the TOML reader.
         {"name = \"x\"\n\xC2\xA1 = 1\n", "p.toml:2:1: a character beyond ASCII outside quotes"},
         {"watch_ads = true \xD2\x99\n", "p.toml:1:18: a character beyond ASCII"},
