@@ -54,7 +54,8 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
         "name", "base", "play_minutes", "away_minutes", "turn_seconds", "buy", "merge", "open_boxes",
         "delete_when_stuck", "watch_ads", "double_offline", "boost_with_ads", "boost_with_gems",
         "claim_rewards", "spin", "spin_with_gems", "away", "sessions_per_day",
-        "session_minutes", "jitter", "day_starts_hour", "day_ends_hour"};
+        "session_minutes", "jitter", "day_starts_hour", "day_ends_hour", "buy_tier", "gem_rows",
+        "ads"};
     for (const auto& [key, node] : table) {
         if (!KNOWN.count(std::string(key.str()))) {
             error = source + ": unknown key \"" + std::string(key.str()) + "\"";
@@ -106,6 +107,24 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
             return std::nullopt;
         }
         p.away = *v == "relaunch" ? Profile::Away::Relaunch : Profile::Away::Pause;
+    }
+    if (table.contains("buy_tier")) {
+        auto v = table["buy_tier"].value<std::string>();
+        if (!v || (*v != "highest" && *v != "lowest")) {
+            error = source + ": buy_tier must be \"highest\" (the main button) or \"lowest\" (the shop's first row)";
+            return std::nullopt;
+        }
+        p.buyTier = *v == "lowest" ? Profile::Buy::Lowest : Profile::Buy::Highest;
+    }
+    if (!flag("gem_rows", p.gemRows)) return std::nullopt;
+    if (table.contains("ads")) {
+        auto v = table["ads"].value<std::string>();
+        if (!v || (*v != "never" && *v != "sometimes" && *v != "always")) {
+            error = source + ": ads must be \"never\", \"sometimes\" (half of those offered) or \"always\"";
+            return std::nullopt;
+        }
+        p.watchAds = *v != "never";
+        p.adShare = *v == "sometimes" ? 0.5 : 1.0;
     }
     if (table.contains("sessions_per_day")) {
         auto v = table["sessions_per_day"].value<int64_t>();

@@ -357,6 +357,13 @@ private:
         return e != nullptr && e->ActiveInHierarchy();
     }
 
+    // Whether the bot takes this ad: always, never, or a draw for each offer.
+    bool WantsAd() {
+        if (!profile_.watchAds) return false;
+        if (profile_.adShare >= 1.0) return true;
+        return std::uniform_real_distribution<double>(0.0, 1.0)(schedule_) < profile_.adShare;
+    }
+
     bool WatchAd(const std::string& placement, const std::string& source) {
         LoadAds();
         ActionResult r = actions_->WatchAdToEnd(placement);
@@ -370,7 +377,7 @@ private:
         LoadAds();
         // The pay for the time away comes first: its panel covers the board.
         if (Visible("OfflineEarningPanel")) {
-            if (profile_.watchAds && profile_.doubleOffline && Visible("OfflineAdButton")) {
+            if (profile_.doubleOffline && Visible("OfflineAdButton") && WantsAd()) {
                 if (Click("OfflineAdButton", "offline pay")) WatchAd(OFFLINE_PLACEMENT, "offline pay");
             }
             if (Visible("OfflineCollectButton")) Click("OfflineCollectButton", "offline pay");
@@ -386,7 +393,8 @@ private:
         bool merged = false;
         if (profile_.merge) merged = MergeLowestPairs();
         bool bought = false;
-        if (profile_.buy) bought = BuyAll();
+        if (profile_.buy) bought = profile_.buyTier == Profile::Buy::Lowest ? BuyFromShop(true) : BuyAll();
+        if (profile_.gemRows) bought = BuyFromShop(false) || bought;
         if (profile_.deleteWhenStuck && !merged && !bought) DeleteWhenStuck();
         Boost();
     }
@@ -416,7 +424,7 @@ private:
         if (!Visible("FloatingPresent")) return;
         if (!Click("FloatingPresent", "present")) return;
         Beat("present");
-        if (profile_.watchAds && Visible("PresentRewardAdButton")) {
+        if (Visible("PresentRewardAdButton") && WantsAd()) {
             if (Click("PresentRewardAdButton", "present")) WatchAd("presentReward", "present");
         }
         Beat("present");
@@ -433,7 +441,7 @@ private:
         if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
         Beat("daily reward");
         bool doubled = false;
-        if (profile_.watchAds) {
+        if (WantsAd()) {
             ActionResult r = actions_->CollectDailyDouble();
             Record(r, "click DailyRewardDoubleButton", "daily reward");
             if (r) doubled = WatchAd("dailyRewardDouble", "daily reward");
@@ -475,7 +483,7 @@ private:
         if (!Record(actions_->OpenScreen("spin"), "goto spin", "wheel")) return;
         Beat("wheel");
         bool spun = false;
-        if (profile_.watchAds) {
+        if (WantsAd()) {
             ActionResult r = actions_->Spin(true);
             Record(r, "click SpinAdButton", "wheel");
             if (r) spun = WatchAd("spinPlacement", "wheel");
@@ -557,6 +565,38 @@ private:
         return any;
     }
 
+    // The shop's rows: the lowest tier for coins (`lowest`), or the highest
+    // gem row the gems pay for, at or past the main button's tier.
+    bool BuyFromShop(bool lowest) {
+        if (board_->GetEmptySpot() == -1 || mainBuy_ == nullptr) return false;
+        const int32_t gems = dm_->GetGems();
+        if (lowest && Utils::GetObjectPrice(dm_->data, 0) > dm_->GetCoins()) return false;
+        if (!lowest && Utils::GetObjectPriceGems(mainBuy_->maxUnlockedTier) > gems) return false;
+        if (!Record(actions_->OpenScreen("shop"), "goto shop", "shop")) return false;
+        Beat("shop");
+        bool any = false;
+        for (int k = 0; k < MAX_BUYS_PER_TURN && board_->GetEmptySpot() != -1; ++k) {
+            int tier = -1;
+            if (lowest) {
+                if (Utils::GetObjectPrice(dm_->data, 0) <= dm_->GetCoins()) tier = 0;
+            } else {
+                for (int t = board_->TopTier(); t >= mainBuy_->maxUnlockedTier && tier < 0; --t) {
+                    const std::string row = "ShopRow" + std::to_string(t);
+                    if (Visible(row + "GemButton") && !Visible(row + "Lock") &&
+                        Utils::GetObjectPriceGems(t) <= dm_->GetGems()) {
+                        tier = t;
+                    }
+                }
+            }
+            if (tier < 0) break;
+            const std::string button = "ShopRow" + std::to_string(tier) + (lowest ? "CoinButton" : "GemButton");
+            if (!Click(button, lowest ? "shop" : "gem rows")) break;
+            any = true;
+        }
+        CloseScreens();
+        return any;
+    }
+
     void DeleteWhenStuck() {
         if (board_->GetEmptySpot() != -1) return;
         int lowest = -1;
@@ -577,7 +617,12 @@ private:
 
     void Boost() {
         if (dm_->GetDoubleDuration() > 0.0f) return;
-        const bool withAd = profile_.watchAds && profile_.boostWithAds;
+        // An ad declined is offered again only when a boost would have run out.
+        bool withAd = false;
+        if (profile_.boostWithAds && profile_.watchAds && Now() >= boostDeclinedUntil_) {
+            withAd = WantsAd();
+            if (!withAd) boostDeclinedUntil_ = Now() + Constants::DOUBLE_REWARD_SECONDS;
+        }
         const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Constants::DOUBLE_REWARD_PRICE;
         if (!withAd && !withGems) return;
         if (!Click("BoostButton", "x2 boost")) return;
@@ -672,6 +717,7 @@ private:
     std::deque<double> upcoming_;
     long scheduledDays_ = 0;
     std::map<std::string, Element*> seen_;
+    double boostDeclinedUntil_ = 0.0;
     long dailyTriedOn_ = -1;
     long spinTriedOn_ = -1;
     const std::function<void(double)>* progress_ = nullptr;

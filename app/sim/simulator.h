@@ -43,6 +43,14 @@ struct Profile {
     double dayStartHour = 8.0;
     double dayEndHour = 23.0;
     bool buy = true;             // the main button's tier when affordable
+    // What the bot buys: the main button's (highest) tier, or the lowest
+    // tier from the shop, merging up from there.
+    enum class Buy { Highest, Lowest };
+    Buy buyTier = Buy::Highest;
+    bool gemRows = false;        // the shop's highest gem row it can pay, at or past the main tier
+    // The share of the ads offered that the bot watches (with watchAds): 1
+    // always, 0.5 sometimes (each offer drawn from the run's seed).
+    double adShare = 1.0;
     bool merge = true;           // the lowest pair
     bool openBoxes = true;
     bool deleteWhenStuck = true;  // a full board without a pair loses its lowest object

@@ -195,6 +195,43 @@ TEST(Simulator, AbsenceRowsPaidIncomeAndTheCapsLoss) {
     EXPECT_GT(checked, 0u);
 }
 
+// The strategies change what the bot does, and what they do still replays
+// as a script to the same milestones.
+TEST(Simulator, StrategiesShapeThePlayAndReplay) {
+    SimulationOptions always = Short("active", 0.5);
+    const RunResult base = RunSimulation(always, 4, {});
+    struct Case {
+        const char* name;
+        void (*shape)(Profile&);
+    } cases[] = {
+        {"lowest", [](Profile& p) { p.buyTier = Profile::Buy::Lowest; }},
+        {"gem rows", [](Profile& p) { p.gemRows = true; }},
+        {"sometimes", [](Profile& p) { p.adShare = 0.5; }},
+        {"never", [](Profile& p) { p.watchAds = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulationOptions o = always;
+        c.shape(o.profile);
+        o.recordScript = true;
+        RunResult run = RunSimulation(o, 4, {});
+        std::string error;
+        EXPECT_EQ(ReplayMilestones(o, 4, run.script, error), run.levelReached);
+        EXPECT_EQ(error, "");
+        const std::string name = c.name;
+        if (name == "lowest") {
+            EXPECT_NE(run.script.find("click ShopRow0CoinButton"), std::string::npos);
+            EXPECT_EQ(run.script.find("click MainBuyButton"), std::string::npos);
+        }
+        if (name == "gem rows") EXPECT_GT(run.gemsSpent["gem rows"], 0);
+        if (name == "sometimes") {
+            EXPECT_GT(run.adsWatched, 0);
+            EXPECT_LT(run.adsWatched, base.adsWatched);
+        }
+        if (name == "never") EXPECT_EQ(run.adsWatched, 0);
+    }
+}
+
 TEST(Simulator, PercentileIsTheNearestRank) {
     struct Case {
         std::vector<double> values;
@@ -242,6 +279,9 @@ TEST(SimulatorProfile, TomlMixesOverrideABase) {
         {"sessions_per_day = 100\n", "sessions_per_day must be a whole number"},
         {"jitter = 2\n", "jitter must be a number from 0 to 1"},
         {"day_starts_hour = 20\nday_ends_hour = 8\n", "day_ends_hour must be later"},
+        {"buy_tier = \"middle\"\n", "buy_tier must be \"highest\""},
+        {"ads = \"often\"\n", "ads must be \"never\""},
+        {"gem_rows = 1\n", "gem_rows must be true or false"},
         // Characters beyond ASCII outside quotes never reach the TOML reader.
         {"name = \"x\"\n\xC2\xA1 = 1\n", "p.toml:2:1: a character beyond ASCII outside quotes"},
         {"watch_ads = true \xD2\x99\n", "p.toml:1:18: a character beyond ASCII"},
