@@ -65,7 +65,7 @@ void BoardManager::RefreshLinks() {
 
 void BoardManager::Awake() {
     Game(*this).boardManager = this;
-    autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
+    autoDropBoxTimer = EconomyOf(*this).boxSeconds;
     RefreshLinks();
     BindRecord();
     RepairSpots();
@@ -216,14 +216,14 @@ void BoardManager::Update(float dt) {
     if (autoDropBoxTimer < 0.0f) {
         // During the tutorial the drop is lost, not postponed.
         if (Game(*this).dataManager->GetTutorialStage() >= BOX_DROP_TUTORIAL_STAGE) SpawnNewBox();
-        autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
+        autoDropBoxTimer = EconomyOf(*this).boxSeconds;
     }
     if (!BindRecord()) return;
     Data& d = Game(*this).dataManager->data;
     if (d.pendingGoldenBoxes >= 1 && GetEmptySpot() != -1) {
         d.pendingGoldenBoxes -= 1;
         int32_t i = GetRandomEmptySpot();
-        (*d.goldenBoxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingGoldenObjectTier(Game(*this).dataManager->data);
+        (*d.goldenBoxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingGoldenObjectTier(EconomyOf(*this), Game(*this).dataManager->data);
         ShowBox(At(goldenBoxObjects, i), i, true);
     }
 }
@@ -231,7 +231,7 @@ void BoardManager::Update(float dt) {
 void BoardManager::SpawnNewBox() {
     if (!BindRecord() || GetEmptySpot() == -1) return;
     int32_t i = GetRandomEmptySpot();
-    (*Game(*this).dataManager->data.boxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingObjectTier(Game(*this).dataManager->data);
+    (*Game(*this).dataManager->data.boxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingObjectTier(EconomyOf(*this), Game(*this).dataManager->data);
     ShowBox(At(boxObjects, i), i, true);
 }
 
@@ -269,7 +269,7 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
     RefreshLinks();
     IInfoPanel* info = Game(*this).links.infoPanel;
     if (buyingWithGems) {
-        const int32_t price = Utils::GetObjectPriceGems(tier);
+        const int32_t price = Utils::GetObjectPriceGems(EconomyOf(*this), tier);
         if (price > Game(*this).dataManager->GetGems()) return;
         if (GetEmptySpot() == -1) {
             if (info) info->ShowInfo("No empty spots");
@@ -277,12 +277,12 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
         }
         Game(*this).dataManager->AddGems(-price);
     } else {
-        const double price = Utils::GetObjectPrice(Game(*this).dataManager->data, tier);
+        const double price = Utils::GetObjectPrice(EconomyOf(*this), Game(*this).dataManager->data, tier);
         // The balance comes first: a player short of coins on a full board
         // is offered coins rather than told the board is full.
         if (price > Game(*this).dataManager->GetCoins()) {
             double amount = tier <= LAST_TIER_OFFERING_PRICE ? price * OFFER_PRICE_FACTOR
-                                                             : Utils::GetCoinsPerSecond(Game(*this).dataManager->data) * OFFER_INCOME_SECONDS;
+                                                             : Utils::GetCoinsPerSecond(EconomyOf(*this), Game(*this).dataManager->data) * OFFER_INCOME_SECONDS;
             if (rewardPanel) rewardPanel->SetUpCoinsReward(amount);
             return;
         }

@@ -74,7 +74,7 @@ void PresentRewardPanel::SetUpRandom() {
     if (k == 0) {
         currentReward = PresentReward::Coins;
         ShowOnly(coinsImage);
-        const double c = Utils::GetCoinsPerSecond(Game(*this).dataManager->data) * COINS_INCOME_SECONDS;
+        const double c = Utils::GetCoinsPerSecond(EconomyOf(*this), Game(*this).dataManager->data) * COINS_INCOME_SECONDS;
         SetText(amountTxt, "+" + Utils::FormatedNumber(c));
         coinsReward = c;
     } else if (k == 1) {

@@ -127,7 +127,7 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
     auto grantCoins = [&](double hours) {
         SetShown(coinsImage, true);
         // Worth that many hours of the board's income without the boosts.
-        const double amount = Utils::GetCoinsPerSecond(data->data) * 60 * 60 * hours;
+        const double amount = Utils::GetCoinsPerSecond(EconomyOf(*this), data->data) * 60 * 60 * hours;
         SetText(amountTxt, "+" + Utils::FormatedNumber(amount));
         data->AddCoins(amount);
         // The coin read-outs hold the reward back until the player goes back to the wheel.

@@ -97,7 +97,7 @@ void ScreenManager::GoToScreen(const std::string& screen) {
     currentScreen = screen;
 
     auto unlocked = [this](int feature) {
-        int32_t required = Constants::FEATURES_LEVEL_REQUIRED[feature];
+        int32_t required = EconomyOf(*this).unlockLevels[feature];
         if (PlayerLevel(*this) >= required) return true;
         ShowInfo(*this, "Get Lv." + std::to_string(required) + " Phone to unlock");
         return false;

@@ -21,7 +21,7 @@ int32_t StoredHighestTier(const Component& self) {
 }
 
 std::string CoinPriceText(const Component& self, int32_t tier) {
-    return Utils::FormatedNumber(Utils::GetObjectPrice(Game(self).dataManager->data, tier));
+    return Utils::FormatedNumber(Utils::GetObjectPrice(EconomyOf(self), Game(self).dataManager->data, tier));
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void ShopItem::RefreshLock() {
         gemBuyable = true;
         SetShown(coinsBtn, false);
         SetShown(gemsBtn, true);
-        SetText(priceGemsTxt, std::to_string(Utils::GetObjectPriceGems(t)));
+        SetText(priceGemsTxt, std::to_string(Utils::GetObjectPriceGems(EconomyOf(*this), t)));
     } else {
         gemBuyable = false;
         SetShown(coinsBtn, true);
@@ -106,7 +106,7 @@ void ShopItem::OnClickLocked() { ShowInfo(*this, UnlockText(tier, CatalogueSize(
 void ShopItem::BuyObject() {
     // The board refuses a gem buy without a word; the player still hears why.
     const DataManager* data = Game(*this).dataManager;
-    const bool shortOfGems = gemBuyable && data && Utils::GetObjectPriceGems(tier) > data->GetGems();
+    const bool shortOfGems = gemBuyable && data && Utils::GetObjectPriceGems(EconomyOf(*this), tier) > data->GetGems();
     if (Game(*this).boardManager) Game(*this).boardManager->BuyNewObject(tier, gemBuyable);
     if (shortOfGems) ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
     // Refreshed whether or not the buy went through: a refused buy shows the

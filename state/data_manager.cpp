@@ -65,7 +65,7 @@ void DataManager::Warn(const std::string& line) const {
 }
 
 int32_t DataManager::CatalogueSize() const {
-    if (const int32_t size = Game(*this).catalogue.Size(); size > 0) return size;
+    if (const int32_t size = Game(*this).economy.catalogue.Size(); size > 0) return size;
     // Without a catalogue, keep the size a new record reserves.
     return 30;
 }

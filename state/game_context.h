@@ -9,7 +9,7 @@
 
 #include "engine/component.h"
 #include "engine/scene.h"
-#include "rules/objects_manager.h"
+#include "rules/economy.h"
 #include "state/game_links.h"
 
 namespace qb {
@@ -28,8 +28,9 @@ struct GameContext final : SceneContext {
     InfoPanel* infoPanel = nullptr;
     GemsDisplayManager* gemsDisplayManager = nullptr;
 
-    // The catalogue of tiers, filled by the scene's builder (empty until then).
-    ObjectsManager catalogue;
+    // The numbers of the rules and the catalogue of tiers, put in by the
+    // scene's builder (empty until then).
+    Economy economy;
 
     GameLinks links;
 };
@@ -52,6 +53,9 @@ inline void RefreshTasksAlert(const Component& component) {
 const ObjectInfo* FindTier(const Component& component, int32_t tier);
 int32_t CatalogueSize(const Component& component);
 int32_t TopTier(const Component& component);
+
+// The economy the scene plays.
+inline const Economy& EconomyOf(const Component& component) { return Game(component).economy; }
 
 // The sounds, when a sound service is attached.
 inline ISoundManager* Sound(const Component& component) { return Game(component).links.soundManager; }

@@ -12,7 +12,6 @@ void BuildStateAndRules(Scene& scene, SceneParts& /*parts*/) {
     // DataManager is created first of all components, so its creation step
     // (load and repair) runs before anything else reads game state.
     scene.AddComponent<DataManager>(gameManager);
-    Game(scene).catalogue.objects = ObjectsManager::DefaultCatalogue();
     // A hint only: every timer of the game runs from the frame's elapsed time.
     scene.targetFrameRate = 60;
 }

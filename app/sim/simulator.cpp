@@ -33,7 +33,6 @@ namespace qb {
 namespace {
 
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
-constexpr double OFFLINE_CAP_SECONDS = static_cast<double>(Constants::EARNINGS_OFFLINE_MAX_HOURS) * 3600.0;
 // Enough for every pair on a board of twelve.
 constexpr int MAX_MERGES_PER_TURN = 6;
 constexpr int MAX_BUYS_PER_TURN = 12;
@@ -195,7 +194,7 @@ private:
     // A scene over what the prefs hold (a new game, the given save, or the
     // save the last session left), booted as the game starts.
     void StartScene() {
-        scene_ = BuildGameScene(ports_.View());
+        scene_ = BuildGameScene(ports_.View(), options_.economy);
         scene_->Boot();
         driver_ = std::make_unique<HeadlessDriver>(*scene_, ports_, static_cast<float>(FRAME_SECONDS));
         actions_ = std::make_unique<PlayerActions>(*driver_);
@@ -216,7 +215,7 @@ private:
     double PaidShare(int32_t multiplier) {
         auto it = paidShare_.find(multiplier);
         if (it != paidShare_.end()) return it->second;
-        const float interval = Constants::EARNINGS_RATE / static_cast<float>(std::max(1, multiplier));
+        const float interval = Econ().earningsRate / static_cast<float>(std::max(1, multiplier));
         const float dt = static_cast<float>(FRAME_SECONDS);
         float since = 0.0f;
         long frames = 0;
@@ -228,6 +227,9 @@ private:
         paidShare_[multiplier] = share;
         return share;
     }
+
+    const Economy& Econ() const { return Game(*scene_).economy; }
+    double OfflineCapSeconds() const { return static_cast<double>(Econ().offlineMaxHours) * 3600.0; }
 
     // Game time: what the trusted clock moved since the start, frames and
     // absences alike (the replay of the script sees the same clock).
@@ -271,9 +273,9 @@ private:
         s.time = at;
         s.coins = dm_->GetCoins();
         s.gems = dm_->GetGems();
-        s.incomePerSecond = Utils::GetCoinsPerSecondWithMultiplier(dm_->data);
+        s.incomePerSecond = Utils::GetCoinsPerSecondWithMultiplier(Econ(), dm_->data);
         s.paidIncomePerSecond = s.incomePerSecond * PaidShare(Utils::GetMultiplier(dm_->data));
-        s.boardIncomePerSecond = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
+        s.boardIncomePerSecond = Utils::IncomeWithMultiplier(Econ(), Utils::BoardIncome(Econ(), dm_->data), 1);
         s.highestTier = dm_->GetHighestTierIndex();
         s.level = Level();
         s.doubleLeft = dm_->GetDoubleDuration();
@@ -435,7 +437,7 @@ private:
     long Today() const { return static_cast<long>(ports_.clock.Now().Milliseconds() / 86400000LL); }
 
     void TakeDaily() {
-        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[1] || dailyTriedOn_ == Today()) return;
+        if (Level() < Econ().unlockLevels[1] || dailyTriedOn_ == Today()) return;
         dailyTriedOn_ = Today();
         const std::optional<std::string> before = dm_->data.lastDailyRewardRedeemed;
         if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
@@ -456,7 +458,7 @@ private:
     }
 
     void TakeTasks() {
-        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[2] || !Visible("TasksAlert")) return;
+        if (Level() < Econ().unlockLevels[2] || !Visible("TasksAlert")) return;
         if (!Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) return;
         Beat("tasks");
         for (int k = 0; k < 20; ++k) {
@@ -479,7 +481,7 @@ private:
 
     void SpinTheWheel() {
         if (!profile_.watchAds && !profile_.spinWithGems) return;
-        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[0] || spinTriedOn_ == Today()) return;
+        if (Level() < Econ().unlockLevels[0] || spinTriedOn_ == Today()) return;
         if (!Record(actions_->OpenScreen("spin"), "goto spin", "wheel")) return;
         Beat("wheel");
         bool spun = false;
@@ -554,7 +556,7 @@ private:
             // The button shows its price: a tap the balance cannot pay for
             // would only bring up the coin offer.
             if (mainBuy_ == nullptr ||
-                Utils::GetObjectPrice(dm_->data, mainBuy_->maxUnlockedTier) > dm_->GetCoins()) {
+                Utils::GetObjectPrice(Econ(), dm_->data, mainBuy_->maxUnlockedTier) > dm_->GetCoins()) {
                 break;
             }
             ActionResult r = actions_->BuyMain();
@@ -570,20 +572,20 @@ private:
     bool BuyFromShop(bool lowest) {
         if (board_->GetEmptySpot() == -1 || mainBuy_ == nullptr) return false;
         const int32_t gems = dm_->GetGems();
-        if (lowest && Utils::GetObjectPrice(dm_->data, 0) > dm_->GetCoins()) return false;
-        if (!lowest && Utils::GetObjectPriceGems(mainBuy_->maxUnlockedTier) > gems) return false;
+        if (lowest && Utils::GetObjectPrice(Econ(), dm_->data, 0) > dm_->GetCoins()) return false;
+        if (!lowest && Utils::GetObjectPriceGems(Econ(), mainBuy_->maxUnlockedTier) > gems) return false;
         if (!Record(actions_->OpenScreen("shop"), "goto shop", "shop")) return false;
         Beat("shop");
         bool any = false;
         for (int k = 0; k < MAX_BUYS_PER_TURN && board_->GetEmptySpot() != -1; ++k) {
             int tier = -1;
             if (lowest) {
-                if (Utils::GetObjectPrice(dm_->data, 0) <= dm_->GetCoins()) tier = 0;
+                if (Utils::GetObjectPrice(Econ(), dm_->data, 0) <= dm_->GetCoins()) tier = 0;
             } else {
                 for (int t = board_->TopTier(); t >= mainBuy_->maxUnlockedTier && tier < 0; --t) {
                     const std::string row = "ShopRow" + std::to_string(t);
                     if (Visible(row + "GemButton") && !Visible(row + "Lock") &&
-                        Utils::GetObjectPriceGems(t) <= dm_->GetGems()) {
+                        Utils::GetObjectPriceGems(Econ(), t) <= dm_->GetGems()) {
                         tier = t;
                     }
                 }
@@ -621,9 +623,9 @@ private:
         bool withAd = false;
         if (profile_.boostWithAds && profile_.watchAds && Now() >= boostDeclinedUntil_) {
             withAd = WantsAd();
-            if (!withAd) boostDeclinedUntil_ = Now() + Constants::DOUBLE_REWARD_SECONDS;
+            if (!withAd) boostDeclinedUntil_ = Now() + Econ().doubleRewardSeconds;
         }
-        const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Constants::DOUBLE_REWARD_PRICE;
+        const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Econ().doubleRewardPrice;
         if (!withAd && !withGems) return;
         if (!Click("BoostButton", "x2 boost")) return;
         // A finger needs a frame to reach the next button; the screen asks
@@ -661,10 +663,10 @@ private:
         // What the three-hour cap keeps back: by then every boost has run out
         // (they last at most half an hour), so it is the plain rate, paid
         // twice over, and twice that again with the offline ad.
-        if (seconds > OFFLINE_CAP_SECONDS) {
-            const double plain = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
-            result_.incomeLostToCap += (seconds - OFFLINE_CAP_SECONDS) * plain * 2.0;
-            result_.incomeLostToCapWithAd += (seconds - OFFLINE_CAP_SECONDS) * plain * 4.0;
+        if (seconds > OfflineCapSeconds()) {
+            const double plain = Utils::IncomeWithMultiplier(Econ(), Utils::BoardIncome(Econ(), dm_->data), 1);
+            result_.incomeLostToCap += (seconds - OfflineCapSeconds()) * plain * 2.0;
+            result_.incomeLostToCapWithAd += (seconds - OfflineCapSeconds()) * plain * 4.0;
         }
         SampleAbsence(seconds);
         if (profile_.away == Profile::Away::Relaunch) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/datetime.h"
+#include "rules/economy.h"
 
 namespace qb {
 
@@ -79,6 +80,8 @@ struct SimulationOptions {
     double sampleSeconds = 60.0;  // spacing of the time series
     bool recordScript = false;    // keep the bot's actions as a --script text
     std::string saveText;         // a stored save to start from; empty: a new game
+    Economy economy = Economy::Default();  // the numbers the game plays by
+    std::string economyName;      // how the report names it; empty for the game's own
     // For long runs: the CSV rows go to a temporary file as they come
     // (RunResult::csvRows) and `samples` keeps at most about this many points,
     // evenly spread, for the plot; 0 keeps every sample in memory.

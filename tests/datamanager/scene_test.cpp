@@ -15,7 +15,7 @@ TEST(GameStateInScene, StateComesFirstAndTheCatalogueIsTheGames) {
     EXPECT_NE(dynamic_cast<DataManager*>(h.scene->FindComponent<Component>()), nullptr)
         << "DataManager must be the first component created";
     ASSERT_NE((&h.Dm()), nullptr);
-    EXPECT_EQ(h.G().catalogue.objects.size(), 30u);
+    EXPECT_EQ(h.G().economy.catalogue.objects.size(), 30u);
     EXPECT_EQ(h.scene->targetFrameRate, 60);
     EXPECT_EQ(h.Dm().data.tiersBought->size(), 30u);
 }

@@ -31,7 +31,8 @@ struct StateScene {
         scene = std::make_unique<Scene>(ports.View());
         Element* gameManager = scene->CreateElement("GameManager");
         manager = scene->AddComponent<DataManager>(gameManager);
-        catalogue = &Game(*scene).catalogue;
+        Game(*scene).economy = Economy::Default();
+        catalogue = &Game(*scene).economy.catalogue;
         catalogue->objects = ObjectsManager::DefaultCatalogue();
         catalogue->objects.resize(tiers, ObjectInfo{"Tier", "Phone", "phone_x"});
         scene->Boot();
