@@ -235,8 +235,8 @@ bool WriteSimulationPlot(const std::string& path, const std::vector<PlotProfile>
         cairo_rectangle(cr, x, 18, 22, 10);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        Text(cr, x + 28, 28, profiles[i].name, 14, true);
-        x += 40 + 9.0 * static_cast<double>(profiles[i].name.size()) + 30;
+        Text(cr, x + 28, 28, profiles[i].Label(), 14, true);
+        x += 40 + 9.0 * static_cast<double>(profiles[i].Label().size()) + 30;
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);

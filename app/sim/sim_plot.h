@@ -14,6 +14,8 @@ namespace qb {
 struct PlotProfile {
     std::string name;
     std::vector<RunResult> runs;
+    std::string economy;  // empty when the report has only the game's own
+    std::string Label() const { return economy.empty() ? name : name + " / " + economy; }
 };
 
 // False, with the reason in `error`, when the file cannot be written.

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/sim/economy_file.h"
 #include "app/sim/sim_files.h"
 #include "app/sim/sim_plot.h"
 #include "engine/module_entries.h"
@@ -95,6 +96,11 @@ std::string CsvField(const std::string& text) {
     return out + "\"";
 }
 
+struct NamedEconomy {
+    Economy economy;
+    std::string name;  // empty: the game's own
+};
+
 // The stored text of a save given as that text or as the record's JSON,
 // checked the way the game reads it.
 bool SaveTextFromFile(const std::string& text, std::string& saveText, std::string& why) {
@@ -138,11 +144,12 @@ bool WriteCsv(const std::string& path, const std::vector<PlotProfile>& profiles,
         err << "quobbel: " << error << '\n';
         return false;
     }
-    file.Write(std::string("profile,") + SIMULATION_CSV_HEADER + "\n");
+    file.Write(std::string("economy,profile,") + SIMULATION_CSV_HEADER + "\n");
     std::string line;
     char buffer[4096];
     for (const PlotProfile& profile : profiles) {
-        const std::string field = CsvField(profile.name) + ",";
+        const std::string field =
+            CsvField(profile.economy.empty() ? "default" : profile.economy) + "," + CsvField(profile.name) + ",";
         for (const RunResult& run : profile.runs) {
             std::FILE* rows = run.csvRows.get();
             if (rows == nullptr || std::fseek(rows, 0, SEEK_SET) != 0) {
@@ -212,8 +219,34 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
         if (!custom) return usage(error);
         profiles.push_back(*custom);
     }
-    if (!r.record.empty() && (r.runs != 1 || profiles.size() != 1)) {
-        return usage("--record keeps the actions of one run: use it with one --player and --runs 1");
+    // The economies, each beside the others in one report.
+    std::vector<NamedEconomy> economies;
+    if (r.economy.empty()) {
+        economies.push_back({Economy::Default(), ""});
+    } else {
+        for (const std::string& path : SplitCommas(r.economy)) {
+            if (path.empty()) return usage("--economy needs TOML files, comma-separated");
+            std::string error;
+            auto economy = EconomyFromFile(path, error);
+            if (!economy) return usage(error);
+            economies.push_back({*economy, std::filesystem::path(path).stem().string()});
+        }
+    }
+    for (const std::string& assignment : r.set) {
+        const size_t eq = assignment.find('=');
+        if (eq == std::string::npos) return usage("--set takes KEY=VALUE, not \"" + assignment + "\"");
+        for (NamedEconomy& economy : economies) {
+            std::string error;
+            if (!SetEconomyKey(economy.economy, assignment.substr(0, eq), assignment.substr(eq + 1), error)) {
+                return usage("--set " + error);
+            }
+        }
+        for (NamedEconomy& economy : economies) {
+            economy.name += (economy.name.empty() ? "" : " ") + assignment;
+        }
+    }
+    if (!r.record.empty() && (r.runs != 1 || profiles.size() != 1 || economies.size() != 1)) {
+        return usage("--record keeps the actions of one run: use it with one --player, one --economy and --runs 1");
     }
     if (!r.record.empty() && profiles.front().away == Profile::Away::Relaunch) {
         return usage("--record writes a script, which pauses and resumes the game: it cannot replay a profile "
@@ -257,25 +290,30 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
 
     ProgressBar bar(err);
     std::vector<PlotProfile> results;
-    std::string record, json = profiles.size() == 1 ? "" : "[\n";
-    for (size_t i = 0; i < profiles.size(); ++i) {
-        options.profile = profiles[i];
-        const double base = static_cast<double>(i) / static_cast<double>(profiles.size());
-        auto progress = [&bar, base, &profiles](double share) {
-            bar.Update(base + share / static_cast<double>(profiles.size()));
+    std::string record, json;
+    const size_t blocks = profiles.size() * economies.size();
+    if (blocks > 1) json = "[\n";
+    for (size_t k = 0; k < blocks; ++k) {
+        const NamedEconomy& economy = economies[k / profiles.size()];
+        options.profile = profiles[k % profiles.size()];
+        options.economy = economy.economy;
+        options.economyName = economy.name;
+        const double base = static_cast<double>(k) / static_cast<double>(blocks);
+        auto progress = [&bar, base, blocks](double share) {
+            bar.Update(base + share / static_cast<double>(blocks));
         };
         std::vector<RunResult> runs =
             RunSimulations(options, seed, static_cast<int>(r.runs), static_cast<int>(jobs), progress);
         out << SimulationSummary(options, runs);
-        if (i + 1 < profiles.size()) out << '\n';
+        if (k + 1 < blocks) out << '\n';
         std::string one = SimulationJson(options, runs);
-        if (profiles.size() == 1) {
+        if (blocks == 1) {
             json = one;
         } else {
-            json += one.substr(0, one.size() - 1) + (i + 1 < profiles.size() ? ",\n" : "\n]\n");
+            json += one.substr(0, one.size() - 1) + (k + 1 < blocks ? ",\n" : "\n]\n");
         }
         if (!r.record.empty()) record = std::move(runs.front().script);
-        results.push_back({options.profile.name, std::move(runs)});
+        results.push_back({options.profile.name, std::move(runs), economy.name});
     }
     bar.Done();
     auto write = [&](const std::string& path, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace qb {
 
@@ -17,6 +18,8 @@ struct SimulateRequest {
     long jobs = -1;                  // unset: one per core, at most one per run
     std::string csv, json, plot, record;
     std::string fromSave;            // a save (stored text or its JSON) the runs start from
+    std::string economy;             // TOML files, comma-separated, each beside the others; empty: the game's own
+    std::vector<std::string> set;    // KEY=VALUE changes to every economy
 };
 
 // The exit code: 0 done, 1 a bad request or a file that could not be written.

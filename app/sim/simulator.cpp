@@ -858,6 +858,7 @@ std::vector<Milestone> Milestones(const std::vector<RunResult>& runs) {
 std::string SimulationJson(const SimulationOptions& options, const std::vector<RunResult>& runs) {
     nlohmann::json j;
     j["profile"] = options.profile.name;
+    j["economy"] = options.economyName.empty() ? "default" : options.economyName;
     j["hours"] = options.hours;
     j["start"] = options.start.ToStamp();
     j["runs"] = runs.size();
@@ -936,7 +937,9 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
         std::snprintf(b, sizeof b, "%4ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
         return std::string(b);
     };
-    out << "profile " << options.profile.name << ", " << options.hours << " h, " << runs.size()
+    out << "profile " << options.profile.name;
+    if (!options.economyName.empty()) out << ", economy " << options.economyName;
+    out << ", " << options.hours << " h, " << runs.size()
         << (runs.size() == 1 ? " run" : " runs") << '\n';
     out << "level  reached  min (h:mm:ss)     median        p90\n";
     for (const Milestone& m : Milestones(runs)) {

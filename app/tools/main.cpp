@@ -20,6 +20,7 @@
 #include "app/play/headless_driver.h"
 #include "app/tools/save_tool.h"
 #include "app/play/script.h"
+#include "app/sim/economy_file.h"
 #include "app/sim/simulate_command.h"
 #include "engine/datetime.h"
 #include "adapters/desktop/deferred_audio.h"
@@ -290,6 +291,11 @@ int main(int argc, char** argv) {
     secondsOpt->excludes(framesOpt);
     scriptOpt->excludes(framesOpt)->excludes(secondsOpt);
 
+    auto* economyCmd = app.add_subcommand("economy", "The numbers that shape the game's pacing");
+    economyCmd->require_subcommand(1);
+    auto* economyShow = economyCmd->add_subcommand("show", "Write the game's own economy as TOML on standard output");
+    (void)economyShow;
+
     auto* save = app.add_subcommand("save", "Read, write, show and move the save record");
     save->require_subcommand(1);
     std::string decodeFile, encodeFile, exportFile, importFile;
@@ -316,6 +322,10 @@ int main(int argc, char** argv) {
     simulate->add_option("--json", sim.json, "Write milestones, gems, ads and the cap's loss as JSON");
     simulate->add_option("--plot", sim.plot, "Write level and income over time as SVG");
     simulate->add_option("--record", sim.record, "Write the bot's actions as a --headless --script");
+    simulate->add_option("--economy", sim.economy,
+                         "Play these economies (TOML, as `economy show` writes), comma-separated, side by side");
+    simulate->add_option("--set", sim.set, "Change one number of every economy: KEY=VALUE (section.key)")
+        ->take_all();
     simulate->add_option("--from-save", sim.fromSave,
                          "Start every run from this save (the stored text or its JSON, as `save export` writes)");
     app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
@@ -347,6 +357,14 @@ int main(int argc, char** argv) {
                 if (opt->count() > 0) return Usage("simulate takes its own options after the word simulate, not " + opt->get_name());
             }
             return RunSimulateCommand(sim, std::cout, std::cerr);
+        }
+        if (economyCmd->parsed()) {
+            for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
+                              clockOpt, shotOpt, settingsOpt}) {
+                if (opt->count() > 0) return Usage("economy show takes no " + opt->get_name());
+            }
+            std::cout << EconomyToToml(Economy::Default());
+            return 0;
         }
         if (save->parsed()) {
             for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
