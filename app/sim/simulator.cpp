@@ -99,6 +99,7 @@ public:
         lastLevel_ = Level();
         result_.levelReached[lastLevel_] = 0.0;
         lastGems_ = dm_->GetGems();
+        lastCoins_ = dm_->GetCoins();
     }
 
     RunResult Run(const std::function<void(double)>& progress) {
@@ -237,6 +238,8 @@ private:
     int32_t Level() const { return dm_->GetHighestTier(); }
 
     void PlayFrames(long n, const char* source = "during play") {
+        result_.playSeconds += static_cast<double>(n) * FRAME_SECONDS;
+        result_.longestWithoutPurchase = std::max(result_.longestWithoutPurchase, result_.playSeconds - lastPurchase_);
         for (long i = 0; i < n; ++i) {
             driver_->Frame();
             ++frames_;
@@ -263,6 +266,8 @@ private:
 
     void LevelChanged() {
         lastLevel_ = Level();
+        result_.longestBetweenLevels = std::max(result_.longestBetweenLevels, Now() - lastLevelAt_);
+        lastLevelAt_ = Now();
         if (!result_.levelReached.count(lastLevel_)) result_.levelReached[lastLevel_] = Now();
     }
 
@@ -309,6 +314,10 @@ private:
 
     // Gems that came or went since the last look, put down to `source`.
     void Attribute(const std::string& source) {
+        const double coins = dm_->GetCoins();
+        if (coins > lastCoins_) result_.coinsEarned[source] += coins - lastCoins_;
+        if (coins < lastCoins_) result_.coinsSpent[source] += lastCoins_ - coins;
+        lastCoins_ = coins;
         const int32_t gems = dm_->GetGems();
         if (gems > lastGems_) result_.gemsEarned[source] += gems - lastGems_;
         if (gems < lastGems_) result_.gemsSpent[source] += lastGems_ - gems;
@@ -334,6 +343,7 @@ private:
         if (LevelMoved()) LevelChanged();
         if (!line.empty()) recorder_.Line(line);
         ++result_.actions;
+        if (r.done) ++actionsDone_;
         Attribute(source);
         return r.done;
     }
@@ -369,13 +379,24 @@ private:
     bool WatchAd(const std::string& placement, const std::string& source) {
         LoadAds();
         ActionResult r = actions_->WatchAdToEnd(placement);
-        if (r) ++result_.adsWatched;
+        if (r) {
+            ++result_.adsWatched;
+            ++result_.adsByPlacement[placement];
+        }
         return Record(r, r ? "ad complete " + placement : "", source);
     }
 
     bool PanelsOpen() const { return nav_ != nullptr && !nav_->ShownPanels().empty(); }
 
     void Turn() {
+        const long before = actionsDone_;
+        TakeTurn();
+        if (actionsDone_ == before) result_.deadSeconds += profile_.turnSeconds;
+    }
+
+    void Purchased() { lastPurchase_ = result_.playSeconds; }
+
+    void TakeTurn() {
         LoadAds();
         // The pay for the time away comes first: its panel covers the board.
         if (Visible("OfflineEarningPanel")) {
@@ -563,6 +584,7 @@ private:
             Record(r, "click MainBuyButton", "buys");
             if (!r) break;
             any = true;
+            Purchased();
         }
         return any;
     }
@@ -594,6 +616,7 @@ private:
             const std::string button = "ShopRow" + std::to_string(tier) + (lowest ? "CoinButton" : "GemButton");
             if (!Click(button, lowest ? "shop" : "gem rows")) break;
             any = true;
+            Purchased();
         }
         CloseScreens();
         return any;
@@ -720,6 +743,10 @@ private:
     long scheduledDays_ = 0;
     std::map<std::string, Element*> seen_;
     double boostDeclinedUntil_ = 0.0;
+    double lastCoins_ = 0.0;
+    long actionsDone_ = 0;
+    double lastPurchase_ = 0.0;
+    double lastLevelAt_ = 0.0;
     long dailyTriedOn_ = -1;
     long spinTriedOn_ = -1;
     const std::function<void(double)>* progress_ = nullptr;
@@ -906,6 +933,15 @@ std::string SimulationJson(const SimulationOptions& options, const std::vector<R
     j["income_lost_to_cap_with_ad"] = Spread(lostWithAd);
     j["final_income_paid_per_s"] = Spread(finalPaid);
     j["relaunches"] = Spread(relaunches);
+    auto spreadOf = [&](double RunResult::*field) {
+        std::vector<double> v;
+        for (const RunResult& run : runs) v.push_back(run.*field);
+        return Spread(v);
+    };
+    j["play_s"] = spreadOf(&RunResult::playSeconds);
+    j["longest_without_purchase_s"] = spreadOf(&RunResult::longestWithoutPurchase);
+    j["dead_s"] = spreadOf(&RunResult::deadSeconds);
+    j["longest_between_levels_s"] = spreadOf(&RunResult::longestBetweenLevels);
     j["final_level"] = Spread(finalLevel);
     j["final_income_per_s"] = Spread(finalIncome);
     j["per_run"] = nlohmann::json::array();
@@ -922,6 +958,13 @@ std::string SimulationJson(const SimulationOptions& options, const std::vector<R
         r["income_lost_to_cap_with_ad"] = run.incomeLostToCapWithAd;
         r["relaunches"] = run.relaunches;
         r["daily_rewards_claimed"] = run.dailyRewardsClaimed;
+        r["coins_earned"] = run.coinsEarned;
+        r["coins_spent"] = run.coinsSpent;
+        r["ads_by_placement"] = run.adsByPlacement;
+        r["play_s"] = run.playSeconds;
+        r["longest_without_purchase_s"] = run.longestWithoutPurchase;
+        r["dead_s"] = run.deadSeconds;
+        r["longest_between_levels_s"] = run.longestBetweenLevels;
         r["frames"] = run.frames;
         r["actions"] = run.actions;
         j["per_run"].push_back(r);
@@ -972,6 +1015,27 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
         << Utils::FormatedNumber(lostWithAd / n) << " with the offline ad)\n";
     if (relaunches > 0.0) out << "relaunches per run: " << relaunches / n << '\n';
     out << "daily rewards claimed per run: " << dailies / n << '\n';
+    std::map<std::string, double> coinsEarned;
+    std::map<std::string, double> adsBy;
+    double play = 0.0, noPurchase = 0.0, dead = 0.0, levelWait = 0.0;
+    for (const RunResult& run : runs) {
+        for (const auto& [s, v] : run.coinsEarned) coinsEarned[s] += v;
+        for (const auto& [s, v] : run.adsByPlacement) adsBy[s] += static_cast<double>(v);
+        play += run.playSeconds;
+        noPurchase = std::max(noPurchase, run.longestWithoutPurchase);
+        dead += run.deadSeconds;
+        levelWait = std::max(levelWait, run.longestBetweenLevels);
+    }
+    out << "coins earned per run:";
+    for (const auto& [s, v] : coinsEarned) out << ' ' << s << ' ' << Utils::FormatedNumber(v / n) << ';';
+    out << "\nads watched per run by placement:";
+    if (adsBy.empty()) out << " none";
+    for (const auto& [s, v] : adsBy) out << ' ' << s << ' ' << v / n << ';';
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f%%", play > 0.0 ? 100.0 * dead / play : 0.0);
+    out << "\npacing: play per run " << hours(play / n) << ", dead time " << share
+        << ", longest play without a purchase " << hours(noPurchase) << ", longest wait for a level "
+        << hours(levelWait) << '\n';
     return out.str();
 }
 

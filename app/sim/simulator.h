@@ -117,6 +117,16 @@ struct RunResult {
     double incomeLostToCap = 0.0;  // coins not paid because an absence passed three hours
     double incomeLostToCapWithAd = 0.0;  // the same for a player who doubles the pay with the ad
     long relaunches = 0;
+    // Pacing: coins by where they came from or went, ads by placement, play
+    // time (absences aside), the longest stretch of play without a purchase,
+    // the play in turns where the bot found nothing to do, and the longest
+    // wait for a level (game time).
+    std::map<std::string, double> coinsEarned, coinsSpent;
+    std::map<std::string, long> adsByPlacement;
+    double playSeconds = 0.0;
+    double longestWithoutPurchase = 0.0;
+    double deadSeconds = 0.0;
+    double longestBetweenLevels = 0.0;
     // The daily reward's streak after each claim, in order.
     std::vector<int32_t> dailyRewardsClaimed;
     long frames = 0;

@@ -326,6 +326,11 @@ int main(int argc, char** argv) {
                          "Play these economies (TOML, as `economy show` writes), comma-separated, side by side");
     simulate->add_option("--set", sim.set, "Change one number of every economy: KEY=VALUE (section.key)")
         ->take_all();
+    simulate->add_option("--sweep", sim.sweep,
+                         "Run every value of a key: KEY=LO:HI:STEP; several make a grid (a table of the time to --level)")
+        ->take_all();
+    simulate->add_option("--level", sim.level, "The level a sweep times (default 10)");
+    simulate->add_option("--bounds", sim.bounds, "Check limits from this TOML file; exit 1 when one is broken");
     simulate->add_option("--from-save", sim.fromSave,
                          "Start every run from this save (the stored text or its JSON, as `save export` writes)");
     app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
