@@ -115,9 +115,9 @@ TEST(SimulateCli, ProfileNamesAreQuotedInTheCsv) {
                            "--csv", csv});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string table = ReadFile(csv);
-    EXPECT_NE(table.find("\n\"late, \"\"tired\"\"\nplayer\",1,0,"), std::string::npos) << table.substr(0, 300);
-    EXPECT_NE(table.find("\nidle,1,0,"), std::string::npos);
-    // Read back as RFC 4180 has it, every record has the header's thirteen fields.
+    EXPECT_NE(table.find("\ndefault,\"late, \"\"tired\"\"\nplayer\",1,0,"), std::string::npos) << table.substr(0, 300);
+    EXPECT_NE(table.find("\ndefault,idle,1,0,"), std::string::npos);
+    // Read back as RFC 4180 has it, every record has the header's fourteen fields.
     std::vector<std::vector<std::string>> records{{""}};
     bool quoted = false;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -143,8 +143,8 @@ TEST(SimulateCli, ProfileNamesAreQuotedInTheCsv) {
     }
     records.pop_back();  // after the last line break
     ASSERT_GT(records.size(), 4u);
-    for (const auto& record : records) EXPECT_EQ(record.size(), 13u) << record.front();
-    EXPECT_EQ(records[1][0], "late, \"tired\"\nplayer");
+    for (const auto& record : records) EXPECT_EQ(record.size(), 14u) << record.front();
+    EXPECT_EQ(records[1][1], "late, \"tired\"\nplayer");
 }
 
 TEST(SimulateCli, WritesItsFilesAndItsRecordReplaysToTheSameGame) {
@@ -157,8 +157,8 @@ TEST(SimulateCli, WritesItsFilesAndItsRecordReplaysToTheSameGame) {
     EXPECT_NE(r.out.find("profile casual"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");  // no progress bar off a terminal
     std::string table = ReadFile(csv);
-    EXPECT_EQ(table.rfind("profile,seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s,income_paid_per_s,away\n", 0), 0u);
-    EXPECT_NE(table.find("\ncasual,5,1080,"), std::string::npos);
+    EXPECT_EQ(table.rfind("economy,profile,seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s,income_paid_per_s,away\n", 0), 0u);
+    EXPECT_NE(table.find("\ndefault,casual,5,1080,"), std::string::npos);
     auto j = nlohmann::json::parse(ReadFile(json));
     EXPECT_EQ(j["profile"], "casual");
     EXPECT_NE(ReadFile(plot).find("<svg"), std::string::npos);
@@ -200,6 +200,92 @@ TEST(SimulateCli, RunsStartFromASave) {
                                   (dir.path / "r.txt").string()});
     EXPECT_EQ(relaunch.code, 1);
     EXPECT_NE(relaunch.err.find("cannot replay"), std::string::npos) << relaunch.err;
+}
+
+// `economy show` writes the game's own economy, which reads back; several
+// economies run side by side in one report; a bad file names its key and
+// runs nothing.
+TEST(SimulateCli, EconomiesFromFilesSideBySide) {
+    TempDir dir;
+    Result shown = RunQuobbel({"economy", "show"});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("[prices]\n"), std::string::npos);
+    WriteFile(dir.path / "own.toml", shown.out);
+    WriteFile(dir.path / "half.toml", "[prices]\ngrowth = 1.09\n");
+    WriteFile(dir.path / "bad.toml", "[boxes]\ninterval = 3\n");
+    const std::string json = (dir.path / "s.json").string(), csv = (dir.path / "s.csv").string();
+    Result r = RunQuobbel({"simulate", "--hours", "0.2", "--economy",
+                           (dir.path / "own.toml").string() + "," + (dir.path / "half.toml").string(), "--json",
+                           json, "--csv", csv});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("profile active, economy own,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("profile active, economy half,"), std::string::npos);
+    auto j = nlohmann::json::parse(ReadFile(json));
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0]["economy"], "own");
+    EXPECT_EQ(j[1]["economy"], "half");
+    const std::string table = ReadFile(csv);
+    EXPECT_EQ(table.rfind("economy,profile,seed,", 0), 0u);
+    EXPECT_NE(table.find("\nhalf,active,1,"), std::string::npos);
+
+    // The game's own, read from its file, plays as the built-in one does.
+    Result builtIn = RunQuobbel({"simulate", "--hours", "0.2", "--json", json});
+    auto own = nlohmann::json::parse(ReadFile(json));
+    EXPECT_EQ(own["per_run"][0]["level_reached_s"], j[0]["per_run"][0]["level_reached_s"]);
+
+    struct Bad {
+        std::vector<std::string> args;
+        std::string message;
+    } bads[] = {
+        {{"--economy", (dir.path / "bad.toml").string()}, "unknown key boxes.interval"},
+        {{"--set", "boxes.interval=3"}, "--set unknown key boxes.interval"},
+        {{"--set", "boxes.interval_seconds=-1"}, "--set boxes.interval_seconds must be a number from 0.5"},
+        {{"--sweep", "boxes.interval_seconds=10:40"}, "--sweep takes KEY=LO:HI:STEP"},
+        {{"--sweep", "boxes.interval_seconds=10:40:0"}, "STEP must be above 0"},
+        {{"--sweep", "prices.tier1=1.5:2:1"}, "--sweep prices.tier1 must be a whole number"},
+    };
+    for (const Bad& b : bads) {
+        std::vector<std::string> all{"simulate", "--hours", "0.01", "--json", (dir.path / "no.json").string()};
+        all.insert(all.end(), b.args.begin(), b.args.end());
+        Result bad = RunQuobbel(all);
+        SCOPED_TRACE(b.args.back());
+        EXPECT_EQ(bad.code, 1);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_NE(bad.err.find(b.message), std::string::npos) << bad.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "no.json"));
+}
+
+// A sweep tables the time to a level for each value; bounds pass or fail
+// with the exit code.
+TEST(SimulateCli, SweepsAndBounds) {
+    TempDir dir;
+    const std::string csv = (dir.path / "sweep.csv").string(), plot = (dir.path / "sweep.svg").string();
+    Result r = RunQuobbel({"simulate", "--hours", "0.2", "--runs", "2", "--sweep", "boxes.interval_seconds=10:30:10",
+                           "--level", "9", "--csv", csv, "--plot", plot});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("time to level 9"), std::string::npos) << r.out;
+    const std::string table = ReadFile(csv);
+    EXPECT_EQ(table.rfind("boxes.interval_seconds,economy,profile,reached,p10_s,median_s,p90_s\n", 0), 0u) << table;
+    for (const char* row : {"\n10,default,active,2/2,", "\n20,default,active,2/2,", "\n30,default,active,2/2,"}) {
+        EXPECT_NE(table.find(row), std::string::npos) << table;
+    }
+    EXPECT_NE(ReadFile(plot).find("<svg"), std::string::npos);
+
+    WriteFile(dir.path / "early.toml", "[[bound]]\nlevel = 9\nnot_before_minutes = 10\nprofile = \"casual\"\n");
+    WriteFile(dir.path / "easy.toml", "[[bound]]\nlevel = 2\nnot_after_minutes = 5\n");
+    WriteFile(dir.path / "typo.toml", "[[bound]]\nlevel = 2\nnot_afer_minutes = 5\n");
+    Result fails = RunQuobbel({"simulate", "--hours", "0.1", "--player", "casual,active", "--bounds",
+                               (dir.path / "early.toml").string()});
+    EXPECT_EQ(fails.code, 1);
+    EXPECT_NE(fails.out.find("bounds: 0 kept, 1 broken"), std::string::npos) << fails.out;
+    EXPECT_NE(fails.out.find("broken: casual: level 9 not before 10 min"), std::string::npos) << fails.out;
+    Result passes = RunQuobbel({"simulate", "--hours", "0.1", "--bounds", (dir.path / "easy.toml").string()});
+    EXPECT_EQ(passes.code, 0) << passes.err;
+    EXPECT_NE(passes.out.find("bounds: 1 kept, 0 broken"), std::string::npos) << passes.out;
+    Result typo = RunQuobbel({"simulate", "--hours", "0.1", "--bounds", (dir.path / "typo.toml").string()});
+    EXPECT_EQ(typo.code, 1);
+    EXPECT_NE(typo.err.find("bound 1: unknown key not_afer_minutes"), std::string::npos) << typo.err;
 }
 
 TEST(SimulateCli, SeveralProfilesAndRunsInParallel) {
