@@ -53,7 +53,22 @@ struct Options {
     std::string clock;
     std::string screenshot;
     std::string settingsFile;
+    std::string economyFile;
+    Economy economy = Economy::Default();
 };
+
+// A name for an economy's own data folder: FNV-1a over its full text, so the
+// same numbers always find the same save.
+std::string EconomyHash(const Economy& economy) {
+    uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : EconomyToToml(economy)) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    char b[17];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+    return b;
+}
 
 int Usage(const std::string& message) {
     std::cerr << "quobbel: " << message << '\n';
@@ -170,7 +185,7 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     view.settings = &settings;
     view.log->Info("Headless run: seed " + std::to_string(seed) + ", clock " + start.ToStamp());
 
-    auto scene = BuildGameScene(view);
+    auto scene = BuildGameScene(view, o.economy);
     scene->Boot();
     HeadlessDriver driver(*scene, hp, static_cast<float>(o.dt));
 
@@ -245,7 +260,7 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
         audio.StartIfLoaded();
     };
 
-    auto scene = BuildGameScene(view);
+    auto scene = BuildGameScene(view, o.economy);
     // Booted while the window module loads (the first frame's pictures are
     // then known before the window opens, and painted while it does); ad
     // reports due at the start come first, as in every frame.
@@ -274,6 +289,9 @@ int main(int argc, char** argv) {
                    "Folder of the save, the log and the analytics "
                    "(default: $XDG_DATA_HOME/quobbel, else ~/.local/share/quobbel)");
     auto* headlessOpt = app.add_flag("--headless", o.headless, "Run without a window at a fixed frame time");
+    auto* economyOpt = app.add_option("--economy", o.economyFile,
+                                      "Play this economy (TOML, as `economy show` writes); its save is kept apart "
+                                      "unless --data-dir is given");
     auto* memoryOpt = app.add_flag("--memory-prefs", o.memoryPrefs,
                                    "Headless: keep the save in memory; nothing is read from or written to the data folder");
     auto* dtOpt = app.add_option("--dt", o.dt, "Headless: seconds per frame (default 1/60)");
@@ -353,12 +371,25 @@ int main(int argc, char** argv) {
     if (clockOpt->count() > 0 && o.clock.empty()) {
         return Usage("--clock needs a time of the form \"dd/MM/yyyy HH:mm:ss\"; \"\" is not one");
     }
-    const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+    fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+    if (economyOpt->count() > 0 && !simulate->parsed()) {
+        if (o.economyFile.empty()) return Usage("--economy needs a TOML file; \"\" is not one");
+        if (save->parsed() || economyCmd->parsed() || notifyCmd->parsed()) {
+            return Usage("--economy is for playing: the window or --headless");
+        }
+        std::string why;
+        auto economy = EconomyFromFile(o.economyFile, why);
+        if (!economy) return Usage(why);
+        o.economy = *economy;
+        // Another economy's progress is not the player's own game: it keeps
+        // its save in a folder of its own, one per economy, beside the usual one.
+        if (o.dataDir.empty()) dataDir = dataDir / "economies" / EconomyHash(*economy);
+    }
 
     try {
         if (simulate->parsed()) {
             for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
-                              clockOpt, shotOpt}) {
+                              clockOpt, shotOpt, economyOpt}) {
                 if (opt->count() > 0) return Usage("simulate takes its own options after the word simulate, not " + opt->get_name());
             }
             return RunSimulateCommand(sim, std::cout, std::cerr);

@@ -256,6 +256,32 @@ TEST(SimulateCli, EconomiesFromFilesSideBySide) {
     EXPECT_FALSE(fs::exists(dir.path / "no.json"));
 }
 
+// The game itself plays an economy from a file too; a bad one is refused
+// before any folder is made.
+TEST(SimulateCli, TheGamePlaysAnEconomyFromAFile) {
+    TempDir dir;
+    WriteFile(dir.path / "cheap.toml", "[prices]\ntier1 = 1\n");
+    WriteFile(dir.path / "bad.toml", "[prices]\ntier1 = \"free\"\n");
+    const std::string script = "frames 5\nclick MainBuyButton\nframes 1\ndump state\n";
+    auto coinsAfter = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--headless", "--script", "-", "--seed", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Result r = RunQuobbel(args, script);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return nlohmann::json::parse(r.out.substr(r.out.rfind('{')))["coins"].get<double>();
+    };
+    const double own = coinsAfter({"--memory-prefs"});
+    const double cheap = coinsAfter({"--economy", (dir.path / "cheap.toml").string(), "--data-dir",
+                                     (dir.path / "data").string()});
+    EXPECT_EQ(cheap - own, 99.0);  // the first buy cost 1 coin, not 100
+    EXPECT_TRUE(fs::exists(dir.path / "data" / "preferences.json"));
+    Result bad = RunQuobbel({"--headless", "--frames", "1", "--economy", (dir.path / "bad.toml").string(),
+                             "--data-dir", (dir.path / "none").string()});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("prices.tier1 must be a whole number"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(dir.path / "none"));
+}
+
 // A sweep tables the time to a level for each value; bounds pass or fail
 // with the exit code.
 TEST(SimulateCli, SweepsAndBounds) {
