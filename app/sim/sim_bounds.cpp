@@ -35,7 +35,7 @@ bool ParseBounds(const std::string& text, const std::string& source, std::vector
         why = source + ": no [[bound]] tables";
         return false;
     }
-    static const std::set<std::string> KNOWN = {"level", "not_before_minutes", "not_after_minutes", "profile",
+    static const std::set<std::string> KNOWN = {"level", "feature", "not_before_minutes", "not_after_minutes", "profile",
                                                 "economy", "percentile"};
     std::vector<Bound> read;
     for (size_t i = 0; i < list->size(); ++i) {
@@ -52,12 +52,24 @@ bool ParseBounds(const std::string& text, const std::string& source, std::vector
             }
         }
         Bound b;
-        const auto level = (*t)["level"].value<int64_t>();
-        if (!level || !(*t)["level"].is_integer() || *level < 1 || *level > 31) {
-            why = where + "level must be a whole number from 1 to 31";
-            return false;
+        static const char* const FEATURES[] = {"wheel", "daily_reward", "tasks"};
+        if (t->contains("feature")) {
+            const auto v = (*t)["feature"].value<std::string>();
+            for (int k = 0; k < 3 && v; ++k) {
+                if (*v == FEATURES[k]) b.feature = k;
+            }
+            if (b.feature < 0 || t->contains("level")) {
+                why = where + "feature must be \"wheel\", \"daily_reward\" or \"tasks\", without a level";
+                return false;
+            }
+        } else {
+            const auto level = (*t)["level"].value<int64_t>();
+            if (!level || !(*t)["level"].is_integer() || *level < 1 || *level > 31) {
+                why = where + "level must be a whole number from 1 to 31 (or give a feature)";
+                return false;
+            }
+            b.level = static_cast<int32_t>(*level);
         }
-        b.level = static_cast<int32_t>(*level);
         auto minutes = [&](const char* key, double& out) {
             if (!t->contains(key)) return true;
             const auto v = (*t)[key].value<double>();
@@ -91,7 +103,11 @@ bool ParseBounds(const std::string& text, const std::string& source, std::vector
             (std::string(key) == "profile" ? b.profile : b.economy) = *v;
         }
         std::ostringstream text;
-        text << "level " << b.level;
+        if (b.feature >= 0) {
+            text << FEATURES[b.feature] << " opening";
+        } else {
+            text << "level " << b.level;
+        }
         if (b.notBefore >= 0.0) text << " not before " << b.notBefore / 60.0 << " min";
         if (b.notBefore >= 0.0 && b.notAfter >= 0.0) text << " and";
         if (b.notAfter >= 0.0) text << " by " << b.notAfter / 60.0 << " min";

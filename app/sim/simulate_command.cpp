@@ -296,16 +296,17 @@ bool ReadBounds(const std::string& path, std::vector<Bound>& bounds, std::string
     return ParseBounds(text, path, bounds, why);
 }
 
-bool CheckBound(const Bound& b, const std::vector<RunResult>& runs, std::string& verdict) {
+bool CheckBound(const Bound& b, const std::vector<RunResult>& runs, const Economy& economy, std::string& verdict) {
+    const int32_t level = b.feature >= 0 ? economy.unlockLevels[static_cast<size_t>(b.feature)] : b.level;
     std::vector<double> times;
     for (const RunResult& run : runs) {
-        auto it = run.levelReached.find(b.level);
+        auto it = run.levelReached.find(level);
         times.push_back(it == run.levelReached.end() ? INFINITY : it->second);
     }
     const double t = Percentile(times, b.percentile);
     const bool early = b.notBefore >= 0.0 && t < b.notBefore;
     const bool late = b.notAfter >= 0.0 && !(t <= b.notAfter);
-    verdict = b.text + ": reached at " + Clock(t) + (std::isfinite(t) ? "" : " (not reached)");
+    verdict = b.text + (b.feature >= 0 ? " (level " + std::to_string(level) + ")" : "") + ": reached at " + Clock(t) + (std::isfinite(t) ? "" : " (not reached)");
     return !early && !late;
 }
 
@@ -363,6 +364,11 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
     } else {
         for (const std::string& path : SplitCommas(r.economy)) {
             if (path.empty()) return usage("--economy needs TOML files, comma-separated");
+            // The game's own by name, to set beside a changed one.
+            if (path == "default") {
+                economies.push_back({Economy::Default(), "default"});
+                continue;
+            }
             std::string error;
             auto economy = EconomyFromFile(path, error);
             if (!economy) return usage(error);
@@ -502,7 +508,7 @@ int RunSimulateCommand(const SimulateRequest& r, std::ostream& out, std::ostream
             if (!bound.profile.empty() && bound.profile != options.profile.name) continue;
             if (!bound.economy.empty() && bound.economy != economy.name) continue;
             std::string verdict;
-            if (CheckBound(bound, runs, verdict)) {
+            if (CheckBound(bound, runs, options.economy, verdict)) {
                 ++kept;
             } else {
                 broken.push_back(options.profile.name + (economy.name.empty() ? "" : " / " + economy.name) + ": " +

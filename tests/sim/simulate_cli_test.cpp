@@ -309,6 +309,17 @@ TEST(SimulateCli, SweepsAndBounds) {
     Result passes = RunQuobbel({"simulate", "--hours", "0.1", "--bounds", (dir.path / "easy.toml").string()});
     EXPECT_EQ(passes.code, 0) << passes.err;
     EXPECT_NE(passes.out.find("bounds: 1 kept, 0 broken"), std::string::npos) << passes.out;
+    // A feature's bound follows the level the economy opens it at.
+    WriteFile(dir.path / "unlocks.toml", "[[bound]]\nfeature = \"wheel\"\nnot_before_minutes = 2\n");
+    WriteFile(dir.path / "late.toml", "[unlocks]\nwheel = 11\n");
+    Result early = RunQuobbel({"simulate", "--hours", "0.1", "--bounds", (dir.path / "unlocks.toml").string()});
+    EXPECT_EQ(early.code, 1);
+    EXPECT_NE(early.out.find("wheel opening not before 2 min (level 6)"), std::string::npos) << early.out;
+    Result spread = RunQuobbel({"simulate", "--hours", "0.1", "--economy", "default," + (dir.path / "late.toml").string(),
+                                "--bounds", (dir.path / "unlocks.toml").string()});
+    EXPECT_EQ(spread.code, 1);
+    EXPECT_NE(spread.out.find("bounds: 1 kept, 1 broken"), std::string::npos) << spread.out;
+    EXPECT_NE(spread.out.find("broken: active / default: wheel opening"), std::string::npos) << spread.out;
     Result typo = RunQuobbel({"simulate", "--hours", "0.1", "--bounds", (dir.path / "typo.toml").string()});
     EXPECT_EQ(typo.code, 1);
     EXPECT_NE(typo.err.find("bound 1: unknown key not_afer_minutes"), std::string::npos) << typo.err;
