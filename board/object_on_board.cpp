@@ -143,7 +143,7 @@ void ObjectOnBoard::SetMergeImages(int32_t tierPar) {
 void ObjectOnBoard::EnableMergeImages(bool enable) { SetShown(MergeHolder(), enable); }
 
 void ObjectOnBoard::OnBeginDrag(Vec2 screenPoint) {
-    canvas->drawOrder = DRAW_ORDER_DRAGGED;
+    canvas->drawOrder = draggedDrawOrder;
     isBeingDragged = true;
     // A view still gliding home from the last drop would fight the finger.
     if (Scene* scene = GetScene()) scene->StopGlide(GetElement());

@@ -54,6 +54,9 @@ public:
     static constexpr int DRAW_ORDER_REST = 2;
     static constexpr int DRAW_ORDER_REVEAL = 4;
     static constexpr int DRAW_ORDER_DRAGGED = 5;
+    // The layer the view is drawn in while dragged; the scene lifts it over
+    // its buttons and read-outs, so the phone stays in sight up to its drop.
+    int draggedDrawOrder = DRAW_ORDER_DRAGGED;
     static constexpr float DELETE_RADIUS = 0.3f;
     static constexpr float GLIDE_HOME_SECONDS = 0.2f;
 

@@ -38,7 +38,14 @@ void TutorialManager::GoToNextStage() {
     RefreshStage();
     const int stage = Game(*this).dataManager->GetTutorialStage();
     if (stage == 2 && helpingHand != nullptr) helpingHand->SetTutorialHand();
-    if (stage == FINAL_STAGE) SetActiveScripts(true);
+    if (stage == FINAL_STAGE) {
+        SetActiveScripts(true);
+        // A copy: a callback may add another.
+        std::vector<std::function<void()>> finished = onFinished;
+        for (const auto& f : finished) {
+            if (f) f();
+        }
+    }
 }
 
 void TutorialManager::RefreshStage() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/component.h"
@@ -19,6 +20,9 @@ public:
     HelpingHand* helpingHand = nullptr;
     Element* buyStage = nullptr;
     Element* mergeStage = nullptr;
+    // Run once the tutorial ends in this run, after the listed components
+    // are switched back on: what was held back for a new player comes now.
+    std::vector<std::function<void()>> onFinished;
 
     static constexpr int FINAL_STAGE = 3;
 

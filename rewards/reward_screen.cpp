@@ -8,6 +8,7 @@
 #include "engine/element_helpers.h"
 #include "engine/ports.h"
 #include "rules/utils.h"
+#include "screens/panel_queue.h"
 #include "screens/screen_manager.h"
 #include "state/data_manager.h"
 #include "state/game_context.h"
@@ -57,10 +58,28 @@ void PremiumManager::CheckDailyBonuses() {
     TrustedClock* clock = GetPorts().clock;
     if (data == nullptr || clock == nullptr) return;
     if (SameDay(data->GetLastPremiumRedeemed(), clock->Now())) return;
+    if (data->GetTutorialStage() < PLAYING_STAGE) {
+        if (Log* log = GetPorts().log) log->Info(HELD_LOG);
+        return;
+    }
     data->SetLastPremiumRedeemed();
     data->AddGems(BONUS_GEMS);
-    if (rewardScreen != nullptr) rewardScreen->SetUp(RewardType::Gems, BONUS_GEMS);
+    Announce();
     data->AddGoldenBoxes(BONUS_GOLDEN_BOXES);
+}
+
+void PremiumManager::Announce() {
+    if (rewardScreen == nullptr) return;
+    if (panelQueue == nullptr) {
+        rewardScreen->SetUp(RewardType::Gems, BONUS_GEMS);
+        return;
+    }
+    if (announceQueued_) return;
+    announceQueued_ = true;
+    panelQueue->Enqueue([this] {
+        announceQueued_ = false;
+        if (rewardScreen != nullptr) rewardScreen->SetUp(RewardType::Gems, BONUS_GEMS);
+    });
 }
 
 }  // namespace qb

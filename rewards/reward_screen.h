@@ -10,6 +10,7 @@
 namespace qb {
 
 class Element;
+class PanelQueue;
 class ScreenManager;
 
 // The "rewardscreen" screen: announces gems or coins that a feature has just
@@ -30,16 +31,27 @@ public:
     void OnClickClose();
 };
 
-// 20 gems and 10 golden boxes, once a day, at start-up.
+// 20 gems and 10 golden boxes, once a day, at start-up. A new player's
+// tutorial speaks of an empty board, so while it runs the bonus is held: the
+// stamp stays as it was, which keeps the bonus due across a quit, and the
+// tutorial's end pays it (the scene wires that).
 class PremiumManager : public Component {
 public:
     IRewardScreen* rewardScreen = nullptr;
+    // Where the announcement waits for a clear board; null: it opens at once.
+    PanelQueue* panelQueue = nullptr;
 
     static constexpr int32_t BONUS_GEMS = 20;
     static constexpr int32_t BONUS_GOLDEN_BOXES = 10;
+    static constexpr int32_t PLAYING_STAGE = 3;  // the tutorial's last stage
+    static constexpr const char* HELD_LOG = "Daily bonus held until the tutorial ends";
 
     void Start() override;  // CheckDailyBonuses()
     void CheckDailyBonuses();
+
+private:
+    void Announce();
+    bool announceQueued_ = false;
 };
 
 }  // namespace qb

@@ -41,15 +41,42 @@ void LevelDisplay::Refresh() {
 const std::array<std::string, 3> NewFeatureUnlockedScreen::TITLES = {
     "SPIN UNLOCKED", "DAILY UNLOCKED", "TASK UNLOCKED"};
 
+const std::array<std::string, 3> NewFeatureUnlockedScreen::DESCRIPTIONS = {
+    "Spin the wheel to win coins, gems, golden boxes or a boost",
+    "Gems every day: the longer your streak, the bigger the gift",
+    "Daily tasks and achievements that pay out gems"};
+
+const std::array<std::string, 3> NewFeatureUnlockedScreen::GO_LABELS = {"GO TO SPIN", "GO TO DAILY",
+                                                                        "GO TO TASKS"};
+
+const std::array<std::string, 3> NewFeatureUnlockedScreen::SCREENS = {"spin", "dailyreward", "tasks"};
+
 void NewFeatureUnlockedScreen::SetUp(int id) {
     SetShown(panel ? panel : GetElement(), true);
     for (Element* icon : featureIcons) SetShown(icon, false);
     if (id >= 0 && id < static_cast<int>(featureIcons.size())) {
         SetShown(featureIcons[static_cast<size_t>(id)], true);
     }
-    if (id >= 0 && id < static_cast<int>(TITLES.size())) {
-        SetText(infoTxt, TITLES[static_cast<size_t>(id)]);
+    const bool known = id >= 0 && id < static_cast<int>(TITLES.size());
+    if (known) {
+        const size_t k = static_cast<size_t>(id);
+        SetText(infoTxt, TITLES[k]);
+        SetText(descriptionTxt, DESCRIPTIONS[k]);
+        SetText(goButton, GO_LABELS[k]);
+        shownId_ = id;
     }
+    // Without a feature to go to the button would do nothing.
+    SetShown(goButton, shownId_ >= 0);
+}
+
+void NewFeatureUnlockedScreen::GoToFeature() {
+    if (shownId_ < 0) return;
+    ScreenManager* nav = screenManager ? screenManager : Game(*this).screenManager;
+    if (nav == nullptr) return;
+    // Back to the board first, as the close button does (the markers light
+    // up), then the feature's own screen.
+    nav->GoToScreen("main");
+    nav->GoToScreen(SCREENS[static_cast<size_t>(shownId_)]);
 }
 
 // LockedFeatures ---------------------------------------------------------------

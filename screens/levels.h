@@ -28,16 +28,29 @@ public:
     void Refresh() override;
 };
 
-// The announcement of an unlocked feature (screen "newfeature").
+// The announcement of an unlocked feature (screen "newfeature"): what the
+// feature is, in one line, and a button that goes there.
 class NewFeatureUnlockedScreen : public Component {
 public:
+    ScreenManager* screenManager = nullptr;
     std::vector<Element*> featureIcons;  // one per feature id, in feature order
     Element* infoTxt = nullptr;          // the title
     Element* panel = nullptr;            // the screen; its own element when null
+    Element* descriptionTxt = nullptr;   // optional: the line that explains it
+    Element* goButton = nullptr;         // optional: opens the feature; its text names it
 
     void SetUp(int id);
+    // The go button: leaves the announcement for the feature it shows.
+    void GoToFeature();
+    int ShownFeature() const { return shownId_; }
 
     static const std::array<std::string, 3> TITLES;
+    static const std::array<std::string, 3> DESCRIPTIONS;
+    static const std::array<std::string, 3> GO_LABELS;
+    static const std::array<std::string, 3> SCREENS;  // the screen of each feature
+
+private:
+    int shownId_ = -1;
 };
 
 // Feature markers and the unlock announcements owed to the player.

@@ -19,6 +19,10 @@ void LeaderboardItem::SetUp(int32_t position, const std::string& nickname, const
     SetText(earnedTxt, earned);
 }
 
+void LeaderboardScreen::OnEnable() {
+    if (manager != nullptr) manager->ShowLatest();
+}
+
 LeaderboardManager::~LeaderboardManager() = default;
 
 std::string LeaderboardManager::GenerateKey(std::string_view uid, std::string_view name,
@@ -79,8 +83,7 @@ void LeaderboardManager::UpdateLeaderboard() {
                                                             : "game state";
             Info("Leaderboard off: no " + missing + " set");
         }
-        SetShown(loadingGO, false);
-        SetShown(errorGO, true);
+        ShowOff();
         return;
     }
 
@@ -103,8 +106,7 @@ void LeaderboardManager::UpdateLeaderboard() {
                                            : "Leaderboard off: the report cannot be signed");
             }
         }
-        SetShown(loadingGO, false);
-        SetShown(errorGO, true);
+        ShowOff();
         return;
     }
 
@@ -122,6 +124,13 @@ void LeaderboardManager::UpdateLeaderboard() {
     });
 }
 
+// Nothing will ever be sent: the screen says so rather than promising a retry.
+void LeaderboardManager::ShowOff() {
+    SetShown(loadingGO, false);
+    SetText(errorText, NOT_SET_UP_TEXT);
+    SetShown(errorGO, true);
+}
+
 void LeaderboardManager::ShowFailure(const std::string& error, const std::string& responseText) {
     Info("Error " + error);
     std::string shown = responseText.size() > LOGGED_RESPONSE_BYTES
@@ -129,6 +138,7 @@ void LeaderboardManager::ShowFailure(const std::string& error, const std::string
                                   std::to_string(responseText.size()) + " bytes)"
                             : responseText;
     Info("Error " + shown);
+    SetText(errorText, RETRY_TEXT);
     SetShown(errorGO, true);
 }
 
@@ -147,12 +157,18 @@ void LeaderboardManager::OnAnswer(const HttpResponse& response) {
     }
     SetShown(leaderboardGO, true);
     currentLeaderboard = std::move(*parsed.value);
+    ++answersReceived_;
     if (leaderboardGO != nullptr && leaderboardGO->ActiveInHierarchy()) UpdateUI();
+}
+
+void LeaderboardManager::ShowLatest() {
+    if (currentLeaderboard && answerShown_ != answersReceived_) UpdateUI();
 }
 
 void LeaderboardManager::UpdateUI() {
     Info("UpdatingUI");
     if (!currentLeaderboard) return;
+    answerShown_ = answersReceived_;
     if (leaderboardContent != nullptr) {
         for (Element* row : leaderboardContent->Children()) {
             if (!row->IsDestroyed()) GetScene()->Destroy(row);

@@ -13,7 +13,15 @@
 namespace qb {
 
 class Element;
+class LeaderboardManager;
 struct HttpResponse;
+
+// On the leaderboard screen: tells the manager the screen opened.
+class LeaderboardScreen : public Component {
+public:
+    LeaderboardManager* manager = nullptr;
+    void OnEnable() override;
+};
 
 // One row of the leaderboard: position, name and earned text.
 class LeaderboardItem : public Component {
@@ -41,6 +49,7 @@ public:
     Element* errorGO = nullptr;
     Element* loadingGO = nullptr;
     Element* passedPlayersText = nullptr;
+    Element* errorText = nullptr;  // optional: why the error view shows
 
     int32_t startingPosition = 0;  // rank of the first answer shown this run
     int32_t passedXPlayers = 0;
@@ -52,6 +61,10 @@ public:
 
     void UpdateLeaderboard();
     void UpdateUI();
+    // The screen has just opened: an answer that came in while it was closed
+    // is shown now, so the player never looks at an empty ranking that the
+    // game already holds.
+    void ShowLatest();
 
     static std::string GenerateKey(std::string_view uid, std::string_view name, std::string_view earned,
                                    std::string_view key, std::string_view suffix);
@@ -73,17 +86,22 @@ public:
     static constexpr size_t LOGGED_RESPONSE_BYTES = 300;
     static constexpr const char* PASSED_PREFIX = "You passed ";
     static constexpr const char* PASSED_SUFFIX = " players this session";
+    static constexpr const char* RETRY_TEXT = "No connection to the ranking. It tries again every minute.";
+    static constexpr const char* NOT_SET_UP_TEXT = "The online ranking is not set up in this version of the game.";
 
 private:
     void OnAnswer(const HttpResponse& response);
     void ShowFailure(const std::string& error, const std::string& responseText);
     void Info(const std::string& line) const;
+    void ShowOff();
 
     bool inFlight_ = false;
     bool warnedUnconfigured_ = false;
     bool warnedUnsigned_ = false;
     int requestsSent_ = 0;
     int ticksSkipped_ = 0;
+    int answersReceived_ = 0;  // answers that parsed
+    int answerShown_ = 0;      // the answer the view was last built from
     // Answers that come after the component is gone find this expired.
     std::shared_ptr<LeaderboardManager*> self_ = std::make_shared<LeaderboardManager*>(this);
 };

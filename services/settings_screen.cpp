@@ -59,8 +59,26 @@ std::string SettingsScreen::Version() const {
     return device != nullptr ? device->AppVersion() : std::string(ProjectVersion());
 }
 
+std::string SettingsScreen::SettingText(const char* setting) const {
+    Settings* settings = GetPorts().settings;
+    return settings != nullptr ? settings->GetString(setting) : std::string();
+}
+
+void SettingsScreen::ShowLinkButtons() {
+    const bool privacy = !SettingText(settings::PRIVACY_LINK).empty();
+    const bool terms = !SettingText(settings::TERMS_LINK).empty();
+    SetShown(privacyButton, privacy);
+    SetShown(termsButton, terms);
+    SetShown(feedbackButton, !FeedbackLink().empty());
+    if (privacy != terms) {
+        Element* lone = privacy ? privacyButton : termsButton;
+        if (lone != nullptr) lone->localPosition.x = 0.0f;
+    }
+}
+
 void SettingsScreen::Start() {
     SetText(versionText, Version());
+    ShowLinkButtons();
     DataManager* dm = Game(*this).dataManager;
     if (dm == nullptr) return;
     if (soundSwitch) soundSwitch->SetButtonState(dm->data.soundOn);

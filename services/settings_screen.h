@@ -33,6 +33,11 @@ public:
     SoundManager* soundManager = nullptr;
     Element* versionText = nullptr;
     Element* nameInputField = nullptr;  // carries the one-line TextEntry
+    // The link buttons: a button whose link is not set is not shown, as a
+    // tap on it could do nothing. A lone policy button moves to the middle.
+    Element* privacyButton = nullptr;
+    Element* termsButton = nullptr;
+    Element* feedbackButton = nullptr;
 
     // When the screen first becomes active: the version, the three switches,
     // the name.
@@ -55,6 +60,8 @@ public:
 
 private:
     std::string Version() const;
+    std::string SettingText(const char* setting) const;
+    void ShowLinkButtons();
     // Opens the link set under `setting`; one log line when none is set.
     void OpenSettingLink(const char* setting, const char* what);
 };

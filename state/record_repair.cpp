@@ -14,6 +14,11 @@ constexpr int32_t INT_TOP = std::numeric_limits<int32_t>::max();
 constexpr int32_t INT_BOTTOM = std::numeric_limits<int32_t>::min();
 // The longest a boost can run.
 constexpr float BOOST_TOP_SECONDS = 1800.0f;
+// A healthy record may hold a boost a little past either end: a grant adds
+// before the next frame clamps (2500 is a real state), and the offline step
+// can leave up to three seconds below zero. The rules put those right at the
+// next frame, so only values no game could have written are repaired here.
+constexpr float BOOST_ABSURD_SECONDS = 1e7f;
 // The daily reward walks a week: streak 0..6.
 constexpr int32_t STREAK_TOP = 6;
 
@@ -51,10 +56,10 @@ public:
     }
 
     void Boost(float& v, const char* field) {
-        if (v >= 0.0f && v <= BOOST_TOP_SECONDS) return;
+        if (std::isfinite(v) && std::fabs(v) <= BOOST_ABSURD_SECONDS) return;
         const std::string was = Number(v);
         v = v > BOOST_TOP_SECONDS ? BOOST_TOP_SECONDS : 0.0f;
-        Note(field, was, Number(v), "is outside 0..1800 seconds");
+        Note(field, was, Number(v), "is not a duration the game can count with");
     }
 
     // Every entry in low..high; entries outside are clamped. One warning for

@@ -38,7 +38,12 @@ void RewardedAd::OnAdShowComplete(const std::string& placement, AdShowCompletion
     // pays nothing.
     const bool asked = showRequested_;
     showRequested_ = false;
-    if (!asked || state != AdShowCompletion::Completed) return;
+    if (!asked) return;
+    if (state != AdShowCompletion::Completed) {
+        // Closed before its end: the player sees why nothing came.
+        if (state == AdShowCompletion::Skipped) ShowInfo(owner_, CLOSED_EARLY_TEXT);
+        return;
+    }
     if (grant_) grant_();
     if (DataManager* data = Game(owner_).dataManager) data->IncrementTodayAds();
     RefreshTasksAlert(owner_);

@@ -19,6 +19,7 @@ class RewardedAd : public AdListener {
 public:
     static constexpr const char* FAILED_TEXT = "Failed to load the ad";
     static constexpr const char* FAILED_LOG = "The ad did not finish due to an error.";
+    static constexpr const char* CLOSED_EARLY_TEXT = "The ad was closed early: no reward";
 
     // `owner` is the feature's component (its scene, ports and info panel);
     // `grant` pays the reward. `notReadyText` is what the player reads when

@@ -90,6 +90,21 @@ std::string CheckRunLength(const std::string& what, double seconds, DateTime now
     return "";
 }
 
+std::string CheckFrameTime(const std::string& what, double frameSeconds) {
+    if (frameSeconds >= MIN_FRAME_SECONDS && frameSeconds <= 1.0) return "";
+    return what + " must be at least 0.0001 and at most 1 second";
+}
+
+std::string CheckFrameCount(const std::string& what, double seconds, double frameSeconds) {
+    if (!(frameSeconds > 0.0)) return what + ": no frame time to step with";
+    const double frames = seconds / frameSeconds;
+    if (frames <= MAX_RUN_FRAMES) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%.0f frames at %g s a frame; at most %.0f frames (10 years at 60 a second)",
+                  frames, frameSeconds, MAX_RUN_FRAMES);
+    return what + ": " + text;
+}
+
 bool ParseInteger(const std::string& text, long& value) {
     if (text.empty()) return false;
     const char* first = text.data();

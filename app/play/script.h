@@ -58,6 +58,16 @@ constexpr double MAX_RUN_SECONDS = 10 * 365.25 * 86400;
 // "" when `seconds` of game time from `now` stay within MAX_RUN_SECONDS and
 // end no later than 31/12/9999 23:59:59; else the message, starting `what: `.
 std::string CheckRunLength(const std::string& what, double seconds, DateTime now);
+// Frames are bounded too, not only game time: a frame time of 1e-12 s would
+// make one `wait 1` a trillion frames. The shortest frame a run may ask for,
+// and the most frames one command or run may step (ten years at 60 a second).
+constexpr double MIN_FRAME_SECONDS = 1e-4;
+constexpr double MAX_RUN_FRAMES = MAX_RUN_SECONDS * 60.0;
+// "" when `frameSeconds` is within MIN_FRAME_SECONDS..1; else the message.
+std::string CheckFrameTime(const std::string& what, double frameSeconds);
+// "" when `seconds` of game time at `frameSeconds` a frame stay within
+// MAX_RUN_FRAMES frames; else the message, starting `what: `.
+std::string CheckFrameCount(const std::string& what, double seconds, double frameSeconds);
 // At most 80 characters of `text`, for messages that quote what was typed.
 std::string Clipped(const std::string& text);
 

@@ -66,6 +66,7 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
             return "wait: expects SECONDS, a number of seconds >= 0";
         }
         if (auto e = CheckRunLength("wait", seconds, ctx.driver.ports.clock.Now()); !e.empty()) return e;
+        if (auto e = CheckFrameCount("wait", seconds, ctx.driver.frameTime); !e.empty()) return e;
         ctx.driver.Wait(seconds);
         return "";
     });
@@ -77,6 +78,7 @@ void RegisterCoreScriptCommands(ScriptRunner& runner) {
         }
         const double seconds = static_cast<double>(count) * ctx.driver.frameTime;
         if (auto e = CheckRunLength("frames", seconds, ctx.driver.ports.clock.Now()); !e.empty()) return e;
+        if (auto e = CheckFrameCount("frames", seconds, ctx.driver.frameTime); !e.empty()) return e;
         ctx.driver.Frames(count);
         return "";
     });

@@ -75,6 +75,7 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element
                                        {SPOT_SIZE, SPOT_SIZE}, {255, 255, 255, 0});
     objectElement->drawOrder = ObjectOnBoard::DRAW_ORDER_REST;
     ObjectOnBoard* view = scene.AddComponent<ObjectOnBoard>(objectElement);
+    view->draggedDrawOrder = DrawOrder::DRAGGED;
     objectElement->dragHandler = view;
 
     Element* round = MakeImage(scene, id + "Round", objectElement, "round_default", {},
@@ -158,8 +159,8 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
     std::vector<Element*> rings;
     for (int i = 0; i < COLUMNS * ROWS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i, rings));
 
-    // Bottom left of the board, well away from every spot. Drawn above a
-    // dragged phone, so that the player sees where to drop it.
+    // Bottom left of the board, well away from every spot. A dragged phone
+    // is drawn over it; the glow around it says that a release deletes.
     Element* trashGlow = MakeImage(scene, "DeleteGlow", boardElement, "reach_ring", {-3.75f, -5.5f, 0.0f},
                                    {TRASH_SIZE * 1.45f, TRASH_SIZE * 1.45f}, {255, 120, 110, 255});
     trashGlow->drawOrder = DrawOrder::DROP_TARGET;

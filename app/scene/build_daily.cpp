@@ -84,7 +84,7 @@ void BuildDailyRewards(Scene& scene, SceneParts& parts) {
                                        {5.6f, 1.4f}, Clicking(panel, [panel] { panel->OnClickAdButton(); }));
     MakeText(scene, "DailyRewardDoubleAdTag", doubleButton, "AD", {-1.95f, 0, 0}, {1.0f, 0.8f}, 38.0f,
              TextAlign::Center, true, Palette::GOLD);
-    MakeText(scene, "DailyRewardDoubleLabel", doubleButton, "Collect x2", {0.45f, 0, 0}, {3.8f, 1.0f},
+    MakeText(scene, "DailyRewardDoubleLabel", doubleButton, "COLLECT x2", {0.45f, 0, 0}, {3.8f, 1.0f},
              50.0f, TextAlign::Center, true);
     panel->doubleAdBtn = doubleButton;
     panel->rewardScreen = parts.rewardScreen;

@@ -118,9 +118,9 @@ void BuildIncome(Scene& scene, SceneParts& parts) {
     Element* adAmount = MakeText(scene, "OfflineAdAmountText", offlineCard, "+0", Vec3{1.95f, -1.55f, 0.0f},
                                  Vec2{2.8f, 0.6f}, 44.0f, TextAlign::Left, true, GOLD);
     MakeLabelledButton(scene, "OfflineCollectButton", offlineCard, Vec3{-2.1f, -2.95f, 0.0f},
-                       Vec2{3.6f, 1.3f}, "Collect", [offlinePanel] { offlinePanel->OnClickCollect(); });
+                       Vec2{3.6f, 1.3f}, "COLLECT", [offlinePanel] { offlinePanel->OnClickCollect(); });
     MakeLabelledButton(scene, "OfflineAdButton", offlineCard, Vec3{2.1f, -2.95f, 0.0f}, Vec2{3.6f, 1.3f},
-                       "Watch Ad", [offlinePanel] { offlinePanel->OnClickAdButton(); });
+                       "WATCH AD", [offlinePanel] { offlinePanel->OnClickAdButton(); });
     offlinePanel->awayTxt = away;
     offlinePanel->capTxt = cap;
     offlinePanel->earningManager = earnings;
@@ -155,7 +155,7 @@ void BuildIncome(Scene& scene, SceneParts& parts) {
     MakeImage(scene, "DoubleRewardGemsIcon", gemsButton, "gem", Vec3{1.45f, 0.0f, 0.0f}, Vec2{0.55f, 0.55f});
     Element* adButton =
         MakeLabelledButton(scene, "DoubleRewardAdButton", boostCard, Vec3{2.1f, -1.75f, 0.0f},
-                           Vec2{3.6f, 1.4f}, "+03:00  Ad", [doublePanel] { doublePanel->OnClickAdButton(); });
+                           Vec2{3.6f, 1.4f}, "+03:00  AD", [doublePanel] { doublePanel->OnClickAdButton(); });
     MakeLabelledButton(scene, "DoubleRewardCloseButton", boostCard, Vec3{3.75f, 2.95f, 0.0f},
                        Vec2{0.9f, 0.9f}, "X", [doublePanel] { doublePanel->OnClickClose(); });
     doublePanel->adButton = adButton;

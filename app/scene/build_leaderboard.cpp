@@ -86,7 +86,7 @@ void BuildLeaderboard(Scene& scene, SceneParts& parts) {
     Element* error = MakeElement(scene, "LeaderboardError", panel, {0, 0.5f, 0}, {9.0f, 3.0f});
     MakeText(scene, "LeaderboardErrorTitle", error, "Leaderboard unavailable", {0, 0.6f, 0}, {9.0f, 1.2f}, 60.0f,
              TextAlign::Center, true, Palette::WHITE);
-    MakeText(scene, "LeaderboardErrorText", error, "No connection to the ranking. It tries again every minute.",
+    Element* errorText = MakeText(scene, "LeaderboardErrorText", error, LeaderboardManager::RETRY_TEXT,
              {0, -0.5f, 0}, {9.0f, 1.0f}, 36.0f, TextAlign::Center, false, Palette::DIM_TEXT);
 
     // After the list in the tree: drawn over rows scrolled above it.
@@ -109,6 +109,8 @@ void BuildLeaderboard(Scene& scene, SceneParts& parts) {
     manager->errorGO = error;
     manager->loadingGO = loading;
     manager->passedPlayersText = passedTxt;
+    manager->errorText = errorText;
+    scene.AddComponent<LeaderboardScreen>(panel)->manager = manager;
 
     panel->SetActive(false);
     nav->SetPanel("leaderboard", panel);

@@ -59,7 +59,7 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     Element* collect = MakeButton(scene, "RewardScreenCollectButton", rs.frame, "button", {0, -2.9f, 0},
                                   {4.2f, 1.4f},
                                   Clicking(rewardScreen, [rewardScreen] { rewardScreen->OnClickClose(); }));
-    MakeText(scene, "RewardScreenCollectLabel", collect, "Collect", {0, 0, 0}, {4.0f, 1.0f}, 52.0f,
+    MakeText(scene, "RewardScreenCollectLabel", collect, "COLLECT", {0, 0, 0}, {4.0f, 1.0f}, 52.0f,
              TextAlign::Center, true);
     rewardScreen->screenManager = nav;
     rewardScreen->amountTxt = rsAmount;
@@ -85,14 +85,14 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     ppX5->SetActive(false);
     Element* ppAmount = MakeText(scene, "PresentRewardAmountText", pp.frame, "", {0, -1.05f, 0},
                                  {8.0f, 1.2f}, 80.0f, TextAlign::Center, true, Palette::GOLD);
-    MakeText(scene, "PresentRewardInfoText", pp.frame, "Claim it now, or give it up", {0, -2.0f, 0},
+    MakeText(scene, "PresentRewardInfoText", pp.frame, "Collect it now, or give it up", {0, -2.0f, 0},
              {8.0f, 0.7f}, 38.0f, TextAlign::Center, false, Palette::DIM_TEXT);
     Element* gemsButton =
         MakeWideButton(scene, "PresentRewardGemsButton", pp.frame, {-2.05f, -3.2f, 0}, "5",
                        Clicking(presentPanel, [presentPanel] { presentPanel->BuyWithGems(); }));
     MakeImage(scene, "PresentRewardGemsIcon", gemsButton, "gem", {-0.75f, 0, 0}, {0.75f, 0.75f});
     Element* adButton =
-        MakeWideButton(scene, "PresentRewardAdButton", pp.frame, {2.05f, -3.2f, 0}, "Free",
+        MakeWideButton(scene, "PresentRewardAdButton", pp.frame, {2.05f, -3.2f, 0}, "FREE",
                        Clicking(presentPanel, [presentPanel] { presentPanel->BuyWithAdWatch(); }));
     MakeText(scene, "PresentRewardAdTag", adButton, "AD", {-1.05f, 0, 0}, {0.9f, 0.7f}, 34.0f,
              TextAlign::Center, true, Palette::GOLD);
@@ -130,7 +130,15 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
 
     // The daily bonus, announced on the confirmation screen.
     Element* premiumElement = MakeElement(scene, "PremiumManager", parts.canvas, {0, 0, 0}, {0, 0});
-    scene.AddComponent<PremiumManager>(premiumElement)->rewardScreen = rewardScreen;
+    auto* premium = scene.AddComponent<PremiumManager>(premiumElement);
+    premium->rewardScreen = rewardScreen;
+    // It opens on its own at start-up, where the offline income's panel may
+    // be up with its ad offer: it waits for that to be dismissed.
+    premium->panelQueue = parts.panelQueue;
+    // A bonus held while the tutorial ran is paid as it ends.
+    if (parts.tutorial != nullptr) {
+        parts.tutorial->onFinished.push_back([premium] { premium->CheckDailyBonuses(); });
+    }
     parts.rewardScreen = rewardScreen;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/camera.h"
 #include "screens/info_panel.h"
 #include "screens/levels.h"
+#include "screens/panel_queue.h"
 #include "screens/screen_manager.h"
 #include "screens/shop.h"
 #include "screens/ui.h"
@@ -217,11 +218,19 @@ void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
         {"NewFeatureIconTasks", "icon_tasks"},
     };
     for (const auto& icon : ICONS) {
-        Element* e = MakeImage(scene, icon[0], feature.frame, icon[1], {0, -0.3f, 0},
-                               {4.0f, 4.0f});
+        Element* e = MakeImage(scene, icon[0], feature.frame, icon[1], {0, 0.75f, 0},
+                               {3.2f, 3.2f});
         e->SetActive(false);
         featureScreen->featureIcons.push_back(e);
     }
+    featureScreen->screenManager = nav;
+    featureScreen->descriptionTxt = MakeText(scene, "NewFeatureDescription", feature.frame, "",
+                                             {0, -1.75f, 0}, {7.6f, 1.2f}, 40.0f, TextAlign::Center,
+                                             false, Palette::DIM_TEXT);
+    Element* go = MakeButton(scene, "NewFeatureGoButton", feature.frame, "button", {0, -3.45f, 0},
+                             {4.8f, 1.3f}, [featureScreen] { featureScreen->GoToFeature(); });
+    SetLabel(go, "", 46.0f, TextAlign::Center, true);
+    featureScreen->goButton = go;
     scene.AddComponent<HiddenHook>(feature.panel)->onHidden = [locked] {
         locked->RefreshAlertVisibility();
     };
@@ -358,6 +367,10 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     if (parts.boostPanel) nav->SetPanel("doublereward", parts.boostPanel);
     if (parts.offlinePanel) nav->SetPanel("offline", parts.offlinePanel);
     BuildAnnouncements(scene, canvas, nav, locked);
+
+    Element* queueElement = MakeElement(scene, "PanelQueue", canvas, {0, 0, 0}, {0, 0});
+    parts.panelQueue = scene.AddComponent<PanelQueue>(queueElement);
+    parts.panelQueue->screenManager = nav;
 
     // The info message lies above everything and never takes a tap. Tall
     // enough for three lines: the notice about an unreadable save wraps so.

@@ -46,7 +46,8 @@ Switch* MakeSwitchRow(Scene& scene, Element* frame, const std::string& name, con
 Element* MakeLabelledButton(Scene& scene, Element* frame, const std::string& name, const std::string& label,
                             Vec3 pos, Vec2 size, std::function<void()> onClick) {
     Element* button = MakeButton(scene, name, frame, "button", pos, size, std::move(onClick));
-    MakeText(scene, name + "Label", button, label, {0, 0.05f, 0}, {size.x - 0.2f, size.y}, 36.0f,
+    // One line: a long label is drawn smaller rather than wrapped.
+    MakeText(scene, name + "Label", button, label, {0, 0.05f, 0}, {size.x - 0.3f, 0.75f}, 36.0f,
              TextAlign::Center, true);
     return button;
 }
@@ -87,12 +88,15 @@ void BuildSettingsAndSound(Scene& scene, SceneParts& parts) {
     settings->nameInputField = nameField;
 
     const float linksY = nameY - 2.0f;
-    MakeLabelledButton(scene, p.frame, "SettingsPrivacyButton", "Privacy policy", {-2.15f, linksY, 0},
-                       {4.0f, 1.2f}, [settings] { settings->OpenPrivacy(); });
-    MakeLabelledButton(scene, p.frame, "SettingsTermsButton", "Terms of service", {2.15f, linksY, 0},
-                       {4.0f, 1.2f}, [settings] { settings->OpenTerms(); });
-    MakeLabelledButton(scene, p.frame, "SettingsFeedbackButton", "Send feedback", {0, linksY - 1.5f, 0},
-                       {8.3f, 1.2f}, [settings] { settings->SendEmailFeedback(); });
+    settings->privacyButton =
+        MakeLabelledButton(scene, p.frame, "SettingsPrivacyButton", "PRIVACY POLICY", {-2.15f, linksY, 0},
+                           {4.0f, 1.2f}, [settings] { settings->OpenPrivacy(); });
+    settings->termsButton =
+        MakeLabelledButton(scene, p.frame, "SettingsTermsButton", "TERMS OF SERVICE", {2.15f, linksY, 0},
+                           {4.0f, 1.2f}, [settings] { settings->OpenTerms(); });
+    settings->feedbackButton =
+        MakeLabelledButton(scene, p.frame, "SettingsFeedbackButton", "SEND FEEDBACK", {0, linksY - 1.5f, 0},
+                           {8.3f, 1.2f}, [settings] { settings->SendEmailFeedback(); });
 
     const float footY = -FRAME_SIZE.y / 2.0f + 0.7f;
     MakeText(scene, "SettingsVersionLabel", p.frame, "Version", {-0.95f, footY, 0}, {1.8f, 0.6f}, 34.0f,

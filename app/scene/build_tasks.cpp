@@ -41,7 +41,7 @@ Element* BuildTaskRow(Scene& scene, Element* parent) {
                                   {3.0f, 1.2f});
     item->redeemBtn = MakeButton(scene, "TaskRow#ClaimButton", row, "button", {3.2f, -0.4f, 0},
                                  {2.4f, 0.8f}, [item] { item->Claim(); });
-    MakeText(scene, "TaskRow#ClaimLabel", item->redeemBtn, "CLAIM", {0, 0, 0}, {2.2f, 0.7f}, 34.0f,
+    MakeText(scene, "TaskRow#ClaimLabel", item->redeemBtn, "COLLECT", {0, 0, 0}, {2.2f, 0.7f}, 34.0f,
              TextAlign::Center, true);
     item->redeemGlare->SetActive(false);
     item->redeemBtn->SetActive(false);

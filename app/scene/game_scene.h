@@ -24,6 +24,7 @@ class OfflineEarningPanel;
 class DoubleRewardPanel;
 class ScreenManager;
 class RewardScreen;
+class PanelQueue;
 
 // What the builders hand each other: each part of the builder fills in the
 // parts it made, and later parts wire themselves to them (never found by
@@ -48,6 +49,7 @@ struct SceneParts {
     Element* screensHud = nullptr;  // the main screen's buttons and badges
     Element* tasksButton = nullptr;  // the main screen's TASKS button, for the tasks badge
     Element* dailyMarker = nullptr;  // the DAILY button's badge
+    PanelQueue* panelQueue = nullptr;  // announcements that wait for a clear board
 
     // Rewards
     RewardScreen* rewardScreen = nullptr;  // the shared reward confirmation

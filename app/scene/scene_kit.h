@@ -20,12 +20,15 @@ namespace DrawOrder {
 inline constexpr int BACKGROUND = 0;
 inline constexpr int BOARD = 1;           // spots, views and pops: 1..9
 inline constexpr int BOARD_OVERLAY = 6;   // hint hand, tutorial lines
-inline constexpr int DROP_TARGET = 7;     // the trash can: stays in view above a dragged phone (5)
+inline constexpr int DROP_TARGET = 7;     // the trash can and its glow
 inline constexpr int HUD = 30;            // read-outs and main-screen buttons
 inline constexpr int FLOATING = 40;       // the floating present
+inline constexpr int DRAGGED = 50;        // the phone in the player's hand: over all of the main screen
 inline constexpr int PANEL = 100;         // whole-screen panels
-inline constexpr int OFFLINE = 105;       // may come up over any panel
 inline constexpr int ANNOUNCEMENT = 110;  // confirmations over the panels that open them
+// A resume brings it up over whatever was open, announcements included: it
+// is dismissed first, so no other panel's button closes it unseen.
+inline constexpr int OFFLINE = 115;
 inline constexpr int INFO = 200;          // the info message, above all
 inline constexpr int KEY_FOCUS = 250;     // the keyboard's focus frame, over whatever it marks
 }  // namespace DrawOrder

@@ -146,6 +146,9 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     if (std::string e = CheckRunLength(o.frames >= 0 ? "--frames" : "--seconds", runSeconds, start); !e.empty()) {
         return Usage(e);
     }
+    if (o.frames >= 0 ? static_cast<double>(o.frames) > MAX_RUN_FRAMES : !CheckFrameCount("", runSeconds, o.dt).empty()) {
+        return Usage(CheckFrameCount(o.frames >= 0 ? "--frames" : "--seconds", runSeconds, o.dt));
+    }
 
     CatchQuitSignals();
     HeadlessPorts hp;
@@ -435,7 +438,7 @@ int main(int argc, char** argv) {
                 return Usage("--screenshot needs a window; without a display use xvfb-run or "
                              "SDL_VIDEODRIVER=offscreen instead of --headless");
             }
-            if (!(o.dt > 0.0 && o.dt <= 1.0)) return Usage("--dt must be more than 0 and at most 1 second");
+            if (auto e = CheckFrameTime("--dt", o.dt); !e.empty()) return Usage(e);
             if (framesOpt->count() > 0 && o.frames < 0) return Usage("--frames must be 0 or more");
             if (secondsOpt->count() > 0 && !(o.seconds >= 0.0 && o.seconds <= MAX_RUN_SECONDS)) {
                 return Usage(CheckRunLength("--seconds", o.seconds, DateTime::MinValue()));

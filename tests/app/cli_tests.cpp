@@ -219,6 +219,11 @@ TEST(Cli, NumbersOutsideTheirRangesAreRefusedWithTheRange) {
         {{"--headless", "--seconds", "120", "--clock", "31/12/9999 23:59:00"}, "31/12/9999 23:59:59"},
         {{"--headless", "--frames", "1", "--clock", "01/01/10000 00:00:00"}, "31/12/9999 23:59:59"},
         {{"--frames", "99999999999999"}, "0 to 315576000 seconds"},
+        // Frame times too short to step: refused, never a hang or a run that
+        // does nothing of what was asked.
+        {{"--headless", "--seconds", "1", "--dt", "1e-300"}, "at least 0.0001 and at most 1 second"},
+        {{"--headless", "--frames", "1", "--dt", "0.00009"}, "at least 0.0001"},
+        {{"--headless", "--seconds", "30000000", "--dt", "0.0001"}, "at most 18934560000 frames"},
     };
     for (Case c : cases) {
         c.args.push_back("--data-dir");
@@ -227,6 +232,23 @@ TEST(Cli, NumbersOutsideTheirRangesAreRefusedWithTheRange) {
         EXPECT_EQ(r.code, 1) << c.args[2] << " " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args[2] << ": " << r.err;
         EXPECT_FALSE(fs::exists(dir)) << c.args[2];
+    }
+}
+
+TEST(Cli, ScriptsAreBoundedInFramesNotOnlyInGameTime) {
+    TempDir data;
+    const std::string dir = (data.path / "never").string();
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"--dt", "1e-12"}, "at least 0.0001"},
+        {{"--dt", "0.0001"}, "at most 18934560000 frames"},
+    };
+    for (auto [args, says] : cases) {
+        std::vector<std::string> full = {"--headless", "--script", "-", "--memory-prefs"};
+        full.insert(full.end(), args.begin(), args.end());
+        const char* script = args[1] == std::string("1e-12") ? "wait 1\n" : "wait 10000000\n";
+        Result r = RunQuobbel(full, script);
+        EXPECT_EQ(r.code, 1) << args[1] << " " << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << args[1] << ": " << r.err;
     }
 }
 

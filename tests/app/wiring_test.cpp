@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/scene/scene_kit.h"
 #include "board/board_manager.h"
+#include "board/object_on_board.h"
+#include "board/tutorial_manager.h"
 #include "income/offline_earning_panel.h"
 #include "harness/harness.h"
+#include "rewards/reward_screen.h"
+#include "screens/panel_queue.h"
 #include "screens/screen_manager.h"
+#include "services/leaderboard_manager.h"
 
 namespace qb::test {
 namespace {
@@ -42,6 +48,15 @@ TEST(Wiring, EverySingleInstanceLinkAndPanelIsAttached) {
     EXPECT_NE(nav.earningManager, nullptr);
     EXPECT_NE(nav.presentManager, nullptr);
     EXPECT_NE(h.scene->FindComponent<OfflineEarningPanel>()->rewardScreen, nullptr);
+    const PremiumManager& premium = *h.scene->FindComponent<PremiumManager>();
+    EXPECT_NE(premium.rewardScreen, nullptr);
+    ASSERT_NE(premium.panelQueue, nullptr);
+    EXPECT_EQ(premium.panelQueue->screenManager, g.screenManager);
+    EXPECT_EQ(g.boardManager->tutorialManager->onFinished.size(), 1u);  // pays the held bonus
+    EXPECT_NE(h.scene->FindComponent<LeaderboardScreen>()->manager, nullptr);
+    for (const ObjectOnBoard* view : g.boardManager->objectsOnBoard) {
+        EXPECT_EQ(view->draggedDrawOrder, DrawOrder::DRAGGED);
+    }
 
     const BoardManager& board = *g.boardManager;
     ASSERT_EQ(board.spotViews.size(), 12u);

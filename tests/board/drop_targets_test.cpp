@@ -1,11 +1,14 @@
 // What the player sees of the drop rules: a drawn phone lies within the
 // drop reach of its spot, the spot a release would hit lights up while
-// dragging, and the trash can stays in view above a dragged phone.
+// dragging, and a dragged phone is drawn over the whole main screen, the
+// trash can glowing under it.
 #include "board_fixture.h"
 
 #include <algorithm>
 
+#include "app/scene/scene_kit.h"
 #include "board/drop_highlight.h"
+#include "rewards/present.h"
 
 namespace qb::test {
 namespace {
@@ -131,23 +134,30 @@ TEST_F(BoardTest, EmptySpotsDoNotLightUpDuringTheTutorial) {
     EXPECT_EQ(Tier(4), 0);
 }
 
-TEST_F(BoardTest, TrashCanDrawsAboveADraggedPhone) {
+TEST_F(BoardTest, ADraggedPhoneDrawsOverTheMainScreenWithTheTrashCanGlowingUnderIt) {
     Layout layout;
     layout.Tier(9, 3);
     Start(layout);
     h->Frames(1);
+    h->scene->FindComponent<FloatingPresentManager>()->StartFloating();
     const Vec3 trash = h->Find("DeleteButton")->WorldPosition();
     HoldOver(*h, 9, trash);
-    ASSERT_EQ(*h->Find("Spot9Object")->drawOrder, ObjectOnBoard::DRAW_ORDER_DRAGGED);
+    EXPECT_TRUE(h->Shown("DeleteGlow"));
     const auto list = h->scene->DrawList();
     auto at = [&](const std::string& name) {
-        return std::find(list.begin(), list.end(), h->Find(name)) - list.begin();
+        const Element* e = h->Find(name);
+        EXPECT_NE(e, nullptr) << name;
+        return std::find(list.begin(), list.end(), e) - list.begin();
     };
     for (const char* part : {"Spot9Object", "Spot9Round", "Spot9Picture"}) {
-        EXPECT_GT(at("DeleteButton"), at(part)) << part;
-        EXPECT_GT(at("DeleteGlow"), at(part)) << part;
+        for (const char* below : {"DeleteButton", "DeleteGlow", "MainBuyButton", "ShopButton", "CoinsText",
+                                  "FloatingPresent"}) {
+            EXPECT_GT(at(part), at(below)) << part << " over " << below;
+        }
     }
     EXPECT_GT(at("DeleteButton"), at("DeleteGlow"));  // the glow behind the can
+    // Panels still come over it.
+    EXPECT_LT(*h->Find("Spot9Object")->drawOrder, DrawOrder::PANEL);
     Release(*h, trash);
     EXPECT_EQ(Tier(9), -1);
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/play/script.h"
+#include "app/scene/scene_kit.h"
 #include "engine/particles.h"
 #include "rules/utils.h"
 
@@ -133,7 +134,7 @@ TEST_F(BoardTest, DraggedObjectFollowsThePointerFromWhereItWasGrabbed) {
     scene.PointerDown(7, cam.WorldToScreenPoint(grab));
     scene.PointerMove(7, cam.WorldToScreenPoint(to));
     EXPECT_TRUE(View(4).isBeingDragged);
-    EXPECT_EQ(*h->Find("Spot4Object")->drawOrder, 5);
+    EXPECT_EQ(*h->Find("Spot4Object")->drawOrder, DrawOrder::DRAGGED);
     const Vec3 at = h->Find("Spot4Object")->WorldPosition();
     EXPECT_NEAR(at.x, home.x + 0.625f, 1e-4);
     EXPECT_NEAR(at.y, home.y - 0.625f, 1e-4);

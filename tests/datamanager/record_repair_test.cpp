@@ -54,8 +54,10 @@ TEST(RecordRepair, EachDamagedFieldIsRepairedWithOneWarning) {
          [](const Data& d) { return d.pendingGoldenBoxes == 0; }},
         {"doubleRewardDuration", [](Data& d) { d.doubleRewardDuration = 1e30f; },
          [](const Data& d) { return d.doubleRewardDuration == 1800.0f; }},
-        {"quintupleRewardDuration", [](Data& d) { d.quintupleRewardDuration = -5.0f; },
+        {"quintupleRewardDuration", [](Data& d) { d.quintupleRewardDuration = -5e7f; },
          [](const Data& d) { return d.quintupleRewardDuration == 0.0f; }},
+        {"doubleRewardDuration", [](Data& d) { d.doubleRewardDuration = std::numeric_limits<float>::quiet_NaN(); },
+         [](const Data& d) { return d.doubleRewardDuration == 0.0f; }},
         {"dailyRewardStreak", [](Data& d) { d.dailyRewardStreak = 99; },
          [](const Data& d) { return d.dailyRewardStreak == 6; }},
         {"tutorialStage", [](Data& d) { d.tutorialStage = -1; }, [](const Data& d) { return d.tutorialStage == 0; }},
@@ -74,6 +76,41 @@ TEST(RecordRepair, EachDamagedFieldIsRepairedWithOneWarning) {
         int warnings = 0;
         for (const auto& line : s.ports.log.lines) warnings += line.warning ? 1 : 0;
         EXPECT_EQ(warnings, 1) << c.field << ": only the damaged field is reported";
+    }
+}
+
+// Boosts a little past either end are states the game itself writes: a grant
+// adds before the next frame clamps, and the offline step can leave a few
+// seconds below zero. The load leaves them to the rules, without a word.
+TEST(RecordRepair, BoostsTheGameItselfWritesAreLeftToTheRules) {
+    struct Edge {
+        float quintuple, doubleBoost;  // as saved
+        float afterLoad, doubleAfterLoad;  // after the start's offline step
+        float afterFrame, doubleAfterFrame;
+    };
+    const std::vector<Edge> edges = {
+        // A grant of 2000 over 500 left, saved before the frame that clamps.
+        {2500.0f, 0.0f, 2497.0f, 0.0f, 1800.0f, 0.0f},
+        // A quit right after a resume: the offline step went below zero.
+        {-0.5f, -2.5f, -0.5f, -2.5f, 0.0f, 0.0f},
+    };
+    for (const Edge& e : edges) {
+        Data saved = Data::New();
+        saved.tierAmountGotCount = std::vector<int32_t>(30, 0);
+        saved.tierTaskRedeemed = std::vector<int32_t>(30, 0);
+        saved.username = "Keeper";
+        saved.quintupleRewardDuration = e.quintuple;
+        saved.doubleRewardDuration = e.doubleBoost;
+        HarnessOptions options;
+        saved.lastOnline = options.start.ToStamp();
+        options.saveText = SaveTextOf(saved);
+        Harness h(options);
+        EXPECT_EQ(h.Dm().data.quintupleRewardDuration, e.afterLoad) << e.quintuple;
+        EXPECT_EQ(h.Dm().data.doubleRewardDuration, e.doubleAfterLoad) << e.quintuple;
+        h.Step(1.0f / 60.0f);
+        EXPECT_EQ(h.Dm().data.quintupleRewardDuration, e.afterFrame) << e.quintuple;
+        EXPECT_EQ(h.Dm().data.doubleRewardDuration, e.doubleAfterFrame) << e.quintuple;
+        for (const auto& line : h.ports.log.lines) EXPECT_FALSE(line.warning) << line.text;
     }
 }
 

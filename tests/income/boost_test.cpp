@@ -120,10 +120,15 @@ TEST_F(BoostTest, SkippedAndFailedAdsGrantNothing) {
     int adsToday = Dm().GetTodayAdsWatched();
     h.Click("DoubleRewardAdButton");
     ads().ReportShown("doubleReward", AdShowCompletion::Skipped);
-    EXPECT_TRUE(info.messages.empty());
+    // Closed early: the player is told that it gave nothing; a repeated
+    // report for the same ad says nothing more.
+    EXPECT_EQ(info.messages, std::vector<std::string>{"The ad was closed early: no reward"});
+    ads().ReportShown("doubleReward", AdShowCompletion::Skipped);
+    EXPECT_EQ(info.messages.size(), 1u);
     h.Click("DoubleRewardAdButton");
     ads().ReportShowFailed("doubleReward");
-    EXPECT_EQ(info.messages, std::vector<std::string>{"Failed to load the ad"});
+    EXPECT_EQ(info.messages,
+              (std::vector<std::string>{"The ad was closed early: no reward", "Failed to load the ad"}));
     EXPECT_TRUE(h.ports.log.Contains("The ad did not finish due to an error."));
     EXPECT_EQ(Dm().GetDoubleDuration(), 0.0f);
     EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday);

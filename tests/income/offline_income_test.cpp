@@ -324,7 +324,8 @@ TEST_F(OfflineAdTest, SkippedOrUnaskedAdsPayNothing) {
     EXPECT_EQ(Earnings().pendingAmount, 945.0);
     EXPECT_EQ(Dm().GetTodayAdsWatched(), adsToday);
     EXPECT_TRUE(tasks.adsSeen.empty());
-    EXPECT_TRUE(info.messages.empty());
+    // Only the ad the player closed early says so; the others say nothing.
+    EXPECT_EQ(info.messages, std::vector<std::string>{"The ad was closed early: no reward"});
     EXPECT_TRUE(h.Shown("OfflineEarningPanel"));
 }
 

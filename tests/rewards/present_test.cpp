@@ -2,6 +2,7 @@
 // the daily bonus, played on the real scene.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,13 @@
 #include "board/tutorial_manager.h"
 #include "income/earnings_manager.h"
 #include "engine/animator.h"
+#include "engine/camera.h"
 #include "engine/element.h"
 #include "rewards/present.h"
 #include "rewards/reward_screen.h"
 #include "rewards_fixture.h"
 #include "rules/utils.h"
+#include "screens/panel_queue.h"
 #include "screens/screen_manager.h"
 
 namespace qb::test {
@@ -151,6 +154,7 @@ TEST(PresentPanel, TooFewGemsAndTheAdFlow) {
     ASSERT_EQ(h.ports.ads.shows.size(), 1u);
     // A skipped ad and another feature's completion grant nothing.
     h.ports.ads.ReportShown("presentReward", AdShowCompletion::Skipped);
+    EXPECT_EQ(h.TextOf("InfoText"), "The ad was closed early: no reward");
     h.ports.ads.ReportShown("dailyRewardDouble", AdShowCompletion::Completed);
     EXPECT_EQ(h.Dm().data.pendingGoldenBoxes, 0);
     EXPECT_EQ(h.Dm().GetTodayAdsWatched(), 0);
@@ -217,7 +221,7 @@ TEST(RewardScreen, ShowsGemsPlainAndCoinsWithAPlus) {
 
 TEST(RewardScreen, HoldsTheGemsBackUntilItCloses) {
     Harness h(GameAt(2, Day(2026, 3, 5)));  // the daily bonus pays 20 at start-up
-    h.Frames(1);
+    h.Wait(PanelQueue::SETTLE_SECONDS + 0.1);
     EXPECT_EQ(h.Dm().GetGems(), 40);
     EXPECT_TRUE(h.Shown("RewardScreenPanel"));
     h.Wait(3.0);
@@ -244,7 +248,7 @@ TEST(DailyBonus, PaysOnceOnAnotherDayOfTheMonth) {
     for (const BonusCase& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(GameAt(2, c.start, [&](Data& d) { d.lastPremiumRedeemed = c.lastBonus; }));
-        h.Frames(1);
+        h.Wait(PanelQueue::SETTLE_SECONDS + 0.1);
         EXPECT_EQ(h.Dm().GetGems(), c.pays ? 40 : 20);
         // Golden boxes still to place plus those the board has placed.
         int boxes = h.Dm().data.pendingGoldenBoxes;
@@ -256,6 +260,155 @@ TEST(DailyBonus, PaysOnceOnAnotherDayOfTheMonth) {
             EXPECT_EQ(*h.Dm().data.lastPremiumRedeemed, c.start.ToStamp());
         }
     }
+}
+
+int GoldenBoxes(Harness& h) {
+    int boxes = h.Dm().data.pendingGoldenBoxes;
+    for (int32_t tier : *h.Dm().data.goldenBoxesOnBoard) boxes += tier != -1 ? 1 : 0;
+    return boxes;
+}
+
+// Back after two hours on a new day: the offline panel and its ad offer come
+// first; the bonus's confirmation waits until that panel is gone, however it
+// goes, and is never closed together with it.
+TEST(DailyBonus, WaitsUntilTheOfflinePanelIsDismissed) {
+    for (const bool withAd : {false, true}) {
+        SCOPED_TRACE(withAd ? "ad taken" : "collected");
+        Harness h(GameAt(2, Day(2026, 3, 5), [](Data& d) {
+            (*d.tiersOwned)[0] = 0;
+            d.lastOnline = "05/03/2026 10:00:00";
+            d.lastPremiumRedeemed = "04/03/2026 09:00:00";
+        }));
+        h.Wait(3.0);
+        EXPECT_EQ(h.Dm().GetGems(), 40);  // paid at start-up, announced later
+        ASSERT_TRUE(h.Shown("OfflineEarningPanel"));
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        if (withAd) {
+            ASSERT_TRUE(h.ports.ads.ReportLoaded("offlineEarningsMultiply"));
+            ASSERT_TRUE(h.Click("OfflineAdButton"));
+            ASSERT_TRUE(h.ports.ads.ReportShown("offlineEarningsMultiply", AdShowCompletion::Completed));
+            h.Frames(2);
+            // The ad's coins are confirmed first: the bonus still waits.
+            ASSERT_TRUE(h.Shown("RewardScreenPanel"));
+            EXPECT_TRUE(h.Shown("RewardScreenCoinsImage"));
+            ASSERT_TRUE(h.Click("RewardScreenCollectButton"));
+        } else {
+            ASSERT_TRUE(h.Click("OfflineCollectButton"));
+        }
+        h.Wait(PanelQueue::SETTLE_SECONDS - 0.1);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        h.Wait(0.2);
+        ASSERT_TRUE(h.Shown("RewardScreenPanel"));
+        EXPECT_TRUE(h.Shown("RewardScreenGemsImage"));
+        EXPECT_EQ(h.TextOf("RewardScreenAmountText"), "20");
+        ASSERT_TRUE(h.Click("RewardScreenCollectButton"));
+        h.Frames(2);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        EXPECT_EQ(h.G().screenManager->ShownPanels(), std::vector<std::string>{});
+    }
+}
+
+// Back from a pause with the present's offer open: the offline panel comes
+// over it and takes the taps, so claiming the present cannot close it
+// unseen; once it is collected the offer is still there.
+TEST(DailyBonus, TheOfflinePanelComesOverAnOpenOffer) {
+    Harness h(GameAt(2, Day(2026, 3, 1), [](Data& d) { (*d.tiersOwned)[0] = 0; }));
+    Present(h).StartFloating();
+    ASSERT_TRUE(h.Click("FloatingPresent"));
+    ASSERT_TRUE(h.Shown("PresentRewardPanel"));
+    h.Pause();
+    h.MoveClock(2 * 3600.0);
+    h.Resume();
+    h.Frames(1);
+    ASSERT_TRUE(h.Shown("OfflineEarningPanel"));
+    const Camera& cam = h.scene->MainCamera();
+    const Vec2 claim = cam.WorldToScreenPoint(h.Find("PresentRewardGemsButton")->WorldPosition());
+    const Element* hit = h.scene->HitTest(claim);
+    ASSERT_NE(hit, nullptr);
+    bool onOffline = false;
+    for (const Element* e = hit; e != nullptr; e = e->Parent()) onOffline |= e == h.Find("OfflineEarningPanel");
+    EXPECT_TRUE(onOffline) << hit->name;
+    ASSERT_TRUE(h.Click("OfflineCollectButton"));
+    h.Frames(1);
+    EXPECT_FALSE(h.Shown("OfflineEarningPanel"));
+    EXPECT_TRUE(h.Shown("PresentRewardPanel"));
+}
+
+// A new player's tutorial runs on the empty board it speaks of: the bonus of
+// the first day is held, stays owed across a quit, and is paid once when the
+// tutorial ends.
+TEST(DailyBonus, HeldThroughTheTutorialAndPaidOnceAtItsEnd) {
+    HarnessOptions first;
+    first.start = Day(2026, 3, 5);
+    std::string save;
+    DateTime closedAt;
+    {
+        Harness h(first);
+        h.Frames(2);
+        EXPECT_EQ(h.Dm().GetGems(), 20);
+        EXPECT_EQ(GoldenBoxes(h), 0);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+        EXPECT_FALSE(h.Dm().data.lastPremiumRedeemed.has_value());
+        EXPECT_TRUE(h.ports.log.Contains(PremiumManager::HELD_LOG));
+        h.Wait(30.0);
+        EXPECT_EQ(GoldenBoxes(h), 0);
+        h.Quit();
+        save = h.ports.prefs.GetString(DataManager::SAVE_KEY);
+        closedAt = h.ports.clock.Now();
+    }
+    HarnessOptions next;
+    next.saveText = save;
+    next.start = closedAt.AddSeconds(20.0 * 3600.0);  // the next day, tutorial still on
+    Harness h(next);
+    h.Frames(2);
+    EXPECT_EQ(h.Dm().GetGems(), 20);
+    EXPECT_EQ(GoldenBoxes(h), 0);
+
+    // The tutorial as a new player plays it: buy two, merge; buy two, merge;
+    // merge the two results.
+    auto mergeAPair = [&h] {
+        const std::vector<int32_t>& tiers = *h.Dm().data.tiersOwned;
+        for (int a = 0; a < 12; ++a) {
+            for (int b = a + 1; b < 12; ++b) {
+                if (tiers[a] != -1 && tiers[a] == tiers[b]) {
+                    ASSERT_TRUE(h.Drag(a, b));
+                    h.Wait(1.0);
+                    // A new highest phone is announced: the player goes on.
+                    if (h.Shown("NewObjectPanel")) ASSERT_TRUE(h.Click("NewObjectContinueButton"));
+                    h.Frames(1);
+                    return;
+                }
+            }
+        }
+        FAIL() << "no pair to merge";
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(h.Click("MainBuyButton"));
+        ASSERT_TRUE(h.Click("MainBuyButton"));
+        h.Frames(1);
+        mergeAPair();
+        EXPECT_EQ(h.Dm().GetGems(), 20);
+        EXPECT_EQ(GoldenBoxes(h), 0);
+        EXPECT_FALSE(h.Shown("RewardScreenPanel"));
+    }
+    EXPECT_EQ(h.Dm().GetTutorialStage(), 2);
+    // The last merge makes a new highest phone: its announcement comes
+    // first, the bonus once that is dismissed.
+    mergeAPair();
+    EXPECT_EQ(h.Dm().GetTutorialStage(), TutorialManager::FINAL_STAGE);
+    EXPECT_EQ(h.Dm().GetGems(), 40);
+    EXPECT_EQ(GoldenBoxes(h), 10);
+    ASSERT_TRUE(h.Dm().data.lastPremiumRedeemed.has_value());
+    EXPECT_TRUE(SameDay(*DateTime::ParseStamp(*h.Dm().data.lastPremiumRedeemed), h.ports.clock.Now()));
+    h.Wait(PanelQueue::SETTLE_SECONDS + 0.1);
+    EXPECT_TRUE(h.Shown("RewardScreenPanel"));
+    EXPECT_EQ(h.TextOf("RewardScreenAmountText"), "20");
+    ASSERT_TRUE(h.Click("RewardScreenCollectButton"));
+    // Later merges do not pay it again.
+    h.G().boardManager->tutorialManager->GoToNextStage();
+    h.Frames(2);
+    EXPECT_EQ(h.Dm().GetGems(), 40);
+    EXPECT_FALSE(h.Shown("RewardScreenPanel"));
 }
 
 TEST(PresentScript, TapAndDump) {

@@ -87,6 +87,35 @@ TEST_F(LevelsTest, FeatureScreenTitlesAndIcons) {
     EXPECT_TRUE(h->Shown("NewFeaturePanel"));
 }
 
+// Each announcement says in one line what the feature is and offers a button
+// that goes there, leaving the announcement behind.
+TEST_F(LevelsTest, AnUnlockAnnouncementExplainsTheFeatureAndGoesThere) {
+    struct Case {
+        int id;
+        const char* label;
+        const char* screen;
+        const char* panel;
+    } cases[] = {
+        {0, "GO TO SPIN", "spin", "SpinPanel"},
+        {1, "GO TO DAILY", "dailyreward", "DailyRewardPanel"},
+        {2, "GO TO TASKS", "tasks", "TasksPanel"},
+    };
+    for (const Case& c : cases) {
+        Start(10);
+        auto& locked = *static_cast<LockedFeatures*>(G().links.lockedFeatures);
+        locked.pendingScreens[static_cast<size_t>(c.id)] = true;
+        locked.CheckUnlockedScreen();
+        ASSERT_TRUE(h->Shown("NewFeaturePanel")) << c.id;
+        EXPECT_EQ(h->TextOf("NewFeatureDescription"), NewFeatureUnlockedScreen::DESCRIPTIONS[c.id]);
+        EXPECT_FALSE(h->TextOf("NewFeatureDescription").empty());
+        EXPECT_EQ(h->TextOf("NewFeatureGoButton"), c.label);
+        ASSERT_TRUE(h->Click("NewFeatureGoButton")) << c.id;
+        EXPECT_FALSE(h->Shown("NewFeaturePanel")) << c.id;
+        EXPECT_EQ(Nav().currentScreen, c.screen);
+        EXPECT_TRUE(h->Shown(c.panel)) << c.panel;
+    }
+}
+
 TEST_F(LevelsTest, AnnouncementScreensShowTheObject) {
     Start(3);
     ASSERT_NE(G().links.newObjectScreen, nullptr);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "adapters/sdl/sdl_window.h"
+#include "services/leaderboard_manager.h"
 #include "screens_fixture.h"
 
 namespace qb::test {
@@ -144,6 +145,66 @@ TEST_F(Screenshots, RewardScreen) {
     Shoot("screen_rewardscreen.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
         if (h.G().links.rewardScreen) h.G().links.rewardScreen->SetUp(RewardType::Gems, 25);
     });
+}
+
+// The ranking the game already holds, shown as the screen opens.
+TEST_F(Screenshots, LeaderboardWithItsRanking) {
+    Shoot("screen_leaderboard_ranking.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
+        h.ports.settings.values[settings::LEADERBOARD_URL] = "https://lb.example.org/";
+        h.ports.settings.values[settings::LEADERBOARD_KEY] = "k3y";
+        h.ports.settings.values[settings::LEADERBOARD_SUFFIX] = "wxyz";
+        h.Wait(0.5);  // the first request goes out
+        std::string rows;
+        const char* names[] = {"Mira", "Tomasz", "Aiko", "Player_220488", "Lena"};
+        const char* earned[] = {"9.81B", "4.02B", "880.13M", "2.52M", "1.07M"};
+        for (int i = 0; i < 5; ++i) {
+            rows += std::string(i ? "," : "") + "{\"name\":\"" + names[i] + "\",\"earned\":\"" + earned[i] + "\"}";
+        }
+        h.ports.http.Answer(HttpResponse{
+            .ok = true,
+            .status = 200,
+            .body = "{\"leaderboard\":[" + rows +
+                    "],\"player\":{\"name\":\"Player_220488\",\"ranking\":4,\"earned\":\"2.52M\"}}"});
+        h.G().screenManager->GoToScreen("leaderboard");
+    });
+}
+
+// Back on a new day after time away: the offline panel and its ad offer
+// stand alone; the daily bonus waits for it.
+TEST_F(Screenshots, DailyBonusWaitsForTheOfflinePanel) {
+    Data d = ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2});
+    d.lastOnline = "01/03/2026 10:35:20";
+    d.lastPremiumRedeemed = "28/02/2026 09:00:00";
+    Shoot("daily_bonus_waiting.png", With(d), nullptr);
+    Shoot("daily_bonus_after_offline.png", With(d), [](Harness& h) { h.Click("OfflineCollectButton"); }, 120);
+}
+
+// A new player on any day but the 1st: the tutorial's board, empty of the
+// bonus's golden boxes.
+TEST_F(Screenshots, TutorialOnAnotherDay) {
+    HarnessOptions options;
+    options.start = *DateTime::FromCivil(2026, 3, 5, 12, 0, 0);
+    Shoot("tutorial_buy_day5.png", options, nullptr, 50);
+}
+
+// With its links set, settings offers them; without, it does not (screen_settings.png).
+TEST_F(Screenshots, SettingsWithItsLinks) {
+    Shoot("screen_settings_links.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
+        h.ports.settings.values[settings::PRIVACY_LINK] = "https://example.org/privacy";
+        h.ports.settings.values[settings::TERMS_LINK] = "https://example.org/terms";
+        h.ports.settings.values[settings::FEEDBACK_ADDRESS] = "feedback@example.org";
+        h.G().screenManager->GoToScreen("settings");
+    });
+}
+
+TEST_F(Screenshots, AdClosedEarly) {
+    Shoot("ad_closed_early.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
+        h.G().screenManager->GoToScreen("doublereward");
+        h.Frames(1);
+        h.ports.ads.ReportLoaded("doubleReward");
+        h.Click("DoubleRewardAdButton");
+        h.ports.ads.ReportShown("doubleReward", AdShowCompletion::Skipped);
+    }, 20);
 }
 
 TEST_F(Screenshots, FeatureUnlocked) {

@@ -143,7 +143,7 @@ TEST(LeaderboardView, RankPassedPlayersAndTheAnswersThatArriveWhileClosed) {
     Harness h;
     Configure(h);
     h.Wait(0.5);
-    // Closed screen: stored, not shown; the starting rank is not taken from it.
+    // Closed screen: stored, the rows not built yet.
     ASSERT_TRUE(h.ports.http.Answer(Ok(Answer(80))));
     h.Frames(1);
     EXPECT_EQ(View(h), "list");
@@ -152,9 +152,17 @@ TEST(LeaderboardView, RankPassedPlayersAndTheAnswersThatArriveWhileClosed) {
     EXPECT_EQ(Rows(h), 0);
     EXPECT_EQ(Lb(h).startingPosition, 0);
 
+    // Opened: the answer the game holds is shown at once, and it is the
+    // first one the player sees, so the passed players count from it.
     ASSERT_TRUE(h.Click("LeaderboardButton"));
+    EXPECT_EQ(View(h), "list");
+    EXPECT_EQ(Rows(h), 3);
+    EXPECT_EQ(h.TextOf("LeaderboardRankText"), "80");
+    EXPECT_EQ(Lb(h).startingPosition, 80);
+    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "");
     auto answer = [&h](int rank) {
         h.Wait(60.0);
+        EXPECT_EQ(View(h), "loading");
         ASSERT_TRUE(h.ports.http.Answer(Ok(Answer(rank))));
         h.Frames(1);
     };
@@ -168,15 +176,40 @@ TEST(LeaderboardView, RankPassedPlayersAndTheAnswersThatArriveWhileClosed) {
     EXPECT_EQ(h.TextOf("LeaderboardOwnPosition"), "50");
     EXPECT_EQ(h.TextOf("LeaderboardOwnName"), "Me");
     EXPECT_EQ(h.TextOf("LeaderboardOwnEarned"), "12.5");
-    EXPECT_EQ(Lb(h).startingPosition, 50);
-    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "");
+    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "You passed 30 players this session");
 
     answer(40);
-    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "You passed 10 players this session");
+    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "You passed 40 players this session");
     EXPECT_EQ(Rows(h), 3);  // rebuilt, not appended
-    answer(55);
-    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "You passed -5 players this session");
-    EXPECT_EQ(Lb(h).passedXPlayers, -5);
+    answer(95);
+    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "You passed -15 players this session");
+    EXPECT_EQ(Lb(h).passedXPlayers, -15);
+
+    // Closed and opened again with nothing new: the view is left as it is.
+    ASSERT_TRUE(h.Click("LeaderboardCloseButton"));
+    const size_t builds = std::count_if(h.ports.log.lines.begin(), h.ports.log.lines.end(),
+                                        [](const auto& line) { return line.text == "UpdatingUI"; });
+    ASSERT_TRUE(h.Click("LeaderboardButton"));
+    EXPECT_EQ(std::count_if(h.ports.log.lines.begin(), h.ports.log.lines.end(),
+                            [](const auto& line) { return line.text == "UpdatingUI"; }),
+              static_cast<long>(builds));
+    EXPECT_EQ(h.TextOf("LeaderboardPassedText"), "You passed -15 players this session");
+}
+
+// Opened while the first request is still open: the loading sign, then the
+// answer as it comes.
+TEST(LeaderboardView, OpenedWhileARequestIsOpenShowsLoadingThenTheAnswer) {
+    Harness h;
+    Configure(h);
+    h.Wait(0.5);
+    ASSERT_TRUE(h.Click("LeaderboardButton"));
+    EXPECT_EQ(View(h), "loading");
+    EXPECT_TRUE(h.Shown("LeaderboardLoading"));
+    ASSERT_TRUE(h.ports.http.Answer(Ok(Answer(9))));
+    h.Frames(1);
+    EXPECT_EQ(View(h), "list");
+    EXPECT_EQ(h.TextOf("LeaderboardRankText"), "9");
+    EXPECT_EQ(Lb(h).startingPosition, 9);
 }
 
 TEST(LeaderboardView, AFailureAfterASuccessShowsTheErrorAndKeepsTheStoredAnswer) {
@@ -191,6 +224,7 @@ TEST(LeaderboardView, AFailureAfterASuccessShowsTheErrorAndKeepsTheStoredAnswer)
     ASSERT_TRUE(h.ports.http.Answer(HttpResponse{.status = 503, .body = "busy", .error = "HTTP 503"}));
     h.Frames(1);
     EXPECT_EQ(View(h), "error");
+    EXPECT_EQ(h.TextOf("LeaderboardErrorText"), LeaderboardManager::RETRY_TEXT);
     EXPECT_EQ(Lb(h).currentLeaderboard->player.ranking, 12);
     EXPECT_EQ(h.TextOf("LeaderboardRankText"), "12");
     EXPECT_TRUE(h.ports.log.Contains("Error HTTP 503"));
@@ -216,6 +250,8 @@ TEST(LeaderboardView, WithoutAnAddressTheErrorViewAndOneLogLine) {
     h.ports.settings.values[settings::LEADERBOARD_SUFFIX] = SUFFIX;
     h.Wait(0.5 + 3 * 60.0);
     EXPECT_EQ(View(h), "error");
+    // It says plainly that there is nothing to wait for.
+    EXPECT_EQ(h.TextOf("LeaderboardErrorText"), LeaderboardManager::NOT_SET_UP_TEXT);
     EXPECT_TRUE(h.ports.http.requests.empty());
     int lines = 0;
     for (const auto& line : h.ports.log.lines) {

@@ -166,11 +166,49 @@ TEST(SettingsScreen, FeedbackMailCarriesTheEscapedSubjectAndTheVersion) {
     EXPECT_EQ(h.ports.device.openedLinks[2], "https://example.org/terms");
 }
 
-TEST(SettingsScreen, WithoutAddressesNothingOpensAndTheLogSaysWhy) {
+// A button that could open nothing is not shown; a lone policy button
+// stands in the middle.
+TEST(SettingsScreen, OnlyTheLinksThatAreSetHaveButtons) {
+    struct Case {
+        const char* privacy;
+        const char* terms;
+        const char* feedback;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"https://example.org/privacy", "", ""},
+        {"", "https://example.org/terms", "me@example.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.privacy) + "|" + c.terms + "|" + c.feedback);
+        Harness h(Unbooted());
+        h.ports.settings.values[settings::PRIVACY_LINK] = c.privacy;
+        h.ports.settings.values[settings::TERMS_LINK] = c.terms;
+        h.ports.settings.values[settings::FEEDBACK_ADDRESS] = c.feedback;
+        h.Boot();
+        OpenSettings(h);
+        EXPECT_EQ(h.Shown("SettingsPrivacyButton"), *c.privacy != 0);
+        EXPECT_EQ(h.Shown("SettingsTermsButton"), *c.terms != 0);
+        EXPECT_EQ(h.Shown("SettingsFeedbackButton"), *c.feedback != 0);
+        EXPECT_EQ(h.Click("SettingsPrivacyButton"), *c.privacy != 0);
+        EXPECT_EQ(h.Click("SettingsTermsButton"), *c.terms != 0);
+        EXPECT_EQ(h.Click("SettingsFeedbackButton"), *c.feedback != 0);
+        const size_t set = (*c.privacy != 0) + (*c.terms != 0) + (*c.feedback != 0);
+        EXPECT_EQ(h.ports.device.openedLinks.size(), set);
+        for (const char* lone : {"SettingsPrivacyButton", "SettingsTermsButton"}) {
+            if (h.Shown(lone) && (*c.privacy != 0) != (*c.terms != 0)) {
+                EXPECT_EQ(h.Find(lone)->localPosition.x, 0.0f) << lone;
+            }
+        }
+    }
+}
+
+TEST(SettingsScreen, WithoutAddressesAStrayCallOpensNothingAndTheLogSaysWhy) {
     Harness h;
     OpenSettings(h);
-    ASSERT_TRUE(h.Click("SettingsFeedbackButton"));
-    ASSERT_TRUE(h.Click("SettingsPrivacyButton"));
+    SettingsScreen& screen = *h.scene->FindComponent<SettingsScreen>();
+    screen.SendEmailFeedback();
+    screen.OpenPrivacy();
     EXPECT_TRUE(h.ports.device.openedLinks.empty());
     EXPECT_TRUE(h.ports.log.Contains("No feedback address set"));
     EXPECT_TRUE(h.ports.log.Contains("No privacy-policy page set"));

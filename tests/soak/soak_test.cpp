@@ -116,7 +116,12 @@ public:
         const long frameBefore = h_->scene->FrameCount();
         const int32_t adsBefore = Rec().watchedAdsToday;
         adCompleted_ = false;
+        const int32_t stageBefore = Rec().tutorialStage;
+        const std::optional<std::string> bonusBefore = Rec().lastPremiumRedeemed;
         std::string what = Act();
+        // The merge that ends the tutorial pays the daily bonus it held.
+        if (stageBefore < 3 && Rec().tutorialStage >= 3 && Rec().lastPremiumRedeemed != bonusBefore)
+            golden_.added += 10;
         h_->Frames(1);
         // Ten seconds of frames: no golden box can have landed and opened.
         golden_.counted = !golden_.restarted && h_->scene->FrameCount() - frameBefore < 600;
@@ -424,11 +429,12 @@ private:
         if (usedUp(left.quintupleRewardDuration, now.quintupleRewardDuration))
             expected.quintupleRewardDuration = now.quintupleRewardDuration;
         // A start on another day of the month than the last daily bonus pays
-        // it: 20 gems, 10 golden boxes still to place, and a new stamp.
+        // it: 20 gems, 10 golden boxes still to place, and a new stamp; while
+        // the tutorial runs it is held and the stamp stays.
         const DateTime lastBonus = left.lastPremiumRedeemed
                                        ? DateTime::ParseStamp(*left.lastPremiumRedeemed).value_or(DateTime::MinValue())
                                        : DateTime::MinValue();
-        if (!SameDay(lastBonus, options.start)) {
+        if (left.tutorialStage >= 3 && !SameDay(lastBonus, options.start)) {
             expected.gems = static_cast<int32_t>(std::min<int64_t>(int64_t{left.gems} + 20, INT32_MAX));
             expected.pendingGoldenBoxes = left.pendingGoldenBoxes + 10;
             expected.lastPremiumRedeemed = options.start.ToStamp();
