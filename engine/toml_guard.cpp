@@ -23,6 +23,13 @@ struct Unsafe {
 // Past anything it does not expect, nothing counts as quoted any more, as
 // the reader fails on that text anyway.
 std::optional<Unsafe> FindOffset(std::string_view text) {
+    // A control character is never valid TOML (a tab and line breaks aside),
+    // in quotes or out, and some of them reach the reader's assertions in a
+    // table header: refused wherever it stands.
+    for (size_t k = 0; k < text.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return Unsafe{k, "a control character"};
+    }
     enum class At { LineStart, Key, AfterKey, Value, AfterValue, Lost };
     enum class Quote { None, Basic, Literal, MultiBasic, MultiLiteral };
     const auto at = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
@@ -46,6 +53,7 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
     bool comment = false;
     bool header = false, arrayHeader = false;
     std::vector<char> nested;  // '[' an array, '{' an inline table
+    size_t bareStart = 0, bareEnd = 0;  // the last value written without quotes
     size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     while (i < text.size()) {
         const unsigned char c = at(i);
@@ -121,6 +129,9 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
                     nested.pop_back();
                     ++i;
                     state = At::AfterValue;
+                } else if (header) {
+                    // The reader asserts that a header's key begins as a key.
+                    return Unsafe{i, "a character that cannot begin a key in a table header"};
                 } else {
                     state = At::Lost;
                 }
@@ -151,6 +162,9 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
                     nested.pop_back();
                     ++i;
                     state = At::AfterValue;
+                } else if (inArray && c == '}') {
+                    // The reader asserts that an array's value is not a terminator.
+                    return Unsafe{i, "a closing brace where an array holds a value"};
                 } else if (c == '"' || c == '\'') {
                     startQuote(false);
                 } else if (c == '[' || c == '{') {
@@ -160,9 +174,11 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
                 } else if (lineBreak) {
                     state = At::Lost;
                 } else {
+                    bareStart = i;
                     for (; i < text.size() && !endsValue(at(i)); ++i) {
                         if (at(i) >= 0x80) return Unsafe{i, OUTSIDE};
                     }
+                    bareEnd = i;
                     state = At::AfterValue;
                 }
                 break;
@@ -182,7 +198,19 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
                     ++i;
                 } else if (c != '"' && c != '\'' && !endsValue(c) && c != '[' && c != '{' && c != '=' &&
                            c != '.') {
-                    // The time of a date and time written with a space.
+                    // The time of a date and time written with a space. The
+                    // reader's scan of anything else written so asserts, so
+                    // only a whole date followed by an hour passes.
+                    const auto digit = [&](size_t k) { return at(k) >= '0' && at(k) <= '9'; };
+                    const bool date = bareEnd == bareStart + 10 && digit(bareStart) && digit(bareStart + 1) &&
+                                      digit(bareStart + 2) && digit(bareStart + 3) && at(bareStart + 4) == '-' &&
+                                      digit(bareStart + 5) && digit(bareStart + 6) && at(bareStart + 7) == '-' &&
+                                      digit(bareStart + 8) && digit(bareStart + 9);
+                    const bool spacedBare = bareEnd > bareStart && bareEnd + 1 == i && at(bareEnd) == ' ';
+                    if (spacedBare && (!date || !digit(i) || !digit(i + 1) || at(i + 2) != ':')) {
+                        return Unsafe{i, "a value the reader cannot take apart (only a date takes a time after a space)"};
+                    }
+                    bareStart = bareEnd = 0;
                     for (; i < text.size() && !endsValue(at(i)); ++i) {
                         if (at(i) >= 0x80) return Unsafe{i, OUTSIDE};
                     }
