@@ -46,6 +46,7 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
         return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r') || c == ']' || c == '}' || c == ',' || c == '#';
     };
     const char* OUTSIDE = "a character beyond ASCII outside quotes and comments";
+    const char* DATE = "a date or time, which no file read here holds";
 
     At state = At::LineStart;
     Quote quote = Quote::None;
@@ -177,8 +178,16 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
                     bareStart = i;
                     for (; i < text.size() && !endsValue(at(i)); ++i) {
                         if (at(i) >= 0x80) return Unsafe{i, OUTSIDE};
+                        // The reader's dates and times assert on many a
+                        // malformed one, and no file read here holds one.
+                        if (at(i) == ':') return Unsafe{i, DATE};
                     }
                     bareEnd = i;
+                    const auto digit = [&](size_t k) { return at(k) >= '0' && at(k) <= '9'; };
+                    if (bareEnd >= bareStart + 5 && digit(bareStart) && digit(bareStart + 1) && digit(bareStart + 2) &&
+                        digit(bareStart + 3) && at(bareStart + 4) == '-') {
+                        return Unsafe{bareStart, DATE};
+                    }
                     state = At::AfterValue;
                 }
                 break;
@@ -198,17 +207,10 @@ std::optional<Unsafe> FindOffset(std::string_view text) {
                     ++i;
                 } else if (c != '"' && c != '\'' && !endsValue(c) && c != '[' && c != '{' && c != '=' &&
                            c != '.') {
-                    // The time of a date and time written with a space. The
-                    // reader's scan of anything else written so asserts, so
-                    // only a whole date followed by an hour passes.
-                    const auto digit = [&](size_t k) { return at(k) >= '0' && at(k) <= '9'; };
-                    const bool date = bareEnd == bareStart + 10 && digit(bareStart) && digit(bareStart + 1) &&
-                                      digit(bareStart + 2) && digit(bareStart + 3) && at(bareStart + 4) == '-' &&
-                                      digit(bareStart + 5) && digit(bareStart + 6) && at(bareStart + 7) == '-' &&
-                                      digit(bareStart + 8) && digit(bareStart + 9);
-                    const bool spacedBare = bareEnd > bareStart && bareEnd + 1 == i && at(bareEnd) == ' ';
-                    if (spacedBare && (!date || !digit(i) || !digit(i + 1) || at(i + 2) != ':')) {
-                        return Unsafe{i, "a value the reader cannot take apart (only a date takes a time after a space)"};
+                    // Written after a value and a space: only a date's time
+                    // would be, and the reader's scan of it asserts.
+                    if (bareEnd > bareStart && bareEnd + 1 == i && at(bareEnd) == ' ') {
+                        return Unsafe{i, "a value the reader cannot take apart"};
                     }
                     bareStart = bareEnd = 0;
                     for (; i < text.size() && !endsValue(at(i)); ++i) {
