@@ -50,6 +50,9 @@ struct TextEntry {
     std::function<void(const std::string&)> onChanged;
     size_t maxLength = 0;  // in code points; 0: no limit
     bool focused = false;  // set by the scene: at most one entry has the focus
+    // Set by the scene (select all): what is typed next replaces the whole
+    // text, a delete empties it. Any change or a move of the focus ends it.
+    bool allSelected = false;
 };
 
 struct Button {

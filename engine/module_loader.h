@@ -12,16 +12,27 @@
 
 namespace qb {
 
-// Where modules are looked for, in order: the folder of the running program
-// (the build folder, or an unpacked copy), then lib/quobbel beside its bin
-// folder (an installed game).
-std::vector<std::filesystem::path> ModuleFolders();
+// Where modules are looked for, in order, for the program at `program` (an
+// absolute path): the program's own folder (the build folder, or an unpacked
+// copy), then, only when that folder is an install's bin folder, lib/quobbel
+// beside it. Empty for a path that is not absolute.
+std::vector<std::filesystem::path> ModuleFoldersOf(const std::filesystem::path& program);
+// The folders for the running program; empty, with `why`, when it cannot be
+// told where that is (no /proc): then no module is loaded at all.
+std::vector<std::filesystem::path> ModuleFolders(std::string& why);
+
+// Whether `path` can be handed to the system's loader: a regular file of this
+// user or the system, not writable by every user, an ELF shared library for
+// this machine whose every loaded segment lies within the file. False with
+// `why` otherwise.
+bool CheckModuleFile(const std::filesystem::path& path, std::string& why);
 
 // The file of module `name`: "quobbel-NAME.so".
 std::string ModuleFileName(const std::string& name);
 
 // Loads module `name` (once per process; it stays loaded) and returns its
-// entry point `entry`. Null when the module is missing, fails to load, comes
+// entry point `entry`. Null when the module is missing, fails its check or to
+// load, comes
 // from another version of the game or lacks the entry; `why` then says which,
 // naming the module and quoting the loader's own message.
 void* LoadModuleEntry(const std::string& name, const char* entry, std::string& why);

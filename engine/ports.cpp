@@ -34,4 +34,64 @@ bool IsOpenableLink(const std::string& url) {
     return false;
 }
 
+std::string EscapeForLog(std::string_view line) {
+    static const char* HEX = "0123456789abcdef";
+    std::string out;
+    out.reserve(line.size());
+    const auto hexByte = [&](unsigned char c) {
+        out += "\\x";
+        out += HEX[c >> 4];
+        out += HEX[c & 0xf];
+    };
+    size_t i = 0;
+    while (i < line.size()) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x80) {
+            if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20 || c == 0x7f) {
+                hexByte(c);
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, checked as the decoder of a terminal would.
+        int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        uint32_t cp = extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+        bool valid = extra > 0;
+        for (int k = 1; valid && k <= extra; ++k) {
+            if (i + static_cast<size_t>(k) >= line.size()) {
+                valid = false;
+                break;
+            }
+            const auto cc = static_cast<unsigned char>(line[i + static_cast<size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        static const uint32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
+        if (valid && (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (!valid) {
+            hexByte(c);
+            ++i;
+            continue;
+        }
+        const bool control = (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
+                             (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+        if (control) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += HEX[(cp >> shift) & 0xf];
+        } else {
+            out.append(line.substr(i, static_cast<size_t>(extra) + 1));
+        }
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
 }  // namespace qb

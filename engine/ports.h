@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -55,6 +56,14 @@ public:
     // Uniform 32-bit float in [min, max], both ends included.
     virtual float Range(float minInclusive, float maxInclusive) = 0;
 };
+
+// A line for a log, a terminal or a log file: control characters (a line
+// break among them, or the escape that starts a terminal's command), C1
+// controls, the marks that turn the direction of text, and bytes that are not
+// UTF-8 are written as \n, \r, \t, \xNN or \uNNNN, so that text from outside
+// (an answer, a file) stays on its one line and changes nothing on screen.
+// Other text passes unchanged.
+std::string EscapeForLog(std::string_view line);
 
 class Log {
 public:

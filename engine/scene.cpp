@@ -717,13 +717,17 @@ Element* Scene::FocusedTextEntry() {
 
 void Scene::FocusTextEntry(Element* element) {
     if (element && (element->scene_ != this || !element->textEntry || element->destroyed_)) element = nullptr;
-    if (focusedEntry_ && focusedEntry_->textEntry) focusedEntry_->textEntry->focused = false;
+    if (focusedEntry_ && focusedEntry_->textEntry) {
+        focusedEntry_->textEntry->focused = false;
+        focusedEntry_->textEntry->allSelected = false;
+    }
     focusedEntry_ = element;
     if (element) element->textEntry->focused = true;
 }
 
 void Scene::SetEntryText(Element* entry, std::string value) {
     TextEntry& t = *entry->textEntry;
+    t.allSelected = false;
     if (t.maxLength > 0) {
         // Cut at a code point: what does not fit is not typed.
         size_t kept = 0, i = 0;
@@ -747,12 +751,21 @@ void Scene::TypeIntoFocused(const std::string& utf8) {
         Warn("Text entry: typed text that is not UTF-8 is ignored");
         return;
     }
-    SetEntryText(e, e->textEntry->value + utf8);
+    SetEntryText(e, e->textEntry->allSelected ? utf8 : e->textEntry->value + utf8);
+}
+
+void Scene::SelectAllInFocused() {
+    Element* e = FocusedTextEntry();
+    if (e && !e->textEntry->value.empty()) e->textEntry->allSelected = true;
 }
 
 void Scene::DeleteBackInFocused() {
     Element* e = FocusedTextEntry();
     if (!e || e->textEntry->value.empty()) return;
+    if (e->textEntry->allSelected) {
+        SetEntryText(e, std::string());
+        return;
+    }
     std::string v = e->textEntry->value;
     size_t end = v.size();
     while (end > 0 && (static_cast<unsigned char>(v[end - 1]) >> 6) == 0x2) --end;

@@ -147,7 +147,8 @@ public:
     Element* FocusedTextEntry();  // nullptr when no shown entry has the focus
     void FocusTextEntry(Element* element);  // nullptr: none has it
     void TypeIntoFocused(const std::string& utf8);  // appended; invalid UTF-8 is refused
-    void DeleteBackInFocused();                     // the last code point
+    void DeleteBackInFocused();                     // the last code point, or all of a selected text
+    void SelectAllInFocused();                      // the next typing replaces the text
     // As a player typing `text` into the entry named so and confirming it: the
     // text is replaced (one change report). False, changing nothing, when there
     // is no such shown entry that takes input, or the text is not UTF-8.

@@ -103,7 +103,8 @@ void LeaderboardManager::UpdateLeaderboard() {
             warnedUnsigned_ = true;
             if (Log* log = GetPorts().log) {
                 log->Warn(deviceId.empty() ? "Leaderboard off: no device identifier"
-                                           : "Leaderboard off: the report cannot be signed");
+                                           : "Leaderboard off: the report cannot be signed (" +
+                                                 lb::SigningProblem() + ")");
             }
         }
         ShowOff();

@@ -264,6 +264,12 @@ std::string Encode(std::string_view input, std::string_view strKey) {
     return hex;
 }
 
+std::string SigningProblem() {
+    std::string why;
+    if (!crypto::Hmac(crypto::Digest::Sha1, "k", "", why).empty()) return std::string();
+    return why.empty() ? std::string("no signature was made") : why;
+}
+
 std::string SigningText(std::string_view uid, std::string_view name, std::string_view earned,
                         std::string_view suffix) {
     std::string text;

@@ -4,6 +4,7 @@
 // text. The game and the leaderboard service both build on this one module,
 // so the two sides cannot drift apart. No engine, no SDL.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ std::string ToSignedAscii(std::string_view utf8);
 // HMAC-SHA1 of input under strKey, both taken as ToSignedAscii bytes, as 40
 // lower-case hexadecimal digits.
 std::string Encode(std::string_view input, std::string_view strKey);
+// Why Encode gives nothing (the signing library cannot be loaded, say);
+// empty when it can sign.
+std::string SigningProblem();
 
 // The text that is signed: name + device id + the number of characters of
 // the earned text + suffix. Only the length of the earned text is covered,
@@ -90,5 +94,8 @@ std::string EarnedText(double value);
 std::string LeaderboardUri(std::string_view baseAddress);
 
 inline constexpr std::string_view LEADERBOARD_PATH = "leaderboard/1/";
+// The longest name the service keeps, in characters (code points); the name
+// entry takes no more.
+inline constexpr size_t NAME_MAX_LENGTH = 24;
 
 }  // namespace qb::leaderboard

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "adapters/crypto/crypto.h"
+#include "adapters/desktop/desktop_ports.h"
+#include "adapters/desktop/safe_file.h"
 
 extern char** environ;
 
@@ -28,12 +28,10 @@ bool IsIdText(const std::string& s) {
            std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::string ReadTrimmed(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+// The identifier file and the machine id are a line of text each.
+constexpr size_t MAX_ID_FILE_BYTES = 4096;
+
+std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;
 }
@@ -49,23 +47,6 @@ std::string Hex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-// Writes a temporary file, syncs it and renames it into place, so a crash
-// leaves either no file or a whole one.
-bool WriteWhole(const fs::path& file, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 DesktopDevice::DesktopDevice(fs::path dataDir, Log* log, fs::path machineIdFile)
@@ -78,17 +59,34 @@ DesktopDevice::~DesktopDevice() {
 }
 
 std::string DesktopDevice::DeviceId() {
-    if (!id_.empty()) return id_;
+    if (!id_.empty() || idRefused_) return id_;
     const fs::path file = dataDir_ / ID_FILE_NAME;
-    std::string kept = ReadTrimmed(file);
-    if (IsIdText(kept)) {
+    std::string kept, why;
+    const FileRead read = ReadDataFile(file, MAX_ID_FILE_BYTES, kept, why);
+    if (read == FileRead::Failed) {
+        // It may hold this player's identifier, out of reach for now: a new
+        // one would make a new player on the leaderboard. Nothing is sent
+        // until the file can be read again.
+        idRefused_ = true;
+        if (log_) {
+            log_->Warn("Device: the device identifier " + file.string() + " " + why +
+                       "; it was left as it is and the leaderboard gets no report in this run");
+        }
+        return {};
+    }
+    kept = Trimmed(kept);
+    if (read == FileRead::Read && IsIdText(kept)) {
         id_ = kept;
         return id_;
     }
+    if (read == FileRead::Read && log_) {
+        log_->Warn("Device: the device identifier " + file.string() + " holds no identifier; a new one is made");
+    }
 
-    std::string why;
     std::string key = crypto::RandomBytes(32, why);
-    std::string machine = ReadTrimmed(machineIdFile_);
+    std::string machine;
+    if (ReadDataFile(machineIdFile_, MAX_ID_FILE_BYTES, machine, why) != FileRead::Read) machine.clear();
+    machine = Trimmed(machine);
     if (machine.empty() && !key.empty()) {
         // No machine id: a random identifier, kept like a hashed one.
         machine = crypto::RandomBytes(32, why);
@@ -100,8 +98,10 @@ std::string DesktopDevice::DeviceId() {
         return {};
     }
     id_ = Hex(reinterpret_cast<const unsigned char*>(mac.data()), mac.size());
-    if (!WriteWhole(file, id_ + "\n") && log_) {
-        log_->Warn("Device: cannot keep the device identifier in " + file.string() + ": " + std::strerror(errno));
+    std::error_code ec;
+    MakePrivateFolder(dataDir_, ec);
+    if (WriteDataFile(file, id_ + "\n", why) == FileWrite::Failed && log_) {
+        log_->Warn("Device: cannot keep the device identifier: " + why);
     }
     return id_;
 }

@@ -26,7 +26,8 @@ public:
     // A keyed hash (HMAC-SHA256 under a random key used once and dropped) of
     // the machine id, as 64 hexadecimal digits. Made on first use and kept in
     // the data folder, so it stays the same and cannot be traced back to the
-    // machine id.
+    // machine id. A kept file that cannot be read (not a regular file, not
+    // ours, too large) is left alone: empty, with one warning.
     std::string DeviceId() override;
     std::string AppVersion() const override;
     // Starts `xdg-open` with the link as its one argument (no shell) and does
@@ -41,6 +42,7 @@ private:
     Log* log_;
     std::filesystem::path machineIdFile_;
     std::string id_;
+    bool idRefused_ = false;  // the kept identifier could not be read
     std::vector<pid_t> children_;
     bool warnedMissingOpener_ = false;
 };

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <stdexcept>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -65,6 +66,12 @@ SpdLog::SpdLog(const fs::path& dataDir) {
     try {
         std::error_code ec;
         MakePrivateFolder(dataDir, ec);
+        // The sink opens the file as it finds it: a pipe there would hold
+        // the game at its start, a link would make it write elsewhere.
+        const fs::file_status found = fs::symlink_status(dataDir / "quobbel.log", ec);
+        if (fs::exists(found) && !fs::is_regular_file(found)) {
+            throw std::runtime_error((dataDir / "quobbel.log").string() + " is not a regular file; it was left as it is");
+        }
         // Capped: a long-lived install never fills the disk with its log.
         sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((dataDir / "quobbel.log").string(),
                                                                                1024 * 1024, 2));
@@ -84,8 +91,10 @@ SpdLog::~SpdLog() {
     if (logger_) logger_->flush();
 }
 
-void SpdLog::Info(const std::string& line) { logger_->info("{}", line); }
-void SpdLog::Warn(const std::string& line) { logger_->warn("{}", line); }
+// Lines carry text from outside (answers, file names, file contents): one
+// line each in the file and nothing a terminal would act on.
+void SpdLog::Info(const std::string& line) { logger_->info("{}", EscapeForLog(line)); }
+void SpdLog::Warn(const std::string& line) { logger_->warn("{}", EscapeForLog(line)); }
 
 // Analytics -------------------------------------------------------------------------------
 
@@ -103,19 +112,29 @@ void FileAnalytics::CustomEvent(const std::string& name,
     std::error_code ec;
     MakePrivateFolder(file_.parent_path(), ec);
     // One write of a whole line to an append-only file: lines never interleave.
-    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Without waiting (a pipe with no reader would hold the game) and only
+    // into a regular file.
+    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     bool ok = fd >= 0;
+    std::string why = ok ? std::string() : std::strerror(errno);
+    struct stat st {};
+    if (ok && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        ok = false;
+        why = "it is not a regular file";
+    }
     if (ok) {
         ssize_t n;
         do {
             n = ::write(fd, text.data(), text.size());
         } while (n < 0 && errno == EINTR);
         ok = n == static_cast<ssize_t>(text.size());
+        if (!ok) why = n < 0 ? std::strerror(errno) : "the line was cut short";
         ::close(fd);
     }
     if (!ok && !warned_) {
         warned_ = true;  // once: a full disk would otherwise flood the log
-        if (log_) log_->Warn("Analytics: cannot append to " + file_.string() + ": " + std::strerror(errno));
+        if (log_) log_->Warn("Analytics: cannot append to " + file_.string() + ": " + why);
     }
 }
 

@@ -32,6 +32,8 @@ namespace qb {
 class FilePrefs : public Prefs {
 public:
     static constexpr const char* FILE_NAME = "preferences.json";
+    // A larger file (or backup) is not read: it is no save the game wrote.
+    static constexpr size_t MAX_FILE_BYTES = 64 * 1024 * 1024;
     // Reads the file if there is one. An unreadable file is kept aside (renamed
     // with a time suffix) and the store starts from the backup, else empty;
     // `LoadProblem()` then says what happened.

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 
+#include "adapters/desktop/desktop_ports.h"
+#include "adapters/desktop/safe_file.h"
 #include "engine/module_entries.h"
 #include "engine/module_loader.h"
 
@@ -26,27 +26,13 @@ constexpr int SCHEDULE_VERSION = 1;
 
 // The game and `quobbel notify` both rewrite the file; the lock keeps one
 // from overwriting what the other just wrote. Held for a read or a write,
-// never while a notification is shown.
-class ScheduleLock {
-public:
-    explicit ScheduleLock(const fs::path& dir) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        fd_ = ::open((dir / FileNotifications::LOCK_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~ScheduleLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ScheduleLock(const ScheduleLock&) = delete;
-    ScheduleLock& operator=(const ScheduleLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
+// never while a notification is shown, and waited for a short while only: a
+// process that holds it for good must not keep the game from quitting.
+FileLock ScheduleLock(const fs::path& dir) {
+    std::error_code ec;
+    MakePrivateFolder(dir, ec);
+    return FileLock(dir / FileNotifications::LOCK_NAME, FileNotifications::LOCK_WAIT);
+}
 
 json ChannelJson(const NotificationChannel& c) {
     return {{"id", c.id},
@@ -84,17 +70,18 @@ bool SameNotification(const ScheduledNotification& a, const ScheduledNotificatio
 
 bool ReadNotificationSchedule(const fs::path& file, NotificationSchedule& out, std::string& why) {
     out = NotificationSchedule{};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!fs::exists(file, ec)) return true;
-        why = std::string("cannot open it: ") + std::strerror(errno);
-        return false;
+    std::string text;
+    switch (ReadDataFile(file, FileNotifications::MAX_FILE_BYTES, text, why)) {
+        case FileRead::Missing:
+            why.clear();
+            return true;
+        case FileRead::Failed:
+            return false;
+        case FileRead::Read:
+            break;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
     try {
-        json root = json::parse(s.str());
+        json root = json::parse(text);
         if (!root.is_object()) throw std::runtime_error("not a JSON object");
         for (const auto& c : root.value("channels", json::array())) {
             NotificationChannel ch;
@@ -134,37 +121,7 @@ bool WriteNotificationSchedule(const fs::path& file, const NotificationSchedule&
     for (const auto& n : schedule.notifications) root["notifications"].push_back(NotificationJson(n));
     std::string text = root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 
-    fs::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = std::string("cannot write ") + temp.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    bool ok = written == text.size() && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        why = std::string("cannot write ") + file.string() + ": " + std::strerror(savedErrno);
-        return false;
-    }
-    int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (WriteDataFile(file, text, why) == FileWrite::Failed) return false;
     return true;
 }
 
@@ -242,7 +199,16 @@ void FileNotifications::WriteBehind() {
 }
 
 void FileNotifications::Write(const std::vector<NotificationChannel>& channels, const std::vector<Change>& changes) {
-    ScheduleLock lock(dir_);
+    FileLock lock = ScheduleLock(dir_);
+    if (lock.Result() == FileLock::Outcome::Busy) {
+        // Written over, the other side's change would be lost; the next
+        // change of the schedule writes the whole of it again.
+        if (log_) log_->Warn("Notifications: " + lock.Why() + "; the reminders were not rescheduled");
+        return;
+    }
+    if (!lock.Held() && log_) {
+        log_->Warn("Notifications: the reminder lock " + lock.Why() + "; the schedule is written without it");
+    }
     NotificationSchedule schedule;
     std::string why;
     // After a cancel, what the file held before does not matter: it is not
@@ -291,7 +257,12 @@ int DeliverDueNotifications(const fs::path& dataDir, DateTime now, const Notific
         return NOTIFY_EXIT_OK;
     }
     {
-        ScheduleLock lock(dataDir);
+        FileLock lock = ScheduleLock(dataDir);
+        if (lock.Result() == FileLock::Outcome::Busy) {
+            err << "quobbel: the reminder schedule is in use: " << lock.Why() << "; nothing was shown\n";
+            return NOTIFY_EXIT_BUSY;
+        }
+        if (!lock.Held()) err << "quobbel: the reminder lock " << lock.Why() << "; reading without it\n";
         if (!ReadNotificationSchedule(file, schedule, why)) {
             err << "quobbel: the reminder schedule " << file.string() << " is unreadable: " << why << '\n';
             return NOTIFY_EXIT_BAD_SCHEDULE;
@@ -317,9 +288,11 @@ int DeliverDueNotifications(const fs::path& dataDir, DateTime now, const Notific
     }
 
     if (!shown.empty()) {
-        ScheduleLock lock(dataDir);
+        FileLock lock = ScheduleLock(dataDir);
         NotificationSchedule current;
-        if (ReadNotificationSchedule(file, current, why)) {
+        if (lock.Result() == FileLock::Outcome::Busy) {
+            err << "quobbel: the reminder schedule is in use: " << lock.Why() << "; shown reminders may be shown again\n";
+        } else if (ReadNotificationSchedule(file, current, why)) {
             // Dropped by content: a schedule the game replaced meanwhile
             // keeps all of its own reminders.
             for (const auto& s : shown) {

@@ -4,6 +4,7 @@
 // data folder, and `quobbel notify` (run by a timer while the game is closed)
 // shows the ones that are due through the desktop's notification service.
 
+#include <chrono>
 #include <filesystem>
 #include <condition_variable>
 #include <functional>
@@ -33,6 +34,10 @@ class FileNotifications : public Notifications {
 public:
     static constexpr const char* FILE_NAME = "notifications.json";
     static constexpr const char* LOCK_NAME = "notifications.lock";
+    // How long a read or write waits for the other side to let go of the lock.
+    static constexpr std::chrono::milliseconds LOCK_WAIT{2000};
+    // Six reminders take some 2 KB; a larger file is no schedule the game wrote.
+    static constexpr size_t MAX_FILE_BYTES = 1024 * 1024;
 
     FileNotifications(std::filesystem::path dataDir, Log* log);
     ~FileNotifications() override;  // writes what is still pending
@@ -89,12 +94,14 @@ NotificationSender DesktopNotificationSender();
 constexpr int NOTIFY_EXIT_OK = 0;
 constexpr int NOTIFY_EXIT_BAD_SCHEDULE = 1;
 constexpr int NOTIFY_EXIT_NO_SERVICE = 3;
+constexpr int NOTIFY_EXIT_BUSY = 4;
 
 // Shows every reminder due at `now` (all that are overdue, oldest first,
 // each once) and drops the shown ones from the schedule. Exit codes: 0 also
 // when nothing is due; 3 when the service is not there (the reminders that
 // could not be shown stay for the next run); 1 for an unreadable schedule,
-// which is left untouched.
+// which is left untouched; 4 when another process holds the schedule's lock
+// for longer than FileNotifications::LOCK_WAIT (nothing shown).
 int DeliverDueNotifications(const std::filesystem::path& dataDir, DateTime now, const NotificationSender& send,
                             std::ostream& out, std::ostream& err);
 

@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "adapters/desktop/desktop_ports.h"
+#include "adapters/desktop/safe_file.h"
 
 namespace qb {
 
@@ -20,7 +19,6 @@ namespace {
 
 enum class ReadResult { Ok, Missing, Unreadable };
 
-std::string ErrnoText() { return std::strerror(errno); }
 
 bool IsValidUtf8(const std::string& s) {
     size_t i = 0;
@@ -90,23 +88,14 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-bool SyncFolder(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Copies `from` to `to` and syncs the copy (for folders without hard links).
+// Copies `from` to `to`, a new file, and syncs the copy (for folders
+// without hard links).
 bool CopyAndSync(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string text, why;
+    if (ReadDataFile(from, FilePrefs::MAX_FILE_BYTES, text, why) != FileRead::Read) return false;
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, buffer.str()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     return ok;
 }
@@ -115,29 +104,15 @@ bool CopyAndSync(const fs::path& from, const fs::path& to) {
 
 FilePrefs::Read FilePrefs::ReadFile(const fs::path& file, std::map<std::string, std::string>& out,
                                    std::string& why) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            why = "missing";
-            return Read::Missing;
-        }
-        why = "cannot be opened (" + ErrnoText() + ")";
-        return Read::Error;
-    }
     std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = "cannot be read (" + ErrnoText() + ")";
-            ::close(fd);
+    switch (ReadDataFile(file, MAX_FILE_BYTES, text, why)) {
+        case FileRead::Missing:
+            return Read::Missing;
+        case FileRead::Failed:
             return Read::Error;
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<size_t>(n));
+        case FileRead::Read:
+            break;
     }
-    ::close(fd);
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         why = text.empty() ? "is empty" : "is not valid JSON";
@@ -322,28 +297,29 @@ bool FilePrefs::Flush() {
         for (const auto& [k, v] : values_) doc[k] = v;
         std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-        int fd = ::open(TempPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return fail("cannot create " + TempPath().string() + ": " + ErrnoText());
-        if (Fails(FlushStep::WriteTemp) || !WriteAll(fd, text)) {
-            std::string why = ErrnoText();
-            ::close(fd);
-            return fail("cannot write " + TempPath().string() + ": " + why);
-        }
-        if (Fails(FlushStep::SyncTemp) || ::fsync(fd) != 0) {
-            std::string why = ErrnoText();
-            ::close(fd);
-            return fail("cannot sync " + TempPath().string() + ": " + why);
-        }
-        if (::close(fd) != 0) return fail("cannot close " + TempPath().string() + ": " + ErrnoText());
-
-        KeepBackup();
-
-        if (Fails(FlushStep::Rename) || ::rename(TempPath().c_str(), FilePath().c_str()) != 0) {
-            return fail("cannot replace " + FilePath().string() + ": " + ErrnoText());
-        }
+        AtomicWriteHooks hooks;
+        hooks.failAt = [this](WriteStep step) {
+            switch (step) {
+                case WriteStep::WriteTemp:
+                    return Fails(FlushStep::WriteTemp);
+                case WriteStep::SyncTemp:
+                    return Fails(FlushStep::SyncTemp);
+                case WriteStep::Rename:
+                    return Fails(FlushStep::Rename);
+                case WriteStep::SyncFolder:
+                    return Fails(FlushStep::SyncFolder);
+            }
+            return false;
+        };
+        hooks.beforeRename = [this] { KeepBackup(); };
+        std::string why;
+        const FileWrite written = WriteDataFile(FilePath(), text, why, hooks);
+        if (written == FileWrite::Failed) return fail(why);
         fileGood_ = true;
-        if (Fails(FlushStep::SyncFolder) || !SyncFolder(dir_)) {
-            Tell("Your progress may not have been saved (" + ErrnoText() + "). It will be tried again.");
+        if (written == FileWrite::NotSynced) {
+            const size_t colon = why.rfind(": ");
+            Tell("Your progress may not have been saved (" + (colon == std::string::npos ? why : why.substr(colon + 2)) +
+                 "). It will be tried again.");
             if (log_) log_->Warn("Preferences: the data folder could not be synced; the save may not be permanent");
             return false;
         }

@@ -1,5 +1,6 @@
 #include "adapters/desktop/file_settings.h"
 
+#include "adapters/desktop/safe_file.h"
 #include "engine/toml_guard.h"
 
 #include <pwd.h>
@@ -8,10 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <toml++/toml.h>
+#include <algorithm>
 #include <vector>
 
 namespace qb {
@@ -215,17 +215,25 @@ void FileSettings::Problem(const std::string& line) {
 
 void FileSettings::ReadFile() {
     if (file_.empty()) return;
-    std::error_code ec;
-    if (!fs::exists(file_, ec)) return;
     const std::string where = "Settings " + file_.string() + ": ";
-    std::ifstream in(file_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad() || fs::is_directory(file_, ec)) {
-        Problem(where + "cannot be read (the file cannot be opened); every setting stays at its default");
-        return;
+    std::string text, why;
+    switch (ReadDataFile(file_, MAX_FILE_BYTES, text, why)) {
+        case FileRead::Missing:
+            return;  // no file is no problem
+        case FileRead::Failed:
+            Problem(where + why + "; every setting stays at its default");
+            return;
+        case FileRead::Read:
+            break;
     }
     SettingsText read = ReadSettings(text, file_.string(), where);
-    for (const std::string& line : read.problems) Problem(line);
+    // A file of nothing but mistakes must not flood the log: the first few
+    // are named, the rest counted.
+    const size_t named = std::min(read.problems.size(), MAX_PROBLEMS_LOGGED);
+    for (size_t i = 0; i < named; ++i) Problem(read.problems[i]);
+    if (read.problems.size() > named) {
+        Problem(where + std::to_string(read.problems.size() - named) + " more problems not listed");
+    }
     values_ = std::move(read.values);
 }
 

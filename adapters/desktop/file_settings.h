@@ -25,10 +25,16 @@ SettingsText ReadSettingsText(std::string_view text, const std::string& where);
 class FileSettings : public Settings {
 public:
     // Reads `file` if it is not empty and exists (a missing file is no
-    // problem), then the environment, which wins. A bad value costs one log
+    // problem; one that is not a regular file, or too large, is a warning and
+    // not read), then the environment, which wins. A bad value costs one log
     // line naming the file, the key and what is wrong, and leaves that
     // setting unset; values never appear in the log.
     FileSettings(std::filesystem::path file, Log* log);
+
+    // A settings file is a few lines; a larger one is not read.
+    static constexpr size_t MAX_FILE_BYTES = 1024 * 1024;
+    // Problems of one file named in the log; the rest are counted in one line.
+    static constexpr size_t MAX_PROBLEMS_LOGGED = 20;
 
     std::optional<std::string> Get(const std::string& name) const override;
     const std::filesystem::path& FilePath() const { return file_; }

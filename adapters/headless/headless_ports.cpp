@@ -62,13 +62,13 @@ float SeededRandom::Range(float minInclusive, float maxInclusive) {
 void RecordingLog::Info(const std::string& line) {
     lines.push_back({false, line});
     recent.Trim(lines);
-    if (echoToStderr) std::cerr << "[info] " << line << '\n';
+    if (echoToStderr) std::cerr << "[info] " << EscapeForLog(line) << '\n';
 }
 
 void RecordingLog::Warn(const std::string& line) {
     lines.push_back({true, line});
     recent.Trim(lines);
-    if (echoToStderr) std::cerr << "[warn] " << line << '\n';
+    if (echoToStderr) std::cerr << "[warn] " << EscapeForLog(line) << '\n';
 }
 
 bool RecordingLog::Contains(const std::string& text) const {

@@ -136,6 +136,7 @@ uint64_t ElementLook(const Element& element, const Placement& place) {
         f.Add('e');
         f.Add(e->textEntry->value);
         f.Add(e->textEntry->focused);
+        f.Add(e->textEntry->allSelected);
     }
     if (e->particles && e->particles->Alive()) {
         const ParticleBurst& b = *e->particles;

@@ -107,7 +107,9 @@ std::optional<TextRequest> TextRequestFor(const Element& e, const Placement& pla
     // is the hint shown while it is empty.
     r.value = text.value;
     if (e.textEntry && (e.textEntry->focused || !e.textEntry->value.empty())) {
-        r.value = e.textEntry->value + (e.textEntry->focused ? "|" : "");
+        // A selected text is shown marked, without the caret.
+        const bool caret = e.textEntry->focused && !e.textEntry->allSelected;
+        r.value = e.textEntry->value + (caret ? "|" : "");
     }
     if (r.value.empty()) return std::nullopt;
     r.pixelSize = static_cast<int>(std::lround(text.fontSize * place.scale * box.scale));
@@ -791,6 +793,12 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     if (!found) return;
     TextImage& image = *found;
     const Text& text = *e.text;
+    if (e.textEntry && e.textEntry->allSelected) {
+        // The selection: a light band behind the whole text.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 90, 150, 255, ToByte(alpha * 0.55f));
+        SDL_RenderFillRectF(renderer_, &dst);
+    }
     SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
     SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
     if (std::fabs(place.rotation) > 0.01f) {

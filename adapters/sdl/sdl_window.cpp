@@ -235,6 +235,12 @@ private:
             case SDLK_BACKSPACE:
                 scene_.DeleteBackInFocused();
                 break;
+            case SDLK_a:
+                // Ctrl+A (Cmd+A on a Mac keyboard); a plain "a" comes as text input.
+                if ((key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0 && (key.keysym.mod & KMOD_ALT) == 0) {
+                    scene_.SelectAllInFocused();
+                }
+                break;
             case SDLK_RETURN:
             case SDLK_KP_ENTER:
             case SDLK_ESCAPE:

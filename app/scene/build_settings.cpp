@@ -11,6 +11,7 @@
 #include "app/scene/scene_kit.h"
 #include "screens/screen_manager.h"
 #include "services/initialize_ads_script.h"
+#include "services/leaderboard_protocol.h"
 #include "services/settings_screen.h"
 #include "services/sound_manager.h"
 
@@ -83,6 +84,7 @@ void BuildSettingsAndSound(Scene& scene, SceneParts& parts) {
                                    {8.4f, 1.1f});
     SetLabel(nameField, "", 46.0f, TextAlign::Center, false);
     TextEntry entry;
+    entry.maxLength = leaderboard::NAME_MAX_LENGTH;
     entry.onChanged = [settings](const std::string& text) { settings->SetUsername(text); };
     nameField->textEntry = entry;
     settings->nameInputField = nameField;

@@ -355,7 +355,8 @@ int main(int argc, char** argv) {
     simulate->add_option("--from-save", sim.fromSave,
                          "Start every run from this save (the stored text or its JSON, as `save export` writes)");
     app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
-                                 "service and drop them from the schedule (exit 3: no service, reminders kept)");
+                                 "service and drop them from the schedule (exit 3: no service, reminders kept; "
+                                 "4: the schedule is locked by another process)");
     auto* notifyCmd = app.get_subcommand("notify");
 
     try {

@@ -34,7 +34,7 @@ class ToolLog : public Log {
 public:
     explicit ToolLog(std::ostream& err) : err_(err) {}
     void Info(const std::string&) override {}
-    void Warn(const std::string& line) override { err_ << "quobbel: " << line << '\n'; }
+    void Warn(const std::string& line) override { err_ << "quobbel: " << EscapeForLog(line) << '\n'; }
 
 private:
     std::ostream& err_;

@@ -2,7 +2,10 @@
 // to its data folder. Every run gets a fresh temporary data folder and no
 // display.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -426,6 +429,140 @@ TEST(Cli, HangupRunsTheQuitStepLikeTerminate) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(log);
         ASSERT_TRUE(fs::exists(data.path / "preferences.json")) << sig;
         EXPECT_TRUE(nlohmann::json::parse(ReadFile(data.path / "preferences.json")).contains("save"));
+    }
+}
+
+// The reminder schedule's lock as another process would hold it.
+class HeldLock {
+public:
+    explicit HeldLock(const fs::path& file) : fd_(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldLock() { close(fd_); }
+
+private:
+    int fd_;
+};
+
+qb::test::RunOptions Within(double seconds) {
+    qb::test::RunOptions o;
+    o.deadlineSeconds = seconds;
+    return o;
+}
+
+TEST(Cli, AReminderLockHeldForGoodDelaysTheQuitOnlyBriefly) {
+    TempDir data;
+    HeldLock other(data.path / "notifications.lock");
+    Result r = RunQuobbel({"--headless", "--frames", "10", "--clock", CLOCK, "--data-dir", data.path.string()},
+                          Within(60));
+    ASSERT_FALSE(r.timedOut) << "the run waited for the lock";
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("notifications.lock is held by another process; the reminders were not rescheduled"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(data.path / "preferences.json")) << "the quit step saved";
+}
+
+TEST(Cli, NotifyGivesUpAtOnceOnAScheduleThatIsNoFileOrIsLocked) {
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& dir);
+        int code;
+        const char* says;
+    } cases[] = {
+        {"pipe", [](const fs::path& d) { mkfifo((d / "notifications.json").c_str(), 0600); }, 1, "it is a pipe"},
+        {"link to /dev/zero", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "notifications.json"); }, 1,
+         "it is a device"},
+    };
+    for (const auto& c : cases) {
+        TempDir data;
+        c.plant(data.path);
+        Result r = RunQuobbel({"notify", "--data-dir", data.path.string()}, Within(30));
+        ASSERT_FALSE(r.timedOut) << c.name;
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+    }
+    TempDir data;
+    WriteFile(data.path / "notifications.json", "{\"channels\":[],\"notifications\":[]}\n");
+    HeldLock other(data.path / "notifications.lock");
+    Result r = RunQuobbel({"notify", "--data-dir", data.path.string()}, Within(30));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_NE(r.err.find("the reminder schedule is in use"), std::string::npos) << r.err;
+}
+
+// One HTTP exchange on loopback: whatever is asked, `answer` is the reply.
+class OneAnswerServer {
+public:
+    explicit OneAnswerServer(std::string answer) : answer_(std::move(answer)) {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listen_, 4);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~OneAnswerServer() {
+        shutdown(listen_, SHUT_RDWR);
+        close(listen_);
+        thread_.join();
+    }
+    int Port() const { return port_; }
+
+private:
+    void Serve() {
+        for (;;) {
+            int fd = accept(listen_, nullptr, nullptr);
+            if (fd < 0) return;
+            std::string request;
+            char chunk[4096];
+            size_t need = std::string::npos;
+            while (need == std::string::npos || request.size() < need) {
+                ssize_t n = read(fd, chunk, sizeof chunk);
+                if (n <= 0) break;
+                request.append(chunk, static_cast<size_t>(n));
+                size_t end = request.find("\r\n\r\n");
+                if (need == std::string::npos && end != std::string::npos) {
+                    std::string lower = request.substr(0, end);
+                    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+                    size_t at = lower.find("content-length:");
+                    need = end + 4 + (at == std::string::npos ? 0 : std::stoul(lower.substr(at + 15)));
+                }
+            }
+            (void)!write(fd, answer_.data(), answer_.size());
+            close(fd);
+        }
+    }
+
+    std::string answer_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(Cli, AnErrorAnswerIsLoggedOnItsOwnLineAndCommandsNoTerminal) {
+    const std::string body = "refused\n[2027-01-01 00:00:00.000] [quobbel] [warning] forged line\x1b]0;owned\x07\x1b[2J";
+    OneAnswerServer server("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    TempDir data;
+    qb::test::RunOptions run = Within(60);
+    run.env = {"QUOBBEL_LEADERBOARD_URL=http://127.0.0.1:" + std::to_string(server.Port()) + "/",
+               "QUOBBEL_LEADERBOARD_KEY=k", "QUOBBEL_LEADERBOARD_SUFFIX=abcd"};
+    Result r = RunQuobbel({"--headless", "--seconds", "3", "--clock", CLOCK, "--data-dir", data.path.string()}, run);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string file = ReadFile(data.path / "quobbel.log");
+    for (const std::string* log : {static_cast<const std::string*>(&r.err), &file}) {
+        EXPECT_NE(log->find("Error refused\\n[2027-01-01 00:00:00.000] [quobbel] [warning] forged line\\x1b]0;owned"
+                            "\\x07\\x1b[2J"),
+                  std::string::npos)
+            << *log;
+        EXPECT_EQ(log->find('\x1b'), std::string::npos) << *log;
+        EXPECT_EQ(log->find("\n[2027-01-01"), std::string::npos) << "a forged line: " << *log;
     }
 }
 

@@ -3,21 +3,30 @@
 // a missing or broken module is a clear message, never a crash.
 
 #include <fcntl.h>
+#include <link.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/module_loader.h"
 #include "harness/process.h"
 
 namespace {
@@ -286,6 +295,264 @@ TEST(Modules, WithoutTheHttpModuleAHeadlessRunWarnsOnceAndPlaysOn) {
     size_t first = err.find("No HTTP: cannot load the http module");
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find("No HTTP:", first + 1), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(data.path / "preferences.json"));
+}
+
+// Where the last loaded part of a built module ends, read from its program
+// headers as readelf shows them.
+uintmax_t LoadedEnd(const fs::path& module) {
+    const std::string bytes = ReadFile(module);
+    ElfW(Ehdr) header{};
+    if (bytes.size() < sizeof header) return 0;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    uintmax_t end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD) end = std::max<uintmax_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+// A copy of a built module cut to `bytes` (none: whole).
+void CopyModule(const std::string& name, const fs::path& to, std::optional<uintmax_t> bytes = std::nullopt) {
+    const fs::path from = fs::path(QB_BINARY).parent_path() / ("quobbel-" + name + ".so");
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    if (bytes) fs::resize_file(to, *bytes);
+}
+
+// A copy of a built module cut in the middle of what the loader maps (a cut
+// past that, into the debugging sections of a debug build, would load).
+void CopyCutModule(const std::string& name, const fs::path& to) {
+    CopyModule(name, to);
+    fs::resize_file(to, LoadedEnd(to) / 2);
+}
+
+TEST(ModuleFolders, TheInstallsLibraryFolderCountsOnlyBesideItsBinFolder) {
+    const struct {
+        const char* program;
+        std::vector<fs::path> folders;
+    } cases[] = {
+        {"/usr/bin/quobbel", {"/usr/bin", "/usr/lib/quobbel"}},
+        {"/opt/q/bin/quobbel", {"/opt/q/bin", "/opt/q/lib/quobbel"}},
+        // Anywhere else only the program's own folder: /tmp/lib is anyone's.
+        {"/tmp/game/quobbel", {"/tmp/game"}},
+        {"/home/p/build/quobbel", {"/home/p/build"}},
+        {"/bin/quobbel", {"/bin", "/lib/quobbel"}},
+        {"quobbel", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qb::ModuleFoldersOf(c.program), c.folders) << c.program;
+}
+
+TEST(ModuleFile, OnlyAWholeSharedLibraryOfThisUserIsHandedToTheLoader) {
+    TempDir dir;
+    const fs::path module = dir.path / "quobbel-http.so";
+    CopyModule("http", module);
+    std::string why;
+    ASSERT_TRUE(qb::CheckModuleFile(module, why)) << why;
+    const uintmax_t size = fs::file_size(module);
+    const uintmax_t loadedEnd = LoadedEnd(module);
+    ASSERT_GT(loadedEnd, 0u);
+    ASSERT_LT(loadedEnd, size);
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* why;
+    } cases[] = {
+        {"cut in the middle of its loaded parts", [&] { fs::resize_file(module, loadedEnd / 2); }, "cut short"},
+        {"one byte short of its last loaded part", [&] { fs::resize_file(module, loadedEnd - 1); },
+         "cut short"},
+        {"only its header", [&] { fs::resize_file(module, 64); }, "program headers are missing"},
+        {"empty", [&] { fs::resize_file(module, 0); }, "invalid ELF header"},
+        {"not a library", [&] { WriteFile(module, std::string(4096, 'x')); }, "invalid ELF header"},
+        {"writable by all", [&] { fs::permissions(module, fs::perms::others_write, fs::perm_options::add); },
+         "changed by every user"},
+        {"a folder", [&] { fs::remove(module); fs::create_directory(module); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(module);
+        CopyModule("http", module);
+        c.spoil();
+        why.clear();
+        EXPECT_FALSE(qb::CheckModuleFile(module, why)) << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    }
+    // Past its loaded parts a module holds only what the loader never maps
+    // (the section table): a copy cut there, or padded, still loads.
+    for (uintmax_t cut : {loadedEnd, size + 100}) {
+        fs::remove_all(module);
+        CopyModule("http", module, cut);
+        EXPECT_TRUE(qb::CheckModuleFile(module, why)) << cut << ": " << why;
+    }
+}
+
+TEST(Modules, ALibraryFolderPlantedBesideALoneBinaryIsNeverLoaded) {
+    TempDir dir;
+    // Not in a bin folder: only its own folder counts.
+    fs::path binary = dir.path / "game" / "quobbel";
+    fs::create_directories(binary.parent_path());
+    fs::copy_file(QB_BINARY, binary);
+    fs::permissions(binary, fs::perms::owner_all);
+    fs::create_directories(dir.path / "lib" / "quobbel");
+    const fs::path planted = dir.path / "lib" / "quobbel" / "quobbel-window.so";
+    WriteFile(planted, std::string(4096, 'x'));
+    TempDir data;
+    qb::test::RunOptions run;
+    run.binary = binary.string();
+    run.env = {"DISPLAY=:65000", "SDL_AUDIODRIVER=dummy"};
+    run.deadlineSeconds = 60;
+    qb::test::Result r = qb::test::RunQuobbel({"--data-dir", data.path.string(), "--frames", "1"}, run);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot load the window module " + (binary.parent_path() / "quobbel-window.so").string() +
+                         ": "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("No such file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(planted.parent_path().string()), std::string::npos) << "looked in the planted folder: " << r.err;
+}
+
+TEST(Modules, ACutShortModuleIsAMessageNeverACrashAndTheHeadlessRunKeepsItsProgress) {
+    for (const char* name : {"http", "crypto"}) {
+        TempDir dir;
+        fs::path binary = LoneBinary(dir);
+        for (const char* other : {"http", "crypto"}) {
+            const fs::path module = binary.parent_path() / ("quobbel-" + std::string(other) + ".so");
+            if (std::string(other) == name) {
+                CopyCutModule(other, module);
+            } else {
+                CopyModule(other, module);
+            }
+        }
+        TempDir data;
+        qb::test::RunOptions run;
+        run.binary = binary.string();
+        run.env = {"QUOBBEL_LEADERBOARD_URL=http://127.0.0.1:9/", "QUOBBEL_LEADERBOARD_KEY=k",
+                   "QUOBBEL_LEADERBOARD_SUFFIX=abcd"};
+        run.deadlineSeconds = 60;
+        // A purchase, then time for the leaderboard's first report.
+        run.input = "wait 2\nbuy 0\nwait 3\n";
+        qb::test::Result r = qb::test::RunQuobbel(
+            {"--headless", "--script", "-", "--clock", CLOCK, "--data-dir", data.path.string()}, run);
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot load the " + std::string(name) + " module"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+        const std::string saved = ReadFile(data.path / "preferences.json");
+        EXPECT_FALSE(saved.empty()) << name << ": the run's progress was not saved";
+    }
+}
+
+TEST(Modules, ACutShortWindowModuleIsAMessageAndExitOne) {
+    TempDir dir;
+    fs::path binary = LoneBinary(dir);
+    CopyCutModule("window", binary.parent_path() / "quobbel-window.so");
+    TempDir data;
+    qb::test::RunOptions run;
+    run.binary = binary.string();
+    run.env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"};
+    run.deadlineSeconds = 60;
+    qb::test::Result r = qb::test::RunQuobbel({"--data-dir", data.path.string(), "--frames", "1"}, run);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("quobbel: cannot load the window module"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+}
+
+TEST(Modules, ACutShortSoundModuleLeavesTheWindowPlayingSilent) {
+    TempDir dir;
+    fs::path binary = LoneBinary(dir);
+    CopyModule("window", binary.parent_path() / "quobbel-window.so");
+    CopyCutModule("audio", binary.parent_path() / "quobbel-audio.so");
+    TempDir data;
+    qb::test::RunOptions run;
+    run.binary = binary.string();
+    for (const auto& [key, value] : OFFSCREEN) run.env.push_back(key + "=" + value);
+    run.deadlineSeconds = 120;
+    qb::test::Result r = qb::test::RunQuobbel({"--data-dir", data.path.string(), "--frames", "120"}, run);
+    ASSERT_FALSE(r.timedOut) << r.err;
+    const std::string& err = r.err;
+    if (NoOffscreenDriver(r.code, err)) GTEST_SKIP() << "SDL has no offscreen driver";
+    EXPECT_EQ(r.code, 0) << err;
+    EXPECT_NE(err.find("No sound: cannot load the audio module"), std::string::npos) << err;
+    EXPECT_NE(err.find("cut short"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(data.path / "preferences.json"));
+}
+
+TEST(Modules, ADefaultSettingsFileThatIsAPipeDoesNotHoldTheWindowRun) {
+    TempDir config, data;
+    fs::create_directories(config.path / "quobbel");
+    ASSERT_EQ(mkfifo((config.path / "quobbel" / "settings.toml").c_str(), 0600), 0);
+    qb::test::RunOptions run;
+    run.env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software",
+               "XDG_CONFIG_HOME=" + config.path.string()};
+    run.deadlineSeconds = 60;
+    qb::test::Result r = qb::test::RunQuobbel({"--data-dir", data.path.string(), "--frames", "30"}, run);
+    ASSERT_FALSE(r.timedOut) << "the window run waited on the pipe";
+    if (NoOffscreenDriver(r.code, r.err)) GTEST_SKIP() << "SDL has no offscreen driver";
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("settings.toml: cannot be opened (it is a pipe, not a file); every setting stays at its default"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(Modules, WithoutProcNoModuleIsLookedForOnTheLibraryPath) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers read their options and run their leak check through
+    // /proc: a run without it fails at exit whatever the game does.
+    GTEST_SKIP() << "the sanitizers need /proc";
+#endif
+    TempDir dir, data;
+    // What the system loader would find by the bare name: a file that is no
+    // library, so that loading it would name it.
+    fs::create_directories(dir.path / "planted");
+    WriteFile(dir.path / "planted" / "quobbel-crypto.so", std::string(4096, 'x'));
+    const fs::path errFile = dir.path / "stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A mount namespace of its own with an empty /proc: the program
+        // cannot tell where it is.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+            _exit(77);
+        }
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = open("/dev/null", O_RDWR);
+        if (err < 0 || null < 0) _exit(127);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        std::string ld = "LD_LIBRARY_PATH=" + (dir.path / "planted").string();
+        std::vector<std::string> envStore = ChildEnvironment({{"QUOBBEL_LEADERBOARD_URL", "http://127.0.0.1:9/"},
+                                                              {"QUOBBEL_LEADERBOARD_KEY", "k"},
+                                                              {"QUOBBEL_LEADERBOARD_SUFFIX", "abcd"}});
+        envStore.push_back(ld);
+        std::vector<std::string> argStore{QB_BINARY, "--headless", "--seconds", "2", "--clock", CLOCK,
+                                          "--data-dir", data.path.string()};
+        std::vector<char*> argv, envp;
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the run did not end";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    const std::string err = ReadFile(errFile);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_NE(err.find("cannot load the crypto module quobbel-crypto.so: the folder of the running program is not known"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("invalid ELF header"), std::string::npos) << "the bare name was looked up: " << err;
     EXPECT_TRUE(fs::exists(data.path / "preferences.json"));
 }
 

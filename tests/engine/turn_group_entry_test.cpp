@@ -183,6 +183,42 @@ TEST_F(TextEntryTest, FocusMovesWithTapsAndLeavesOnAPressElsewhereOrWhenHidden) 
     EXPECT_EQ(scene.FocusedTextEntry(), nullptr) << "no focus left on a destroyed entry";
 }
 
+TEST_F(TextEntryTest, SelectAllMakesTypingReplaceAndDeleteEmptyUntilTheFocusMoves) {
+    Element* name = MakeEntry("Name", {0, 2, 0});
+    Element* other = MakeEntry("Other", {0, -2, 0});
+    name->textEntry->maxLength = 3;
+    scene.SelectAllInFocused();  // nothing has the focus: nothing happens
+    Tap(scene, Screen(0, 2));
+    scene.SelectAllInFocused();  // an empty text: nothing to select
+    EXPECT_FALSE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("Zoë");
+    scene.SelectAllInFocused();
+    EXPECT_TRUE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("Annabel");  // replaces, cut to the limit
+    EXPECT_FALSE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("x");  // appended again, but the limit is reached
+    scene.SelectAllInFocused();
+    scene.DeleteBackInFocused();
+    EXPECT_EQ(name->textEntry->value, "");
+    EXPECT_EQ(changes, (std::vector<std::string>{"Name=Zoë", "Name=Ann", "Name="}));
+
+    // A selection ends with the focus, and with a change made by name.
+    changes.clear();
+    scene.TypeIntoFocused("Al");
+    scene.SelectAllInFocused();
+    Tap(scene, Screen(0, -2));
+    EXPECT_FALSE(name->textEntry->allSelected);
+    Tap(scene, Screen(0, 2));
+    scene.TypeIntoFocused("i");
+    EXPECT_EQ(name->textEntry->value, "Ali");
+    scene.SelectAllInFocused();
+    EXPECT_TRUE(scene.TypeText("Name", "Bo"));
+    EXPECT_FALSE(name->textEntry->allSelected);
+    scene.TypeIntoFocused("b");
+    EXPECT_EQ(name->textEntry->value, "Bob");
+    EXPECT_EQ(other->textEntry->value, "");
+}
+
 TEST_F(TextEntryTest, TypeTextReplacesByNameAndRefusesWhatCannotBeTyped) {
     Element* name = MakeEntry("Name", {0, 0, 0});
     name->textEntry->maxLength = 5;

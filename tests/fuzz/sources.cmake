@@ -9,7 +9,8 @@ set(QB_FUZZ_SOURCES_save_text ${QB_FUZZ_STATE_SOURCES})
 set(QB_FUZZ_SOURCES_record_json ${QB_FUZZ_STATE_SOURCES})
 set(QB_FUZZ_SOURCES_script ${QB_ROOT}/app/play/script.cpp ${QB_ROOT}/engine/quit_signal.cpp
   ${QB_ROOT}/engine/datetime.cpp)
-set(QB_FUZZ_SOURCES_settings ${QB_ROOT}/adapters/desktop/file_settings.cpp ${QB_ROOT}/engine/toml_guard.cpp)
+set(QB_FUZZ_SOURCES_settings ${QB_ROOT}/adapters/desktop/file_settings.cpp ${QB_ROOT}/adapters/desktop/safe_file.cpp
+  ${QB_ROOT}/engine/toml_guard.cpp)
 set(QB_FUZZ_SOURCES_leaderboard_answer ${QB_ROOT}/services/leaderboard_protocol.cpp
   ${QB_ROOT}/adapters/crypto/direct_crypto.cpp ${QB_ROOT}/adapters/crypto/openssl_crypto.cpp)
 set(QB_FUZZ_LIBS_settings tomlplusplus::tomlplusplus)

@@ -48,10 +48,11 @@ void Click(int x, int y) {
     }
 }
 
-void Key(SDL_Keycode sym) {
+void Key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Event ev{};
     ev.type = SDL_KEYDOWN;
     ev.key.keysym.sym = sym;
+    ev.key.keysym.mod = mod;
     Push(ev);
 }
 
@@ -190,6 +191,57 @@ TEST(WindowTextEntry, ClickFocusesTypingEditsAndEnterEnds) {
     EXPECT_EQ(changes, (std::vector<std::string>{"Zo", "Zo\xC3\xAB", "Zo"}));
     EXPECT_FALSE(entry->textEntry->focused);
     EXPECT_EQ(backs, 1) << "only the Escape after the typing is the back key";
+}
+
+TEST(WindowTextEntry, CtrlASelectsAllSoTypingReplacesAndBackspaceClears) {
+    if (!OffscreenDriverAvailable()) GTEST_SKIP() << "this SDL build has no offscreen video driver";
+    UseOffscreenWindow();
+    HeadlessPorts ports;
+    Scene scene(ports.View());
+    Element* entry = scene.CreateElement("Name");
+    entry->size = {6.0f, 1.5f};
+    entry->text = Text{};
+    entry->textEntry = TextEntry{};
+    entry->textEntry->maxLength = 4;
+    std::vector<std::string> changes;
+    entry->textEntry->onChanged = [&](const std::string& v) { changes.push_back(v); };
+
+    int pass = 0;
+    bool selectedAfterCtrlA = false, selectedAfterPlainA = true;
+    WindowOptions options;
+    options.frames = 200;
+    options.beforeEvents = [&](long) {
+        switch (++pass) {
+            case 2:
+                Click(270, 480);
+                break;
+            case 3:
+                Typed("Anna");
+                Key(SDLK_a);  // a plain a is text input, not a selection
+                break;
+            case 4:
+                selectedAfterPlainA = entry->textEntry->allSelected;
+                Key(SDLK_a, KMOD_LCTRL);
+                break;
+            case 5:
+                selectedAfterCtrlA = entry->textEntry->allSelected;
+                Typed("Bob");  // replaces the whole selected text
+                Key(SDLK_a, KMOD_RCTRL);
+                Key(SDLK_BACKSPACE);  // empties it
+                Typed("Carolina");    // the limit holds
+                break;
+            case 6:
+                Quit();
+                break;
+            default:
+                break;
+        }
+    };
+    EXPECT_EQ(RunWindow(scene, options, ports.log), 0);
+    EXPECT_FALSE(selectedAfterPlainA);
+    EXPECT_TRUE(selectedAfterCtrlA);
+    EXPECT_EQ(changes, (std::vector<std::string>{"Anna", "Bob", "", "Caro"}));
+    EXPECT_FALSE(entry->textEntry->allSelected);
 }
 
 TEST(DrawSignature, ChangesWithWhatIsDrawnAndOnlyWithIt) {

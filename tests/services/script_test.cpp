@@ -40,7 +40,7 @@ TEST(ServiceScript, NameTakesTheRestOfTheLineAsTyped) {
     };
     const Case cases[] = {
         {"name Zo\xC3\xAB", "Zo\xC3\xAB"},
-        {"name  two  spaces # and \"quotes\" ", " two  spaces # and \"quotes\" "},
+        {"name  two  spaces # \"quotes\" ", " two  spaces # \"quotes\" "},  // 24 characters, the entry's limit
         {"name", ""},
         {"name ", ""},
         {"name x\r", "x"},

@@ -148,6 +148,40 @@ TEST(SettingsScreen, EveryChangeOfTheNameIsStoredAsTypedEmptyIncluded) {
     EXPECT_TRUE(h.Dm().data.username.has_value());
 }
 
+TEST(SettingsScreen, TheNameEntryTakesAsManyCharactersAsTheLeaderboardKeeps) {
+    Harness h;
+    OpenSettings(h);
+    // 24 characters of two, three and four bytes, then more.
+    std::string name;
+    for (int i = 0; i < 8; ++i) name += "\xC3\xAB\xE2\x82\xAC\xF0\x9F\x93\xB1";  // ë € and a phone
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", name + "Zoe"));
+    EXPECT_EQ(h.Dm().GetUsername(), name) << "cut after 24 characters, not 24 bytes";
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", std::string(20000, 'x')));
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(24, 'x'));
+
+    // Typed key by key, the entry stops at the limit too.
+    ASSERT_TRUE(h.scene->TypeText("SettingsNameInput", std::string(23, 'a')));
+    h.scene->FocusTextEntry(h.Find("SettingsNameInput"));
+    h.scene->TypeIntoFocused("b");
+    h.scene->TypeIntoFocused("c");
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(23, 'a') + "b");
+}
+
+TEST(SettingsScreen, ALongerNameKeptFromBeforeTheLimitIsCutWhenTheEntryShowsIt) {
+    std::string save;
+    {
+        Harness first;
+        first.Dm().UpdateUsername(std::string(30, 'y'));
+        first.Quit();
+        save = first.ports.prefs.GetString(DataManager::SAVE_KEY);
+    }
+    Harness h(HarnessOptions{.saveText = save});
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(30, 'y')) << "loading keeps it";
+    OpenSettings(h);
+    EXPECT_EQ(h.TextOf("SettingsNameInput"), std::string(24, 'y'));
+    EXPECT_EQ(h.Dm().GetUsername(), std::string(24, 'y')) << "the entry's text is the name from then on";
+}
+
 TEST(SettingsScreen, FeedbackMailCarriesTheEscapedSubjectAndTheVersion) {
     Harness h(Unbooted());
     h.ports.settings.values[settings::FEEDBACK_ADDRESS] = "feedback@example.org";
