@@ -170,7 +170,7 @@ const std::vector<Field>& Fields() {
         FLOAT_FIELD("prices", "tier1_growth", priceMultiplierTier1, 1.0, 100.0, "the same for the first tier"),
         LIST_FIELD("prices", "gems", gemPrices, 0, MAX_GEMS, "gem price by tier; tiers past the list have none"),
         FLOAT_FIELD("boxes", "interval_seconds", boxSeconds, 0.5, 86400.0, "a box falls this often"),
-        LIST_FIELD("boxes", "tiers", boxTiers, 0, 1000, "by highest tier: the tier (counted from 1) a box holds; a golden box one better"),
+        LIST_FIELD("boxes", "tiers", boxTiers, 1, 29, "by highest tier: the tier (counted from 1) a box holds; a golden box one better"),
         INT_FIELD("boxes", "below_highest", boxTierBelowHighest, 0, 1000, "past the list: a box holds the tier this far below the highest"),
         INT_FIELD("boxes", "golden_below_highest", goldenBoxTierBelowHighest, 0, 1000, "and a golden box this far"),
         FLOAT_FIELD("boost", "x2_seconds", doubleRewardSeconds, 1.0, 86400.0, "the x2 boost lasts this long"),
@@ -256,6 +256,14 @@ const Field* FindField(const std::string& section, const std::string& key) {
 
 // Rules between keys, after each has passed its own check.
 bool Coherent(const Economy& e, const std::string& source, std::string& error) {
+    // Past the list, a box holds a tier counted down from the highest: it
+    // must never count below the first.
+    const int32_t listed = static_cast<int32_t>(e.boxTiers.size());
+    if (e.boxTierBelowHighest > listed || e.goldenBoxTierBelowHighest > listed) {
+        error = source + ": boxes.below_highest and boxes.golden_below_highest must be at most the " +
+                std::to_string(listed) + " entries of boxes.tiers";
+        return false;
+    }
     for (int32_t tier : e.taskLevels) {
         if (tier > e.catalogue.Size()) {
             error = source + ": rewards.achievement_tiers holds a tier past the catalogue's " +

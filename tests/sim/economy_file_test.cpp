@@ -110,6 +110,8 @@ TEST(EconomyFile, BadFilesNameTheirKeyAndSetNothing) {
         {"[rewards]\nachievement_gems = [[1, 2]]\n", "rewards.achievement_gems must be a list of 7 lists"},
         {"[catalogue]\nnames = [\"One\"]\n", "catalogue.names must be a list of 30 names"},
         {"[boxes]\ninterval_seconds = 0\n", "boxes.interval_seconds must be a number from 0.5"},
+        {"[boxes]\ntiers = [0, 1]\n", "boxes.tiers must be a list of 1 to 1000 whole numbers from 1 to 29"},
+        {"[boxes]\ntiers = [1, 2, 3]\n", "boxes.below_highest and boxes.golden_below_highest must be at most the 3"},
         {"[boxes]\ninterval_seconds = = 3\n", "e.toml:2"},
         {"[boxes]\n\xC2\xA1 = 3\n", "e.toml:2:1: a character beyond ASCII"},
     };
