@@ -25,14 +25,15 @@ void SpinScreen::Start() {
 void SpinScreen::OnClickSpin() {
     if (isStarted) return;
     DataManager* data = Game(*this).dataManager;
-    if (!data || data->GetGems() < GEM_SPIN_PRICE) return;
-    data->AddGems(-GEM_SPIN_PRICE);
+    const int32_t price = EconomyOf(*this).wheelGemPrice;
+    if (!data || data->GetGems() < price) return;
+    data->AddGems(-price);
     TurnWheel();
 }
 
 void SpinScreen::OnClickSpinForAd() {
     DataManager* data = Game(*this).dataManager;
-    if (isStarted || !data || data->GetTodaySpins() > AD_SPINS_PER_DAY - 1) return;
+    if (isStarted || !data || data->GetTodaySpins() > EconomyOf(*this).wheelAdSpinsPerDay - 1) return;
     ad.Show();
 }
 
@@ -101,8 +102,9 @@ void SpinScreen::GiveAwardByAngle() {
 void SpinScreen::RefreshAvailableSpins() {
     DataManager* data = Game(*this).dataManager;
     const int32_t today = data ? data->GetTodaySpins() : 0;
-    SetText(spinsAvailable, "(" + std::to_string(AD_SPINS_PER_DAY - today) + "/3)");
-    const bool usedUp = today == AD_SPINS_PER_DAY;
+    const int32_t perDay = EconomyOf(*this).wheelAdSpinsPerDay;
+    SetText(spinsAvailable, "(" + std::to_string(perDay - today) + "/" + std::to_string(perDay) + ")");
+    const bool usedUp = today == perDay;
     if (spinForAdGroup) spinForAdGroup->opacity = usedUp ? DIMMED_OPACITY : 1.0f;
     SetShown(comeBackTxt, usedUp);
 }
@@ -136,30 +138,30 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
 
     switch (rewardType) {
         case SpinReward::Coins2h:
-            grantCoins(2);
+            grantCoins(EconomyOf(*this).wheelCoinsHoursSmall);
             break;
         case SpinReward::Coins6h:
-            grantCoins(6);
+            grantCoins(EconomyOf(*this).wheelCoinsHoursLarge);
             break;
         case SpinReward::Gems:
             SetShown(gemsImage, true);
-            SetText(amountTxt, "+" + std::to_string(GEMS_REWARD));
-            data->AddGems(GEMS_REWARD);
+            SetText(amountTxt, "+" + std::to_string(EconomyOf(*this).wheelGems));
+            data->AddGems(EconomyOf(*this).wheelGems);
             break;
         case SpinReward::GoldenBox:
             SetShown(goldenBoxImage, true);
-            SetText(amountTxt, std::to_string(GOLDEN_BOXES_REWARD) + " Golden Boxes");
-            data->AddGoldenBoxes(GOLDEN_BOXES_REWARD);
+            SetText(amountTxt, std::to_string(EconomyOf(*this).wheelGoldenBoxes) + " Golden Boxes");
+            data->AddGoldenBoxes(EconomyOf(*this).wheelGoldenBoxes);
             break;
         case SpinReward::Multiplier2:
             SetShown(multiplier2Image, true);
-            SetText(amountTxt, "2x for 360s");
-            data->AddDoubleDuration(MULTIPLIER2_SECONDS);
+            SetText(amountTxt, "2x for " + std::to_string(static_cast<long>(EconomyOf(*this).wheelX2Seconds)) + "s");
+            data->AddDoubleDuration(EconomyOf(*this).wheelX2Seconds);
             break;
         case SpinReward::Multiplier5:
             SetShown(multiplier5Image, true);
-            SetText(amountTxt, "5x for 120s");
-            data->AddQuintupleDuration(MULTIPLIER5_SECONDS);
+            SetText(amountTxt, "5x for " + std::to_string(static_cast<long>(EconomyOf(*this).wheelX5Seconds)) + "s");
+            data->AddQuintupleDuration(EconomyOf(*this).wheelX5Seconds);
             break;
     }
 }

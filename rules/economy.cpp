@@ -38,6 +38,20 @@ Economy MakeDefault() {
     e.taskRequired = Constants::TASKS_REQUIRED;
     e.taskRewards = Constants::TASKS_REWARDS;
     e.unlockLevels = Constants::FEATURES_LEVEL_REQUIRED;
+    e.dailyBonusGems = Constants::DAILY_BONUS_GEMS;
+    e.dailyBonusGoldenBoxes = Constants::DAILY_BONUS_GOLDEN_BOXES;
+    e.presentGemsPrice = Constants::PRESENT_GEMS_PRICE;
+    e.presentCoinsSeconds = Constants::PRESENT_COINS_INCOME_SECONDS;
+    e.presentGoldenBoxes = Constants::PRESENT_GOLDEN_BOXES;
+    e.presentX5Seconds = Constants::PRESENT_MULTIPLIER5_SECONDS;
+    e.wheelGemPrice = Constants::WHEEL_GEM_SPIN_PRICE;
+    e.wheelAdSpinsPerDay = Constants::WHEEL_AD_SPINS_PER_DAY;
+    e.wheelGems = Constants::WHEEL_GEMS;
+    e.wheelGoldenBoxes = Constants::WHEEL_GOLDEN_BOXES;
+    e.wheelCoinsHoursSmall = Constants::WHEEL_COINS_HOURS_SMALL;
+    e.wheelCoinsHoursLarge = Constants::WHEEL_COINS_HOURS_LARGE;
+    e.wheelX2Seconds = Constants::WHEEL_MULTIPLIER2_SECONDS;
+    e.wheelX5Seconds = Constants::WHEEL_MULTIPLIER5_SECONDS;
     return e;
 }
 

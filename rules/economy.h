@@ -56,6 +56,20 @@ struct Economy {
     std::array<int32_t, 7> taskLevels{};  // the achievements' tiers
     std::array<int32_t, 5> taskRequired{};
     std::array<std::array<int32_t, 4>, 7> taskRewards{};
+    // The daily bonus of a new day.
+    int32_t dailyBonusGems = 0, dailyBonusGoldenBoxes = 0;
+    // The present: its price in gems, and what it may hold (coins worth so
+    // many seconds of the board's income, golden boxes, or the x5 boost).
+    int32_t presentGemsPrice = 0;
+    double presentCoinsSeconds = 0.0;
+    int32_t presentGoldenBoxes = 0;
+    float presentX5Seconds = 0.0f;
+    // The wheel: a spin's price in gems, the ad spins of a day, and its
+    // sectors' rewards (coins worth so many hours, gems, golden boxes, boosts).
+    int32_t wheelGemPrice = 0, wheelAdSpinsPerDay = 0;
+    int32_t wheelGems = 0, wheelGoldenBoxes = 0;
+    int32_t wheelCoinsHoursSmall = 0, wheelCoinsHoursLarge = 0;
+    float wheelX2Seconds = 0.0f, wheelX5Seconds = 0.0f;
     // The level each feature opens at: the wheel, the daily reward, the tasks.
     std::array<int32_t, 3> unlockLevels{};
 

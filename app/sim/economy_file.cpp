@@ -208,6 +208,28 @@ const std::vector<Field>& Fields() {
                   e.taskRewards = rows;
                   return true;
               }},
+        INT_FIELD("daily_bonus", "gems", dailyBonusGems, 0, MAX_GEMS, "gems of the first start on a new day"),
+        INT_FIELD("daily_bonus", "golden_boxes", dailyBonusGoldenBoxes, 0, 1000, "golden boxes with them"),
+        INT_FIELD("present", "gems_price", presentGemsPrice, 0, MAX_GEMS, "the present opened for gems instead of an ad"),
+        Field{"present", "coins_seconds", "coins worth this many seconds of the board's income, when it holds coins",
+              [](const Economy& e) { return Shortest(e.presentCoinsSeconds); },
+              [](Economy& e, const toml::node& n, std::string& why) {
+                  float f = 0.0f;
+                  if (!ReadFloat(n, 0.0, 1e7, f, why)) return false;
+                  e.presentCoinsSeconds = n.as_floating_point() ? n.as_floating_point()->get()
+                                                                : static_cast<double>(n.as_integer()->get());
+                  return true;
+              }},
+        INT_FIELD("present", "golden_boxes", presentGoldenBoxes, 0, 1000, "golden boxes, when it holds them"),
+        FLOAT_FIELD("present", "x5_seconds", presentX5Seconds, 1.0, 86400.0, "the x5 boost's length, when it holds it"),
+        INT_FIELD("wheel", "gems_price", wheelGemPrice, 0, MAX_GEMS, "a spin for gems"),
+        INT_FIELD("wheel", "ad_spins_per_day", wheelAdSpinsPerDay, 0, 1000, "spins for an ad each day"),
+        INT_FIELD("wheel", "gems", wheelGems, 0, MAX_GEMS, "the gems sector"),
+        INT_FIELD("wheel", "golden_boxes", wheelGoldenBoxes, 0, 1000, "the golden boxes sector"),
+        INT_FIELD("wheel", "coins_hours_small", wheelCoinsHoursSmall, 0, 1000, "the smaller coins sector: hours of the board's income"),
+        INT_FIELD("wheel", "coins_hours_large", wheelCoinsHoursLarge, 0, 1000, "the larger coins sector"),
+        FLOAT_FIELD("wheel", "x2_seconds", wheelX2Seconds, 1.0, 86400.0, "the x2 sector's boost"),
+        FLOAT_FIELD("wheel", "x5_seconds", wheelX5Seconds, 1.0, 86400.0, "the x5 sector's boost"),
         INT_FIELD("unlocks", "wheel", unlockLevels[0], 1, 31, "the level the wheel opens at"),
         INT_FIELD("unlocks", "daily_reward", unlockLevels[1], 1, 31, "the level the daily reward opens at"),
         INT_FIELD("unlocks", "tasks", unlockLevels[2], 1, 31, "the level the tasks open at"),

@@ -31,6 +31,9 @@ TEST(EconomyFile, TheDefaultReadBackIsTheSameEconomyAndPlaysTheSameGame) {
     EXPECT_EQ(back->gemPrices, game.gemPrices);
     EXPECT_EQ(back->boxTiers, game.boxTiers);
     EXPECT_EQ(back->taskRewards, game.taskRewards);
+    EXPECT_EQ(back->presentCoinsSeconds, game.presentCoinsSeconds);
+    EXPECT_EQ(back->wheelAdSpinsPerDay, game.wheelAdSpinsPerDay);
+    EXPECT_TRUE(SameBits(back->wheelX2Seconds, game.wheelX2Seconds));
     ASSERT_EQ(back->catalogue.Size(), game.catalogue.Size());
     for (int t = 0; t < game.catalogue.Size(); ++t) {
         EXPECT_EQ(back->catalogue.Find(t)->objectName, game.catalogue.Find(t)->objectName);
@@ -91,6 +94,20 @@ TEST(EconomyFile, AChangedNumberChangesThePlay) {
     o.economy = *cheap;
     RunResult changed = RunSimulation(o, 1, {});
     EXPECT_NE(SimulationCsv({changed}), SimulationCsv({own}));
+}
+
+// The rewards' numbers are the economy's too: a bigger daily bonus pays
+// more on every new day a returning player starts the game.
+TEST(EconomyFile, TheDailyBonusFollowsTheEconomy) {
+    std::string error;
+    auto generous = EconomyFromToml("[daily_bonus]\ngems = 50\n[wheel]\ngems = 25\n", "g.toml", error);
+    ASSERT_TRUE(generous) << error;
+    SimulationOptions o;
+    o.hours = 72.0;
+    o.profile = *Profile::Named("daily");
+    o.economy = *generous;
+    RunResult run = RunSimulation(o, 1, {});
+    EXPECT_EQ(run.gemsEarned["on return"], 3 * 50);
 }
 
 TEST(EconomyFile, BadFilesNameTheirKeyAndSetNothing) {
