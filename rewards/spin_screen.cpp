@@ -52,9 +52,24 @@ void SpinScreen::TurnWheel() {
     _currentLerpRotationTime = 0.0f;
     _sectorsAngles = {60.0f, 120.0f, 180.0f, 240.0f, 300.0f, 360.0f};
     int index = 0;
-    if (Random* random = GetPorts().random) {
+    // Angle i rests on sector (i + 1) mod 6 (the sixth turn is a whole one).
+    const auto& weights = EconomyOf(*this).wheelWeights;
+    const bool even = std::all_of(weights.begin(), weights.end(), [&](int32_t w) { return w == weights[0]; });
+    if (Random* random = GetPorts().random; random != nullptr && even) {
         index = std::clamp(random->Range(0, static_cast<int>(_sectorsAngles.size())), 0,
                            static_cast<int>(_sectorsAngles.size()) - 1);
+    } else if (random != nullptr) {
+        int total = 0;
+        for (int32_t w : weights) total += w;
+        int roll = random->Range(0, std::max(1, total));
+        for (int i = 0; i < static_cast<int>(_sectorsAngles.size()); ++i) {
+            const int32_t w = weights[static_cast<size_t>((i + 1) % WHEEL_SECTOR_COUNT)];
+            if (roll < w) {
+                index = i;
+                break;
+            }
+            roll -= w;
+        }
     }
     const float angle = _sectorsAngles[static_cast<size_t>(index)];
     _finalAngle = -(angle + FULL_TURNS_DEGREES);

@@ -52,6 +52,7 @@ Economy MakeDefault() {
     e.wheelCoinsHoursLarge = Constants::WHEEL_COINS_HOURS_LARGE;
     e.wheelX2Seconds = Constants::WHEEL_MULTIPLIER2_SECONDS;
     e.wheelX5Seconds = Constants::WHEEL_MULTIPLIER5_SECONDS;
+    e.wheelWeights = {1, 1, 1, 1, 1, 1};
     return e;
 }
 

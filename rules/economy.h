@@ -70,6 +70,10 @@ struct Economy {
     int32_t wheelGems = 0, wheelGoldenBoxes = 0;
     int32_t wheelCoinsHoursSmall = 0, wheelCoinsHoursLarge = 0;
     float wheelX2Seconds = 0.0f, wheelX5Seconds = 0.0f;
+    // How often the wheel stops on each sector, in WHEEL_SECTORS order (x5,
+    // six hours of coins, gems, x2, two hours of coins, golden boxes): one
+    // weight each, all equal for the game's even draw.
+    std::array<int32_t, 6> wheelWeights{};
     // The level each feature opens at: the wheel, the daily reward, the tasks.
     std::array<int32_t, 3> unlockLevels{};
 

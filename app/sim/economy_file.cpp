@@ -1,5 +1,6 @@
 #include "app/sim/economy_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -230,6 +231,18 @@ const std::vector<Field>& Fields() {
         INT_FIELD("wheel", "coins_hours_large", wheelCoinsHoursLarge, 0, 1000, "the larger coins sector"),
         FLOAT_FIELD("wheel", "x2_seconds", wheelX2Seconds, 1.0, 86400.0, "the x2 sector's boost"),
         FLOAT_FIELD("wheel", "x5_seconds", wheelX5Seconds, 1.0, 86400.0, "the x5 sector's boost"),
+        Field{"wheel", "chances", "how often it stops on each sector (x5, 6 h of coins, gems, x2, 2 h of coins, golden boxes)",
+              [](const Economy& e) { return Ints(e.wheelWeights.data(), e.wheelWeights.size()); },
+              [](Economy& e, const toml::node& n, std::string& why) {
+                  std::array<int32_t, 6> w{};
+                  if (!ReadArray(n, 0, 1000000, w, why)) return false;
+                  if (std::all_of(w.begin(), w.end(), [](int32_t v) { return v == 0; })) {
+                      why = "must give at least one sector a chance";
+                      return false;
+                  }
+                  e.wheelWeights = w;
+                  return true;
+              }},
         INT_FIELD("unlocks", "wheel", unlockLevels[0], 1, 31, "the level the wheel opens at"),
         INT_FIELD("unlocks", "daily_reward", unlockLevels[1], 1, 31, "the level the daily reward opens at"),
         INT_FIELD("unlocks", "tasks", unlockLevels[2], 1, 31, "the level the tasks open at"),

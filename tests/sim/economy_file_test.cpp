@@ -108,6 +108,18 @@ TEST(EconomyFile, TheDailyBonusFollowsTheEconomy) {
     o.economy = *generous;
     RunResult run = RunSimulation(o, 1, {});
     EXPECT_EQ(run.gemsEarned["on return"], 3 * 50);
+
+    // A wheel that always stops on its gems pays them on each of the day's
+    // three ad spins.
+    auto gemsWheel = EconomyFromToml("[wheel]\nchances = [0, 0, 1, 0, 0, 0]\ngems = 7\n", "w.toml", error);
+    ASSERT_TRUE(gemsWheel) << error;
+    SimulationOptions active;
+    active.hours = 0.3;
+    active.profile = *Profile::Named("active");
+    active.economy = *gemsWheel;
+    EXPECT_EQ(RunSimulation(active, 2, {}).gemsEarned["wheel"], 3 * 7);
+    EXPECT_FALSE(EconomyFromToml("[wheel]\nchances = [0, 0, 0, 0, 0, 0]\n", "w.toml", error));
+    EXPECT_NE(error.find("wheel.chances must give at least one sector a chance"), std::string::npos) << error;
 }
 
 TEST(EconomyFile, BadFilesNameTheirKeyAndSetNothing) {
