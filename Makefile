@@ -9,7 +9,9 @@ FUZZ_TARGETS = save_text record_json script settings leaderboard_answer economy
 WINDOW_TESTS = Window|Redraw|Screenshot|WheelPicture|e2e\.|window\.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: run test build deps configure bench clean crash-test fuzz test-sanitize
+PREFIX ?= /usr/local
+
+.PHONY: run test build deps configure bench clean crash-test fuzz test-sanitize install uninstall
 
 deps:
 	./scripts/install-deps.sh
@@ -25,6 +27,14 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The game, its modules, menu entry, icons and the reminders' user timer
+# (enabled for you when PREFIX is under your home), e.g. PREFIX=~/.local.
+install: build
+	./scripts/desktop-install.sh install "$(PREFIX)" $(BUILD_DIR)
+
+uninstall:
+	./scripts/desktop-install.sh uninstall "$(PREFIX)" $(BUILD_DIR)
 
 bench: build
 	./$(BUILD_DIR)/bench/quobbel_bench

@@ -36,6 +36,7 @@ void BoxCountdownLabel::Update(float) {
     } else {
         SetText(label, "");
     }
+    if (back != nullptr && back->ActiveSelf() != box->startedCountdown) back->SetActive(box->startedCountdown);
 }
 
 }  // namespace qb

@@ -34,6 +34,9 @@ class BoxCountdownLabel : public Component {
 public:
     BoxOnBoard* box = nullptr;
     Element* label = nullptr;
+    // A dark plate behind the seconds, so that they read on any box's
+    // colours; shown only while they count.
+    Element* back = nullptr;
 
     void Update(float dt) override;
 };

@@ -90,6 +90,11 @@ void SpinScreen::Update(float dt) {
     float e = u * u * u * (u * (6.0f * u - 15.0f) + 10.0f);
     e = std::clamp(e, 0.0f, 1.0f);
     if (Circle) Circle->rotation = _startAngle + (_finalAngle - _startAngle) * e;
+    // The labels turn with the wheel (they are on it) and back by as much
+    // about themselves: upright all the way, and where the wheel comes to rest.
+    for (Element* label : Labels) {
+        if (label && Circle) label->rotation = -Circle->rotation;
+    }
 }
 
 void SpinScreen::EndSpin() {

@@ -29,6 +29,7 @@ public:
     float _currentLerpRotationTime = 0.0f;
 
     Element* Circle = nullptr;          // the wheel picture, turned about the screen normal
+    std::vector<Element*> Labels;       // the sectors' labels on it, turned back to stay upright
     Element* BackBtn = nullptr;         // hidden while the wheel turns
     Element* spinForAdGroup = nullptr;  // the ad button's group: its opacity is set
     Element* spinsAvailable = nullptr;  // "(2/3)"

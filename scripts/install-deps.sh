@@ -5,12 +5,14 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libcairo2-dev libfontconfig-dev fonts-dejavu-core
+  fonts-noto-color-emoji fonts-wqy-zenhei
   libcurl4-openssl-dev libssl-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev libnotify-dev librsvg2-bin
   libcpp-httplib-dev dbus dbus-daemon libglib2.0-dev
   xvfb xauth
+  desktop-file-utils systemd
   libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server libtomlplusplus-dev
   clang libclang-rt-14-dev
 )

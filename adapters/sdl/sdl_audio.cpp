@@ -2,6 +2,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <cstring>
 #include <map>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "adapters/sdl/sdl_window.h"
+#include "adapters/sdl/mixer.h"
 #include "adapters/sdl/synth.h"
 #include "engine/sound_pause.h"
 
@@ -17,8 +20,7 @@ namespace qb {
 
 namespace {
 
-constexpr int MUSIC_CHANNEL = 0;  // reserved: effects never take it
-constexpr int MUSIC_VOLUME = MIX_MAX_VOLUME * 6 / 10;
+constexpr float MUSIC_GAIN = 0.6f;
 
 // No device: every call is accepted and nothing is heard.
 class SilentAudio : public Audio {
@@ -29,147 +31,160 @@ public:
     void SetMusicMuted(bool) override {}
 };
 
+// SDL_mixer opens the device and hands every buffer to the game's own mixer
+// (see mixer.h), which adds the voices and limits the sum: SDL_mixer's own
+// channels would each be clamped as they are added, so a limiter after them
+// could only see what had clipped already.
+//
 // The sounds are made on a worker thread (a fifth of a second of work that
 // the window need not wait for); until one is ready, asking for it plays
 // nothing, and the music asked for starts as soon as it is ready. A quit does
 // not wait for the worker either: it shares only the state below with the
 // adapter, and finds it closed when it is done.
-class MixerAudio : public Audio {
+class MixerAudio : public MixedAudio {
 public:
-    explicit MixerAudio(Log& log) : log_(log), st_(std::make_shared<State>()) {}
+    MixerAudio(Log& log, int frequency, int channels)
+        : log_(log), st_(std::make_shared<State>(frequency, channels)) {
+        st_->mixer.SetMusicGain(MUSIC_GAIN);
+        {
+            std::lock_guard<std::mutex> lock(PauseTarget().mutex);
+            PauseTarget().mixer = &st_->mixer;
+        }
+        Mix_HookMusic(&MixerAudio::Fill, &st_->mixer);
+    }
 
     ~MixerAudio() override {
         {
             std::lock_guard<std::mutex> lock(st_->mutex);
             st_->closed = true;
             SetSoundPauser(nullptr);
-            Mix_HaltChannel(-1);
-            for (auto& [id, clip] : st_->clips) {
-                if (clip.chunk) Mix_FreeChunk(clip.chunk);  // the samples are ours, freed with the state
+            {
+                std::lock_guard<std::mutex> pause(PauseTarget().mutex);
+                PauseTarget().mixer = nullptr;
             }
-            st_->clips.clear();
+            Mix_HookMusic(nullptr, nullptr);  // under the device's lock: no buffer is being filled after it
             Mix_CloseAudio();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         if (worker_.joinable()) worker_.detach();
     }
 
-    void PrepareClipsInBackground() {
-        int frequency = 0, channels = 0;
-        Uint16 format = 0;
-        if (Mix_QuerySpec(&frequency, &format, &channels) == 0) return;
+    static void Pause(bool pause) {
+        std::lock_guard<std::mutex> lock(PauseTarget().mutex);
+        if (PauseTarget().mixer) PauseTarget().mixer->SetPaused(pause);
+    }
+
+    void PrepareClipsInBackground(int frequency) {
         std::vector<std::string> ids = synth::ClipIds();
-        worker_ = std::thread([st = st_, ids, frequency, format, channels] {
+        worker_ = std::thread([st = st_, ids, frequency] {
             // Made without the lock: the game thread plays what is ready meanwhile.
-            std::map<std::string, Clip> made;
+            std::map<std::string, std::vector<int16_t>> made;
             for (const std::string& id : ids) {
                 {
                     std::lock_guard<std::mutex> lock(st->mutex);
                     if (st->closed) return;
                 }
-                Clip clip;
-                if (Convert(synth::MakeClip(id), frequency, format, channels, clip)) made.emplace(id, std::move(clip));
+                std::vector<int16_t> clip;
+                if (Resample(synth::MakeClip(id), frequency, clip)) made.emplace(id, std::move(clip));
             }
             std::lock_guard<std::mutex> lock(st->mutex);
             if (st->closed) return;
-            for (auto& [id, clip] : made) {
-                // Chunks are only wrappers of our bytes; making them touches no mixer state.
-                clip.chunk = Mix_QuickLoad_RAW(clip.bytes.data(), static_cast<Uint32>(clip.bytes.size()));
-                if (clip.chunk) st->clips.emplace(id, std::move(clip));
-            }
+            for (auto& [id, clip] : made) st->mixer.AddClip(id, clip);
             st->ready = true;
-            if (!st->music.empty()) st->StartMusic();
+            if (!st->music.empty()) st->mixer.PlayMusic(st->music);
+            st->readyChanged.notify_all();
         });
+    }
+
+    bool WaitForSounds(double seconds) override {
+        std::unique_lock<std::mutex> lock(st_->mutex);
+        return st_->readyChanged.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return st_->ready; });
     }
 
     void PlayEffect(const std::string& id) override {
         std::lock_guard<std::mutex> lock(st_->mutex);
         if (st_->effectsMuted) return;
-        Mix_Chunk* chunk = Find(id);
-        // All channels busy (many coin ticks at once): this one is simply not heard.
-        if (chunk) Mix_PlayChannel(-1, chunk, 0);
+        // Over its budget (the tenth box of one frame): this one is simply not heard.
+        if (!st_->mixer.PlayEffect(id)) Known(id);
     }
 
     void SetEffectsMuted(bool muted) override {
         std::lock_guard<std::mutex> lock(st_->mutex);
         st_->effectsMuted = muted;
-        if (muted) {
-            // Stop what is still ringing, but never the music's channel.
-            for (int c = 0; c < Mix_AllocateChannels(-1); ++c) {
-                if (c != MUSIC_CHANNEL) Mix_HaltChannel(c);
-            }
-        }
+        if (muted) st_->mixer.StopEffects();  // what still rings; the music plays on
     }
 
     void PlayMusic(const std::string& id) override {
         std::lock_guard<std::mutex> lock(st_->mutex);
-        if (id == st_->music && Mix_Playing(MUSIC_CHANNEL)) return;
         if (!st_->ready) {
             st_->music = id;  // started when the sounds are made
             return;
         }
-        if (!Find(id)) return;
+        if (!st_->mixer.HasClip(id)) {
+            Known(id);
+            return;
+        }
         st_->music = id;
-        st_->StartMusic();
+        st_->mixer.PlayMusic(id);
     }
 
     void SetMusicMuted(bool muted) override {
         std::lock_guard<std::mutex> lock(st_->mutex);
-        st_->musicMuted = muted;
-        // The tune keeps its place while muted, as a muted player does.
-        Mix_Volume(MUSIC_CHANNEL, muted ? 0 : MUSIC_VOLUME);
+        st_->mixer.SetMusicMuted(muted);
     }
 
 private:
-    struct Clip {
-        std::vector<Uint8> bytes;
-        Mix_Chunk* chunk = nullptr;
-    };
-
     struct State {
+        State(int frequency, int channels) : mixer(frequency, channels) {}
         std::mutex mutex;
+        std::condition_variable readyChanged;
         bool closed = false;
         bool ready = false;
-        std::map<std::string, Clip> clips;
+        VoiceMixer mixer;
         std::string music;
         bool effectsMuted = false;
-        bool musicMuted = false;
-
-        // Under the lock.
-        void StartMusic() {
-            auto it = clips.find(music);
-            if (it == clips.end() || !it->second.chunk) return;
-            Mix_Volume(MUSIC_CHANNEL, musicMuted ? 0 : MUSIC_VOLUME);
-            Mix_PlayChannel(MUSIC_CHANNEL, it->second.chunk, -1);
-        }
     };
 
-    // One clip in the device's own format.
-    static bool Convert(const std::vector<int16_t>& samples, int frequency, Uint16 format, int channels, Clip& clip) {
+    // The window's pause reaches the one open device through a plain function.
+    struct PauseSlot {
+        std::mutex mutex;
+        VoiceMixer* mixer = nullptr;
+    };
+    static PauseSlot& PauseTarget() {
+        static PauseSlot slot;
+        return slot;
+    }
+
+    // On the device's thread.
+    static void Fill(void* mixer, Uint8* stream, int len) {
+        int frames = len / static_cast<int>(sizeof(int16_t)) / static_cast<VoiceMixer*>(mixer)->Channels();
+        static_cast<VoiceMixer*>(mixer)->Mix(reinterpret_cast<int16_t*>(stream), frames);
+    }
+
+    // One clip at the device's rate (still mono 16-bit: the mixer spreads it).
+    static bool Resample(const std::vector<int16_t>& samples, int frequency, std::vector<int16_t>& out) {
         if (samples.empty()) return false;
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, synth::SAMPLE_RATE, format, static_cast<Uint8>(channels),
-                              frequency) < 0) {
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, synth::SAMPLE_RATE, AUDIO_S16SYS, 1, frequency) < 0) {
             return false;
         }
         cvt.len = static_cast<int>(samples.size() * sizeof(int16_t));
-        clip.bytes.resize(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult));
-        std::memcpy(clip.bytes.data(), samples.data(), static_cast<size_t>(cvt.len));
-        cvt.buf = clip.bytes.data();
+        std::vector<Uint8> bytes(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult));
+        std::memcpy(bytes.data(), samples.data(), static_cast<size_t>(cvt.len));
+        cvt.buf = bytes.data();
         if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return false;
-        clip.bytes.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
+        size_t length = static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len);
+        out.resize(length / sizeof(int16_t));
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(int16_t));
         return true;
     }
 
-    // Under the lock.
-    Mix_Chunk* Find(const std::string& id) {
-        auto it = st_->clips.find(id);
-        if (it != st_->clips.end()) return it->second.chunk;
-        // Not made yet is not unknown.
+    // Under the lock: an id the game does not have is reported once; one
+    // not made yet, or over its budget, is not unknown.
+    void Known(const std::string& id) {
         const auto& known = synth::ClipIds();
         bool named = std::find(known.begin(), known.end(), id) != known.end();
         if (!named && unknown_.insert(id).second) log_.Info("No sound named \"" + id + "\"");
-        return nullptr;
     }
 
     Log& log_;
@@ -185,16 +200,20 @@ std::unique_ptr<Audio> MakeSdlAudio(Log& log) {
         log.Info(std::string("No sound: ") + SDL_GetError());
         return std::make_unique<SilentAudio>();
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    // The mixer writes 16-bit samples: SDL converts to whatever the device takes.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0 || Mix_QuerySpec(&frequency, &format, &channels) == 0 ||
+        format != AUDIO_S16SYS || channels < 1) {
         log.Info(std::string("No sound: ") + Mix_GetError());
+        Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return std::make_unique<SilentAudio>();
     }
-    Mix_AllocateChannels(16);
-    Mix_ReserveChannels(1);
-    auto audio = std::make_unique<MixerAudio>(log);
-    SetSoundPauser([](bool pause) { pause ? Mix_Pause(-1) : Mix_Resume(-1); });
-    audio->PrepareClipsInBackground();
+    Mix_AllocateChannels(0);  // every sound goes through the game's mixer
+    auto audio = std::make_unique<MixerAudio>(log, frequency, channels);
+    SetSoundPauser(&MixerAudio::Pause);
+    audio->PrepareClipsInBackground(frequency);
     return audio;
 }
 

@@ -1,5 +1,8 @@
 #include "adapters/sdl/sdl_renderer.h"
 
+#include "adapters/sdl/font_fallback.h"
+#include "adapters/sdl/text_contrast.h"
+
 #include "engine/text_fit.h"
 
 #include <fontconfig/fontconfig.h>
@@ -67,19 +70,30 @@ using FontSource = std::function<TTF_Font*(int pixelSize, bool bold)>;
 SDL_Surface* MakeTextSurface(const TextRequest& r, const FontSource& fontFor) {
     TTF_Font* font = fontFor(r.pixelSize, r.bold);
     if (!font) return nullptr;
+    // Characters the game's font lacks, or right-to-left script (a player's
+    // name): drawn on one line with the fonts that have them.
+    const bool plain = FontCoversText(font, r.value);
     if (r.singleLine) {
-        auto measure = [&fontFor, bold = r.bold](const std::string& s, float px) {
+        auto measure = [&fontFor, bold = r.bold, plain](const std::string& s, float px) {
             TTF_Font* f = fontFor(std::max(4, static_cast<int>(px)), bold);
             int w = 0, h = 0;
+            if (f && !plain) return static_cast<float>(MixedLineWidth(f, std::max(4, static_cast<int>(px)), s, bold));
             if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
             return static_cast<float>(w);
         };
         // An entry shows the end of what is typed, where the caret is.
         FittedLine fitted = FitTextLine(r.value, static_cast<float>(r.pixelSize), r.rectW, r.minFontScale, measure,
                                         r.entry);
-        if (TTF_Font* smaller = fontFor(std::max(4, static_cast<int>(fitted.fontPx)), r.bold)) font = smaller;
+        int px = std::max(4, static_cast<int>(fitted.fontPx));
+        if (TTF_Font* smaller = fontFor(px, r.bold)) {
+            font = smaller;
+        } else {
+            px = r.pixelSize;
+        }
+        if (!plain) return RenderMixedLine(font, px, fitted.value, r.bold);
         return TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});
     }
+    if (!plain) return RenderMixedLine(font, r.pixelSize, r.value, r.bold);
     // Words are never broken: a word wider than the rectangle makes the
     // whole text smaller instead (down to half its size).
     if (r.wrap > 0) {
@@ -799,6 +813,10 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
         SDL_SetRenderDrawColor(renderer_, 90, 150, 255, ToByte(alpha * 0.55f));
         SDL_RenderFillRectF(renderer_, &dst);
     }
+    TextContrastScope measured(renderer_, e,
+                               SDL_Rect{static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
+                                        static_cast<int>(std::ceil(dst.w)) + 1, static_cast<int>(std::ceil(dst.h)) + 1},
+                               alpha);
     SDL_SetTextureColorMod(image.texture, text.color.r, text.color.g, text.color.b);
     SDL_SetTextureAlphaMod(image.texture, ToByte(alpha));
     if (std::fabs(place.rotation) > 0.01f) {

@@ -1,5 +1,7 @@
 #include "adapters/sdl/sdl_window.h"
 
+#include "adapters/sdl/font_fallback.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <cairo.h>
@@ -50,7 +52,10 @@ struct SdlSession {
     ~SdlSession() {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        if (ttf) TTF_Quit();
+        if (ttf) {
+            CloseFallbackFonts();
+            TTF_Quit();
+        }
         // Only what was opened here: the audio adapter may still be playing.
         if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }

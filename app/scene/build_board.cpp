@@ -43,11 +43,15 @@ BoxOnBoard* MakeBox(Scene& scene, const std::string& name, const std::string& sp
     BoxOnBoard* box = scene.AddComponent<BoxOnBoard>(boxElement);
     // A tap opens the box at once; a box already shaking ignores it.
     boxElement->button->onClick.push_back([box]() { box->OpenBox(); });
+    Element* back = MakeImage(scene, name + "TimerBack", boxElement, "bar_back", {0.0f, -0.75f, 0.0f},
+                              {0.9f, 0.5f});
+    back->SetActive(false);
     Element* timer = MakeText(scene, name + "Timer", boxElement, "", {0.0f, -0.75f, 0.0f},
                               {1.2f, 0.5f}, 40.0f, TextAlign::Center, true);
     BoxCountdownLabel* label = scene.AddComponent<BoxCountdownLabel>(timer);
     label->box = box;
     label->label = timer;
+    label->back = back;
     boxElement->SetActive(false);
     return box;
 }

@@ -83,7 +83,7 @@ void BuildDailyRewards(Scene& scene, SceneParts& parts) {
     Element* doubleButton = MakeButton(scene, "DailyRewardDoubleButton", p.frame, "button", {0, -5.0f, 0},
                                        {5.6f, 1.4f}, Clicking(panel, [panel] { panel->OnClickAdButton(); }));
     MakeText(scene, "DailyRewardDoubleAdTag", doubleButton, "AD", {-1.95f, 0, 0}, {1.0f, 0.8f}, 38.0f,
-             TextAlign::Center, true, Palette::GOLD);
+             TextAlign::Center, true, Palette::WHITE);
     MakeText(scene, "DailyRewardDoubleLabel", doubleButton, "COLLECT x2", {0.45f, 0, 0}, {3.8f, 1.0f},
              50.0f, TextAlign::Center, true);
     panel->doubleAdBtn = doubleButton;

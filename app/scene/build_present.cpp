@@ -50,7 +50,8 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
                               DrawOrder::ANNOUNCEMENT, {8.4f, 8.0f});
     auto* rewardScreen = scene.AddComponent<RewardScreen>(rs.panel);
     rs.close->button->onClick = {Clicking(rewardScreen, [rewardScreen] { rewardScreen->OnClickClose(); })};
-    MakeImage(scene, "RewardScreenGlow", rs.frame, "glare", {0, 0.5f, 0}, {5.0f, 5.0f});
+    // Kept above the amount, so that its bright middle is not behind the number.
+    MakeImage(scene, "RewardScreenGlow", rs.frame, "glare", {0, 0.7f, 0}, {4.0f, 4.0f});
     Element* rsCoins = MakeImage(scene, "RewardScreenCoinsImage", rs.frame, "coin", {0, 0.6f, 0}, {2.6f, 2.6f});
     Element* rsGems = MakeImage(scene, "RewardScreenGemsImage", rs.frame, "gem", {0, 0.6f, 0}, {2.6f, 2.6f});
     rsCoins->SetActive(false);
@@ -96,7 +97,7 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
         MakeWideButton(scene, "PresentRewardAdButton", pp.frame, {2.05f, -3.2f, 0}, "FREE",
                        Clicking(presentPanel, [presentPanel] { presentPanel->BuyWithAdWatch(); }));
     MakeText(scene, "PresentRewardAdTag", adButton, "AD", {-1.05f, 0, 0}, {0.9f, 0.7f}, 34.0f,
-             TextAlign::Center, true, Palette::GOLD);
+             TextAlign::Center, true, Palette::WHITE);
     presentPanel->screenManager = nav;
     presentPanel->earningsManager = parts.earnings;
     presentPanel->amountTxt = ppAmount;

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <string>
+
 // The wheel's part of the scene: the "spin" screen with the wheel, its
 // pointer and the two spin buttons, and the "spinreward" screen that shows
 // what the wheel paid.
@@ -10,6 +13,8 @@
 #include "app/scene/game_scene.h"
 #include "state/game_context.h"
 #include "app/scene/scene_kit.h"
+#include "art/wheel_labels.h"
+#include "art/wheel_layout.h"
 #include "income/earnings_manager.h"
 #include "rewards/spin_screen.h"
 #include "screens/screen_manager.h"
@@ -20,6 +25,7 @@ namespace {
 
 constexpr float WHEEL_Y = 1.3f;
 constexpr float WHEEL_SIZE = 6.6f;
+constexpr Color WHEEL_LABEL_COLOUR{30, 24, 62, 255};
 constexpr float POINTER_WIDTH = 0.8f;
 constexpr float POINTER_HEIGHT = 1.0f;
 constexpr float BUTTON_Y = -3.3f;
@@ -62,6 +68,16 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
 
     spin->Circle = MakeImage(scene, "SpinWheel", p.frame, "reward_wheel", {0, WHEEL_Y, 0},
                              {WHEEL_SIZE, WHEEL_SIZE});
+    // What each sector pays, on the wheel: dark, to read on every sector's colour.
+    for (int k = 0; k < wheel::SECTOR_COUNT; ++k) {
+        const float rad = wheel::SectorCentreDegrees(k) * 3.14159265f / 180.0f;
+        const float r = wheel::LABEL_RADIUS * WHEEL_SIZE;
+        spin->Labels.push_back(MakeText(scene, std::string("SpinWheelLabel").append(std::to_string(k)), spin->Circle,
+                                        wheel::SectorLabel(wheel::SECTORS[static_cast<size_t>(k)]),
+                                        {r * std::cos(rad), r * std::sin(rad), 0}, {1.2f, 0.6f},
+                                        wheel::LABEL_FONT * WHEEL_SIZE * 100.0f, TextAlign::Center, true,
+                                        WHEEL_LABEL_COLOUR));
+    }
     // The pointer's tip reaches a little into the sectors at the wheel's top.
     MakeImage(scene, "SpinPointer", p.frame, "wheel_pointer",
               {0, WHEEL_Y + WHEEL_SIZE / 2.0f - 0.45f + POINTER_HEIGHT / 2.0f, 0},

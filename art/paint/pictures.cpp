@@ -17,8 +17,9 @@ namespace {
 // Pictures ------------------------------------------------------------------------------
 
 void PaintBackground(cairo_t* cr, int w, int h) {
-    // Deep enough for the white texts of the interface to read on it.
-    VerticalGradient(cr, 0, h, Rgb{0.30, 0.42, 0.80}, Rgb{0.52, 0.33, 0.72});
+    // Deep enough for the white and the gold texts of the interface to read
+    // on it at 4.5:1 or better, bokeh dots included.
+    VerticalGradient(cr, 0, h, Rgb{0.22, 0.31, 0.62}, Rgb{0.40, 0.25, 0.56});
     cairo_paint(cr);
     // Faint bokeh dots, placed by a fixed pattern so every run looks the same.
     unsigned state = 12345;
@@ -29,7 +30,7 @@ void PaintBackground(cairo_t* cr, int w, int h) {
         double y = (state >> 8) % static_cast<unsigned>(h);
         state = state * 1103515245u + 12345u;
         double r = 4 + (state >> 8) % 18;
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.06 + 0.02 * (i % 4));
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.03 + 0.01 * (i % 4));
         Circle(cr, x, y, r);
         cairo_fill(cr);
     }
@@ -210,19 +211,20 @@ void PaintGlare(cairo_t* cr, int w, int h) {
 }
 
 void PaintButton(cairo_t* cr, int w, int h) {
-    // Green with a darker lip: white labels read well on it, and a grey tint
-    // makes it look switched off.
+    // Green with a darker lip, deep enough for white labels at 4.5:1 or
+    // better; a grey tint makes it look switched off. The gloss keeps to the
+    // top edge, above the labels.
     RoundedRect(cr, 4, 10, w - 8, h - 12, 36);
     cairo_set_source_rgba(cr, 0.10, 0.42, 0.20, 1);
     cairo_fill(cr);
     RoundedRect(cr, 4, 2, w - 8, h - 14, 36);
-    VerticalGradient(cr, 2, h - 12, Rgb{0.42, 0.86, 0.45}, Rgb{0.18, 0.66, 0.32});
+    VerticalGradient(cr, 2, h - 12, Rgb{0.17, 0.52, 0.25}, Rgb{0.09, 0.40, 0.18});
     cairo_fill_preserve(cr);
     cairo_set_source_rgba(cr, 0.05, 0.30, 0.12, 0.6);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
-    RoundedRect(cr, 16, 8, w - 32, (h - 14) * 0.38, 24);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
+    RoundedRect(cr, 16, 8, w - 32, (h - 14) * 0.2, 12);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.22);
     cairo_fill(cr);
 }
 
@@ -255,10 +257,12 @@ void PaintBar(cairo_t* cr, int w, int h, bool fill) {
     double r = h / 2.0 - 2;
     RoundedRect(cr, 2, 2, w - 4, h - 4, r);
     if (fill) {
-        VerticalGradient(cr, 2, h - 2, Rgb{1.0, 0.88, 0.35}, Rgb{0.98, 0.62, 0.12});
+        // A deep amber: the white count over it reads as well on the
+        // filled part as on the empty one.
+        VerticalGradient(cr, 2, h - 2, Rgb{0.74, 0.32, 0.04}, Rgb{0.60, 0.22, 0.02});
         cairo_fill(cr);
-        RoundedRect(cr, 10, 6, w - 20, (h - 12) * 0.4, r * 0.6);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.4);
+        RoundedRect(cr, 10, 6, w - 20, (h - 12) * 0.25, r * 0.5);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
         cairo_fill(cr);
     } else {
         cairo_set_source_rgba(cr, 0.10, 0.09, 0.22, 0.85);
@@ -629,14 +633,15 @@ void PaintBadge(cairo_t* cr, int w, int h) {
     cairo_set_source_rgba(cr, 0.28, 0.04, 0.10, 1);
     cairo_fill(cr);
     Circle(cr, cx, cy, r);
-    VerticalGradient(cr, cy - r, cy + r, Rgb{0.95, 0.25, 0.25}, Rgb{0.72, 0.04, 0.10});
+    // Deep enough for the white number on it.
+    VerticalGradient(cr, cy - r, cy + r, Rgb{0.78, 0.10, 0.12}, Rgb{0.58, 0.02, 0.07});
     cairo_fill_preserve(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
     cairo_set_line_width(cr, w * 0.06);
     cairo_stroke(cr);
     // No mark of its own: the scene writes a number or nothing on it.
     Circle(cr, cx - r * 0.25, cy - r * 0.35, r * 0.35);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
     cairo_fill(cr);
 }
 

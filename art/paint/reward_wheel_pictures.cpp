@@ -53,21 +53,19 @@ void DrawPicture(cairo_t* cr, const std::string& id, double size) {
     cairo_surface_destroy(s);
 }
 
-struct SectorLook {
-    const char* icon;   // picture drawn in the sector ("" for none)
-    const char* label;  // what the sector pays, read from the centre outwards
-};
-
-SectorLook LookOf(SpinReward reward) {
+// The picture drawn in each sector ("" for none). What the sector pays is a
+// text of the scene over the picture (art/wheel_labels.h), so that it can
+// stay upright while the wheel turns.
+const char* IconOf(SpinReward reward) {
     switch (reward) {
-        case SpinReward::Coins2h: return {"coin", "2h"};
-        case SpinReward::Coins6h: return {"coin", "6h"};
-        case SpinReward::Gems: return {"gem", "+10"};
-        case SpinReward::GoldenBox: return {"golden_box", "x6"};
-        case SpinReward::Multiplier2: return {"rocket", "x2"};
-        case SpinReward::Multiplier5: return {"rocket", "x5"};
+        case SpinReward::Coins2h: return "coin";
+        case SpinReward::Coins6h: return "coin";
+        case SpinReward::Gems: return "gem";
+        case SpinReward::GoldenBox: return "golden_box";
+        case SpinReward::Multiplier2: return "rocket";
+        case SpinReward::Multiplier5: return "rocket";
     }
-    return {"", ""};
+    return "";
 }
 
 }  // namespace
@@ -111,21 +109,14 @@ void PaintRewardWheel(cairo_t* cr, int w, int h) {
     }
     cairo_stroke(cr);
 
-    // Icons and labels, upright when their sector is under the pointer.
+    // Icons, upright when their sector is under the pointer.
     for (int k = 0; k < wheel::SECTOR_COUNT; ++k) {
         const double mid = wheel::SectorCentreDegrees(k);
-        const SectorLook look = LookOf(wheel::SECTORS[static_cast<size_t>(k)]);
         cairo_save(cr);
         cairo_translate(cr, cx, cy);
         cairo_rotate(cr, -Radians(mid - wheel::POINTER_DEGREES));
         cairo_translate(cr, 0, -sectorR * 0.62);
-        DrawPicture(cr, look.icon, sectorR * 0.34);
-        cairo_restore(cr);
-
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_rotate(cr, -Radians(mid - wheel::POINTER_DEGREES));
-        CentredText(cr, look.label, 0, -sectorR * 0.34, sectorR * 0.15, Rgb{1, 1, 1}, sectorR * 0.03);
+        DrawPicture(cr, IconOf(wheel::SECTORS[static_cast<size_t>(k)]), sectorR * 0.34);
         cairo_restore(cr);
     }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "art/wheel_labels.h"
 #include "art/wheel_layout.h"
 #include "harness/harness.h"
 #include "income/earnings_manager.h"
@@ -385,6 +386,51 @@ TEST_F(WheelTest, OnTheFirstOfAMonthANeverStampedCountReadsAsToday) {
     Nav().GoToScreen("spin");
     h->Frames(1);
     EXPECT_EQ(h->TextOf("SpinAdCount"), "(1/3)");
+}
+
+}  // namespace
+}  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+// The turn an element is drawn with: its own and all its ancestors'.
+float DrawnTurn(const Element* e) {
+    float turn = 0.0f;
+    for (; e != nullptr; e = e->Parent()) turn += e->rotation;
+    float t = std::fmod(turn, 360.0f);
+    if (t < 0.0f) t += 360.0f;
+    return t > 180.0f ? t - 360.0f : t;
+}
+
+TEST_F(WheelTest, EveryLabelReadsUprightOverItsOwnSectorWhereverTheWheelRests) {
+    Start();
+    ASSERT_EQ(Wheel().Labels.size(), static_cast<size_t>(wheel::SECTOR_COUNT));
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int k = 0; k < wheel::SECTOR_COUNT; ++k) {
+            const Element* label = Wheel().Labels[static_cast<size_t>(k)];
+            EXPECT_NEAR(DrawnTurn(label), 0.0f, 0.01f) << "label " << k << " is turned";
+            // On the wheel, in the direction of its sector's middle: it turns
+            // with its sector.
+            EXPECT_EQ(label->Parent(), Wheel().Circle);
+            const float direction = std::atan2(label->localPosition.y, label->localPosition.x) * 180.0f / 3.14159265f;
+            EXPECT_EQ(wheel::SectorAt(direction), k);
+            EXPECT_GT(std::hypot(label->localPosition.x, label->localPosition.y), 0.5f) << "off the hub";
+            EXPECT_STREQ(label->text->value.c_str(), wheel::SectorLabel(wheel::SECTORS[static_cast<size_t>(k)]));
+        }
+    };
+    check("before the first spin");
+    for (int index : {0, 3, 4, 1, 5, 2}) {
+        random.nextInt = index;
+        ASSERT_TRUE(h->Click("SpinGemsButton"));
+        h->Step(1.0f / 60.0f);
+        EXPECT_NEAR(DrawnTurn(Wheel().Labels[0]), 0.0f, 0.01f) << "upright while it turns too";
+        RunSpin();
+        check(("at rest after a spin to " + std::to_string(60 * (index + 1))).c_str());
+        Nav().GoBack();
+        h->Frames(1);
+    }
 }
 
 }  // namespace

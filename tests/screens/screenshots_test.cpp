@@ -13,6 +13,7 @@
 #include <string>
 
 #include "adapters/sdl/sdl_window.h"
+#include "rewards/spin_screen.h"
 #include "services/leaderboard_manager.h"
 #include "screens_fixture.h"
 
@@ -40,7 +41,7 @@ Data ShotRecord(int highest, const std::vector<int32_t>& tiers) {
 // Boots the game in the window, lets `setUp` act once the first frame is
 // drawn, and writes the picture after `frames` frames.
 void Shoot(const std::string& file, HarnessOptions options, std::function<void(Harness&)> setUp,
-           long frames = 40) {
+           long frames = 40, std::function<void(Harness&)> later = nullptr) {
     const char* dir = getenv("QUOBBEL_SCREENSHOT_DIR");
     ASSERT_NE(dir, nullptr);
     std::filesystem::create_directories(dir);
@@ -51,6 +52,7 @@ void Shoot(const std::string& file, HarnessOptions options, std::function<void(H
     window.screenshotPath = (std::filesystem::path(dir) / file).string();
     window.beforeEvents = [&](long drawn) {
         if (drawn == 1 && setUp) setUp(h);
+        if (drawn == frames - 5 && later) later(h);  // after what the first frames start has settled
     };
     EXPECT_EQ(RunWindow(*h.scene, window, h.ports.log), 0) << file;
 }
@@ -141,6 +143,23 @@ TEST_F(Screenshots, FeatureScreens) {
     }
 }
 
+TEST_F(Screenshots, TasksUnderWay) {
+    Data d = ShotRecord(10, {5, 5, 3});
+    d.mergedToday = 17;
+    d.watchedAdsToday = 2;
+    Shoot("screen_tasks_under_way.png", With(d), [](Harness& h) { h.G().screenManager->GoToScreen("tasks"); });
+}
+
+// The wheel come to rest after a spin, its reward taken: the labels upright.
+TEST_F(Screenshots, WheelAtRestAfterASpin) {
+    Shoot("screen_spin_after_a_spin.png", With(ShotRecord(10, {5, 5, 3})),
+          [](Harness& h) {
+              h.G().screenManager->GoToScreen("spin");
+              if (auto* wheel = dynamic_cast<SpinScreen*>(h.G().screenManager->spinScreen)) wheel->OnClickSpin();
+          },
+          330, [](Harness& h) { h.G().screenManager->GoBack(); });
+}
+
 TEST_F(Screenshots, RewardScreen) {
     Shoot("screen_rewardscreen.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
         if (h.G().links.rewardScreen) h.G().links.rewardScreen->SetUp(RewardType::Gems, 25);
@@ -211,6 +230,38 @@ TEST_F(Screenshots, FeatureUnlocked) {
     Shoot("screen_newfeature.png", With(ShotRecord(5, {5, 5, 3})), [](Harness& h) {
         NewFeatureUnlockedScreen* feature = h.scene->FindComponent<NewFeatureUnlockedScreen>();
         if (feature) feature->SetUp(0);  // the longest title: "SPIN UNLOCKED"
+    });
+}
+
+}  // namespace
+}  // namespace qb::test
+
+#include "services/leaderboard_manager.h"
+
+namespace qb::test {
+namespace {
+
+// Players' names in seven scripts, on the leaderboard and in the name field.
+TEST_F(Screenshots, NamesInSevenScripts) {
+    auto open = [](Harness& h) { h.G().screenManager->GoToScreen("leaderboard"); };
+    Shoot("names_leaderboard.png", With(ShotRecord(10, {5, 5, 3})), open, 60, [](Harness& h) {
+        LeaderboardManager* board = h.scene->FindComponent<LeaderboardManager>();
+        ASSERT_NE(board, nullptr);
+        leaderboard::Leaderboard answer;
+        const char* names[] = {"Zoë Núñez", "Αλέξανδρος", "Дмитрий Ёлкин", "محمد علي", "שרה לוי", "王小明 さくら",
+                               "Mia 🎉😀👍"};
+        const char* earned[] = {"9.81B", "4.20B", "1.07B", "880M", "512M", "96.4M", "12.0M"};
+        for (int i = 0; i < 7; ++i) answer.leaderboard.push_back({names[i], earned[i]});
+        answer.player = {"Mia 🎉😀👍", 7, "12.0M"};
+        board->currentLeaderboard = answer;
+        board->UpdateUI();
+        if (board->loadingGO) board->loadingGO->SetActive(false);
+        if (board->errorGO) board->errorGO->SetActive(false);
+        if (board->leaderboardGO) board->leaderboardGO->SetActive(true);
+    });
+    Shoot("names_settings.png", With(ShotRecord(10, {5, 5, 3})), [](Harness& h) {
+        h.G().screenManager->GoToScreen("settings");
+        h.scene->TypeText("SettingsNameInput", "王小明 שרה 🎉");
     });
 }
 
