@@ -24,11 +24,6 @@ namespace qb {
 
 namespace {
 
-// Coin offers for a buy the player cannot afford: a little more than the
-// price for the cheaper tiers, 450 seconds of board income above them.
-constexpr int32_t LAST_TIER_OFFERING_PRICE = 14;
-constexpr double OFFER_PRICE_FACTOR = 1.1;
-constexpr double OFFER_INCOME_SECONDS = 450.0;
 constexpr int32_t BOX_DROP_TUTORIAL_STAGE = 3;
 
 
@@ -56,11 +51,8 @@ BoardManager::~BoardManager() {
 void BoardManager::RefreshLinks() {
     const GameLinks& links = Game(*this).links;
     rewardPanel = links.coinOffer;
-    levelDisplay = links.levelDisplay;
-    mainBuyBtn = links.mainBuyButton;
     newObjectScreen = links.newObjectScreen;
     specialPhoneScreen = links.specialPhoneScreen;
-    lockedFeatures = links.lockedFeatures;
 }
 
 void BoardManager::Awake() {
@@ -258,48 +250,46 @@ int32_t BoardManager::GetRandomEmptySpot() {
     return empty[static_cast<size_t>(pick)];
 }
 
-void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
-    if (!BindRecord()) return;
+BuyOutcome BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
+    const Currency currency = buyingWithGems ? Currency::Gems : Currency::Coins;
+    if (!BindRecord()) {
+        lastBuy_ = DecideBuy(Data{}, tier, currency, -1, 0);
+        ++buysDecided_;
+        return lastBuy_;
+    }
     Data& d = Game(*this).dataManager->data;
-    const int32_t top = TopTier();
-    if (tier < 0 || tier > top || !d.tiersBought || static_cast<size_t>(tier) >= d.tiersBought->size()) {
+    BuyOutcome outcome = DecideBuy(EconomyOf(*this), d, tier, currency, TopTier(), SpotCount());
+    ++buysDecided_;
+    lastBuy_ = outcome;
+    if (outcome.refusal == BuyRefusal::UnknownTier) {
         if (Log* log = GetPorts().log) log->Warn("BuyNewObject: no tier " + std::to_string(tier));
-        return;
+        return outcome;
     }
     RefreshLinks();
-    IInfoPanel* info = Game(*this).links.infoPanel;
-    if (buyingWithGems) {
-        const int32_t price = Utils::GetObjectPriceGems(EconomyOf(*this), tier);
-        if (price > Game(*this).dataManager->GetGems()) return;
-        if (GetEmptySpot() == -1) {
-            if (info) info->ShowInfo("No empty spots");
-            return;
-        }
-        Game(*this).dataManager->AddGems(-price);
-    } else {
-        const double price = Utils::GetObjectPrice(EconomyOf(*this), Game(*this).dataManager->data, tier);
-        // The balance comes first: a player short of coins on a full board
-        // is offered coins rather than told the board is full.
-        if (price > Game(*this).dataManager->GetCoins()) {
-            double amount = tier <= LAST_TIER_OFFERING_PRICE ? price * OFFER_PRICE_FACTOR
-                                                             : Utils::GetCoinsPerSecond(EconomyOf(*this), Game(*this).dataManager->data) * OFFER_INCOME_SECONDS;
-            if (rewardPanel) rewardPanel->SetUpCoinsReward(amount);
-            return;
-        }
-        if (GetEmptySpot() == -1) {
-            if (info) info->ShowInfo("No empty spots");
-            return;
-        }
-        Game(*this).dataManager->AddCoins(-price);
+    switch (outcome.refusal) {
+        case BuyRefusal::NotEnoughGems:  // said by the shop row that asked
+            return outcome;
+        case BuyRefusal::NotEnoughCoins:
+            if (rewardPanel) rewardPanel->SetUpCoinsReward(outcome.offerCoins);
+            // Said above the offer, so the player knows why it opened.
+            ShowInfo(*this, outcome.info);
+            return outcome;
+        case BuyRefusal::NoEmptySpot:
+            ShowInfo(*this, outcome.info);
+            return outcome;
+        case BuyRefusal::None:
+        case BuyRefusal::UnknownTier:
+            break;
     }
+    if (buyingWithGems) Game(*this).dataManager->AddGems(-outcome.gemPrice, GemSource::Buy);
+    else Game(*this).dataManager->AddCoins(-outcome.coinPrice);
     SaturatingIncrement((*d.tiersBought)[static_cast<size_t>(tier)]);
-    // The main buy button must never show a price it does not charge: a buy
-    // from the shop can raise the price of the tier the button sells.
-    if (mainBuyBtn) mainBuyBtn->RefreshButton();
+    // The main buy button hears it: it must never show a price it does not
+    // charge, and a buy from the shop can raise the price of its tier.
+    Emit(*this, Bought{tier, buyingWithGems, outcome.spot});
     Game(*this).dataManager->IncrementLevelMerge(tier);
-    if (!BindRecord()) return;
-    const int32_t i = GetEmptySpot();
-    if (i == -1) return;  // cannot happen: checked above and nothing filled a spot since
+    if (!BindRecord()) return outcome;
+    const int32_t i = outcome.spot;
     (*tiersOnBoard)[static_cast<size_t>(i)] = tier;
     if (ObjectOnBoard* view = At(objectsOnBoard, i)) {
         PutHome(view, i);
@@ -307,6 +297,7 @@ void BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
     }
     if (Animator* a = At(animators, i)) a->Play("Entry");
     if (ISoundManager* s = Sound(*this)) s->PlayBuySound();
+    return outcome;
 }
 
 void BoardManager::OpenBox(int32_t spot) {
@@ -340,11 +331,15 @@ void BoardManager::OpenBox(int32_t spot) {
     if (ISoundManager* snd = Sound(*this)) snd->PlayBoxSound();
 }
 
-void BoardManager::DeleteObject(int32_t spot) {
-    if (!BindRecord() || !ValidSpot(spot)) return;
+DropOutcome BoardManager::DeleteObject(int32_t spot) {
+    const bool bound = BindRecord();
+    lastDrop_ = DecideDrop(bound ? Facts() : BoardFacts{}, spot, DROP_ON_TRASH);
+    ++dropsDecided_;
+    if (lastDrop_.kind != DropKind::Delete) return lastDrop_;
     (*tiersOnBoard)[static_cast<size_t>(spot)] = -1;
     (*specialsOnBoard)[static_cast<size_t>(spot)] = false;
     if (ObjectOnBoard* view = At(objectsOnBoard, spot)) view->DisableObject();
+    return lastDrop_;
 }
 
 void BoardManager::EnableImage(int32_t pos) {

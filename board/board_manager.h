@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/board_rules.h"
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -15,10 +16,7 @@ class BoxOnBoard;
 class HelpingHand;
 class TutorialManager;
 class ICoinOffer;
-class ILevelDisplay;
-class IMainBuyButton;
 class INewObjectScreen;
-class ILockedFeatures;
 struct Data;
 
 // What the scene builder hands the board for one spot.
@@ -40,13 +38,10 @@ public:
     // board is built, so each is read from there again right before it is
     // used; a null link means the screen does not exist and nothing happens.
     ICoinOffer* rewardPanel = nullptr;  // the present panel's coin offer
-    ILevelDisplay* levelDisplay = nullptr;
-    IMainBuyButton* mainBuyBtn = nullptr;
     INewObjectScreen* newObjectScreen = nullptr;
     INewObjectScreen* specialPhoneScreen = nullptr;
     HelpingHand* helpingHand = nullptr;
     TutorialManager* tutorialManager = nullptr;
-    ILockedFeatures* lockedFeatures = nullptr;
     Element* boardLayout = nullptr;
     std::vector<SpotViews> spotViews;  // set by the scene, in spot order
     std::vector<Element*> parkingSpots;
@@ -72,13 +67,16 @@ public:
     ~BoardManager() override;
 
     void RefreshBoard();
-    // Move, swap or merge of the object on oldPos dropped on newPos. True for
-    // a move or a swap; false for a refusal and for a merge.
-    bool ChangePosition(int32_t oldPos, int32_t newPos);
-    void BuyNewObject(int32_t tier, bool buyingWithGems);
+    // The object on oldPos dropped on newPos: a move, a swap, a merge or a
+    // refusal, as DecideDrop decides, carried out.
+    DropOutcome ChangePosition(int32_t oldPos, int32_t newPos);
+    // A buy of `tier` as DecideBuy decides it: bought, a coin offer, or
+    // refused (the board says why, except a gem buy short of gems).
+    BuyOutcome BuyNewObject(int32_t tier, bool buyingWithGems);
     void SpawnNewBox();
     void OpenBox(int32_t spot);
-    void DeleteObject(int32_t spot);
+    // The object on `spot` dropped on the trash can.
+    DropOutcome DeleteObject(int32_t spot);
     int32_t GetEmptySpot();
     int32_t GetRandomEmptySpot();
     void EnableImage(int32_t pos);
@@ -99,8 +97,16 @@ public:
 
     // What ChangePosition(oldPos, newPos) would do now, without doing it:
     // the scene lights up the spot a release would hit.
-    enum class DropOutcome { Refused, Move, Swap, Merge };
     DropOutcome PreviewChangePosition(int32_t oldPos, int32_t newPos) const;
+    // What the rules see of the board now.
+    BoardFacts Facts() const;
+
+    // The last drop and buy the board decided, and how many it has decided:
+    // what a player's action reports happened.
+    const DropOutcome& LastDrop() const { return lastDrop_; }
+    long DropsDecided() const { return dropsDecided_; }
+    const BuyOutcome& LastBuy() const { return lastBuy_; }
+    long BuysDecided() const { return buysDecided_; }
 
 private:
     // Binds tiersOnBoard / specialsOnBoard to the record (again, should the
@@ -113,6 +119,12 @@ private:
     void PutHome(ObjectOnBoard* view, int32_t spot);
     void RefreshLinks();
     void Merge(int32_t oldPos, int32_t newPos);
+    const DropOutcome& NoteDrop(DropOutcome outcome);
+
+    DropOutcome lastDrop_;
+    long dropsDecided_ = 0;
+    BuyOutcome lastBuy_;
+    long buysDecided_ = 0;
 };
 
 }  // namespace qb

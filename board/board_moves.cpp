@@ -1,5 +1,5 @@
-// What happens when an object is dropped on another spot: a move, a swap,
-// a merge, or nothing.
+// What happens when an object is dropped on another spot: DecideDrop
+// decides a move, a swap, a merge or nothing, and the board carries it out.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,7 +19,10 @@ namespace qb {
 
 namespace {
 
-constexpr int32_t FREE_MOVES_STAGE = 3;
+template <class T>
+T* At(const std::vector<T*>& list, int32_t i) {
+    return i >= 0 && static_cast<size_t>(i) < list.size() ? list[static_cast<size_t>(i)] : nullptr;
+}
 
 // Puts the view where `from` shows it now and lets it glide home.
 void SnapFromThenGlideHome(Scene* scene, ObjectOnBoard* view, Vec3 from, Vec3 home, float seconds) {
@@ -31,25 +34,56 @@ void SnapFromThenGlideHome(Scene* scene, ObjectOnBoard* view, Vec3 from, Vec3 ho
 
 }  // namespace
 
-bool BoardManager::ChangePosition(int32_t oldPos, int32_t newPos) {
-    if (!BindRecord() || !ValidSpot(oldPos) || !ValidSpot(newPos)) return false;
-    if (static_cast<size_t>(newPos) >= objectsOnBoard.size() || static_cast<size_t>(oldPos) >= objectsOnBoard.size())
-        return false;
+BoardFacts BoardManager::Facts() const {
+    BoardFacts facts;
+    const int32_t n = SpotCount();
+    facts.spots.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        SpotFacts& f = facts.spots[static_cast<size_t>(i)];
+        f.tier = TierAt(i);
+        f.special = SpecialAt(i);
+        f.box = BoxAt(i);
+        f.goldenBox = GoldenBoxAt(i);
+        const ObjectOnBoard* view = At(objectsOnBoard, i);
+        f.shown = view != nullptr;
+        f.held = view != nullptr && view->isBeingDragged;
+        f.revealing = view != nullptr && view->isBeingMerged;
+    }
+    facts.topTier = TopTier();
+    const DataManager* data = Game(*this).dataManager;
+    facts.tutorialStage = data != nullptr ? data->GetTutorialStage() : 0;
+    return facts;
+}
+
+const DropOutcome& BoardManager::NoteDrop(DropOutcome outcome) {
+    lastDrop_ = std::move(outcome);
+    ++dropsDecided_;
+    return lastDrop_;
+}
+
+DropOutcome BoardManager::PreviewChangePosition(int32_t oldPos, int32_t newPos) const {
+    return DecideDrop(Facts(), oldPos, newPos);
+}
+
+DropOutcome BoardManager::ChangePosition(int32_t oldPos, int32_t newPos) {
+    if (!BindRecord()) return NoteDrop(DecideDrop(BoardFacts{}, oldPos, newPos));
+    // A copy: what the merge sets off may decide another drop meanwhile.
+    const DropOutcome outcome = NoteDrop(DecideDrop(Facts(), oldPos, newPos));
+    if (outcome.kind == DropKind::Merge) {
+        Merge(oldPos, newPos);
+        return outcome;
+    }
+    if (!outcome.Placed()) return outcome;
+
     ObjectOnBoard* vOld = objectsOnBoard[static_cast<size_t>(oldPos)];
     ObjectOnBoard* vNew = objectsOnBoard[static_cast<size_t>(newPos)];
-    if (vOld == nullptr || vNew == nullptr) return false;
-    // Only an object can be put somewhere; a request for an empty spot (a
-    // scan going on after a merge emptied it) is refused.
-    if (TierAt(oldPos) == -1) return false;
-
     std::vector<int32_t>& T = *tiersOnBoard;
     std::vector<bool>& S = *specialsOnBoard;
     const size_t o = static_cast<size_t>(oldPos);
     const size_t n = static_cast<size_t>(newPos);
     Scene* scene = GetScene();
 
-    if (IsSpotEmpty(newPos)) {
-        if (Game(*this).dataManager->GetTutorialStage() < FREE_MOVES_STAGE) return false;
+    if (outcome.kind == DropKind::Move) {
         T[n] = T[o];
         T[o] = -1;
         S[n] = S[o];
@@ -59,15 +93,7 @@ bool BoardManager::ChangePosition(int32_t oldPos, int32_t newPos) {
         SnapFromThenGlideHome(scene, vNew, vOld->GetElement()->WorldPosition(), HomePosition(newPos),
                               MOVE_GLIDE_SECONDS);
         BindRecord();
-        return true;
-    }
-    if (vNew->isBeingDragged) return false;  // another finger holds it
-    if (oldPos == newPos) return false;
-    if (vNew->isBeingMerged) return false;   // its reveal has not ended
-    if (BoxAt(newPos) != -1 || GoldenBoxAt(newPos) != -1) return false;
-    if (T[n] == T[o] && T[n] != TopTier()) {
-        Merge(oldPos, newPos);
-        return false;
+        return outcome;
     }
 
     // Swap: the dropped object snaps in, the other one flies to the spot left.
@@ -82,26 +108,9 @@ bool BoardManager::ChangePosition(int32_t oldPos, int32_t newPos) {
                           SWAP_SNAP_SECONDS);
     SnapFromThenGlideHome(scene, vOld, p, HomePosition(oldPos), MOVE_GLIDE_SECONDS);
     BindRecord();
-    return true;
-}
-
-// The same tests as ChangePosition, in the same order; keep the two together.
-BoardManager::DropOutcome BoardManager::PreviewChangePosition(int32_t oldPos, int32_t newPos) const {
-    if (!ValidSpot(oldPos) || !ValidSpot(newPos)) return DropOutcome::Refused;
-    if (static_cast<size_t>(newPos) >= objectsOnBoard.size() || static_cast<size_t>(oldPos) >= objectsOnBoard.size())
-        return DropOutcome::Refused;
-    const ObjectOnBoard* vNew = objectsOnBoard[static_cast<size_t>(newPos)];
-    if (objectsOnBoard[static_cast<size_t>(oldPos)] == nullptr || vNew == nullptr) return DropOutcome::Refused;
-    if (TierAt(oldPos) == -1) return DropOutcome::Refused;
-    if (IsSpotEmpty(newPos)) {
-        const DataManager* data = Game(*this).dataManager;
-        if (data == nullptr || data->GetTutorialStage() < FREE_MOVES_STAGE) return DropOutcome::Refused;
-        return DropOutcome::Move;
-    }
-    if (vNew->isBeingDragged || oldPos == newPos || vNew->isBeingMerged) return DropOutcome::Refused;
-    if (BoxAt(newPos) != -1 || GoldenBoxAt(newPos) != -1) return DropOutcome::Refused;
-    if (TierAt(newPos) == TierAt(oldPos) && TierAt(newPos) != TopTier()) return DropOutcome::Merge;
-    return DropOutcome::Swap;
+    // Two of the top tier only change places: nothing higher exists.
+    if (!outcome.info.empty()) ShowInfo(*this, outcome.info);
+    return outcome;
 }
 
 void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
@@ -129,7 +138,7 @@ void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
     if (tutorialManager) tutorialManager->GoToNextStage();
     Game(*this).dataManager->IncrementTodayMerges();
     Game(*this).dataManager->IncrementLevelMerge(t + 1);
-    if (ITasksManager* tasks = Game(*this).links.tasksManager) tasks->RefreshAlert();
+    Emit(*this, Merged{oldPos, newPos, t + 1});
 
     if (Game(*this).dataManager == nullptr) return;
     Data& d = Game(*this).dataManager->data;
@@ -137,9 +146,7 @@ void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
         d.highestTier = t + 1;
         ShowNewObject(t + 1);
         RefreshLinks();
-        if (mainBuyBtn) mainBuyBtn->RefreshButton();
-        if (levelDisplay) levelDisplay->Refresh();
-        if (lockedFeatures) lockedFeatures->CheckNewHighest(t + 1);
+        Emit(*this, TierReached{t + 1});
         if (Analytics* analytics = GetPorts().analytics) {
             analytics->CustomEvent("level_complete",
                                    {{"level_index", AnalyticsValue{static_cast<int32_t>(d.highestTier + 1)}}});

@@ -169,10 +169,13 @@ void ObjectOnBoard::OnEndDrag(Vec2 screenPoint) {
         for (size_t k = 0; k < spots.size(); ++k) {
             if (spots[k] == nullptr) continue;
             if (DistanceXY(spots[k]->WorldPosition(), w) < DistanceToMove) {
-                if (board->ChangePosition(ownSpot, static_cast<int32_t>(k))) {
+                const DropOutcome outcome = board->ChangePosition(ownSpot, static_cast<int32_t>(k));
+                if (outcome.Placed()) {
                     placed = true;
                     break;
                 }
+                // A merge emptied the dragged spot: no later spot can take it.
+                if (outcome.kind == DropKind::Merge) break;
             }
         }
         if (board->deleteBtn != nullptr && DistanceXY(board->deleteBtn->WorldPosition(), w) < DELETE_RADIUS) {

@@ -9,6 +9,11 @@ Component::~Component() {
     if (scene_) scene_->RemoveDelaysOf(this, true);
 }
 
+std::weak_ptr<const void> Component::Lifetime() {
+    if (!lifetime_) lifetime_ = std::make_shared<const int>(0);
+    return lifetime_;
+}
+
 Ports& Component::GetPorts() const {
     static Ports detached;  // a component not attached to a scene sees no ports
     return scene_ ? scene_->GetPorts() : detached;

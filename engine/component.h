@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qb {
@@ -52,6 +53,11 @@ public:
     int Every(float first, float period, std::function<void()> fn);
     void CancelTimer(int id);
 
+    // A token that expires when this component is destroyed, for answers
+    // that may come after it is gone (a network reply): a callback holding
+    // it checks it before touching the component.
+    std::weak_ptr<const void> Lifetime();
+
 private:
     friend class Scene;
     Element* element_ = nullptr;
@@ -59,6 +65,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledNotified_ = false;  // OnEnable ran and OnDisable has not since
+    std::shared_ptr<const void> lifetime_;  // made when first asked for
 };
 
 }  // namespace qb

@@ -1,4 +1,5 @@
 #include "engine/ports.h"
+#include "engine/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -62,21 +63,9 @@ std::string EscapeForLog(std::string_view line) {
             continue;
         }
         // One UTF-8 sequence, checked as the decoder of a terminal would.
-        int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        uint32_t cp = extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-        bool valid = extra > 0;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= line.size()) {
-                valid = false;
-                break;
-            }
-            const auto cc = static_cast<unsigned char>(line[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        static const uint32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
-        if (valid && (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-        if (!valid) {
+        uint32_t cp = 0;
+        const size_t length = DecodeUtf8(line, i, cp);
+        if (length == 0) {
             hexByte(c);
             ++i;
             continue;
@@ -87,9 +76,9 @@ std::string EscapeForLog(std::string_view line) {
             out += "\\u";
             for (int shift = 12; shift >= 0; shift -= 4) out += HEX[(cp >> shift) & 0xf];
         } else {
-            out.append(line.substr(i, static_cast<size_t>(extra) + 1));
+            out.append(line.substr(i, length));
         }
-        i += static_cast<size_t>(extra) + 1;
+        i += length;
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "engine/scene.h"
+#include "engine/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -683,26 +684,6 @@ std::vector<const Element*> Scene::DrawList() const {
 
 namespace {
 
-// Whole, shortest-form UTF-8 without surrogates.
-bool IsUtf8(const std::string& s) {
-    static const uint32_t MIN_FOR[4] = {0, 0x80, 0x800, 0x10000};
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return false;
-        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cc >> 6) != 0x2) return false;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 Element* Scene::FocusedTextEntry() {
@@ -747,7 +728,7 @@ void Scene::SetEntryText(Element* entry, std::string value) {
 void Scene::TypeIntoFocused(const std::string& utf8) {
     Element* e = FocusedTextEntry();
     if (!e || utf8.empty()) return;
-    if (!IsUtf8(utf8)) {
+    if (!IsValidUtf8(utf8)) {
         Warn("Text entry: typed text that is not UTF-8 is ignored");
         return;
     }
@@ -775,7 +756,7 @@ void Scene::DeleteBackInFocused() {
 }
 
 bool Scene::TypeText(const std::string& elementName, const std::string& text) {
-    if (!IsUtf8(text)) {
+    if (!IsValidUtf8(text)) {
         Warn("TypeText: the text for '" + elementName + "' is not UTF-8");
         return false;
     }

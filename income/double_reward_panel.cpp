@@ -37,7 +37,7 @@ void DoubleRewardPanel::AddDoubleRewardTime() {
         return;
     }
     // The full price also when the cap cuts the added time.
-    Game(*this).dataManager->AddGems(-EconomyOf(*this).doubleRewardPrice);
+    Game(*this).dataManager->AddGems(-EconomyOf(*this).doubleRewardPrice, GemSource::Buy);
     Game(*this).dataManager->AddDoubleDuration(EconomyOf(*this).doubleRewardSeconds);
 }
 

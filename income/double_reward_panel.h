@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/player_texts.h"
 #include <string>
 
 #include "engine/component.h"
@@ -33,7 +34,7 @@ public:
 
     void Refresh();
 
-    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = "Not enough gems";
+    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = texts::NOT_ENOUGH_GEMS;
 
     RewardedAd ad;  // "doubleReward"; ad.isAdReady
 };

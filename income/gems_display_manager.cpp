@@ -30,12 +30,17 @@ int32_t ClampToInt(int64_t value) {
 
 void GemsDisplayManager::Awake() {
     Game(*this).gemsDisplayManager = this;
-    Game(*this).links.gemsDisplay = this;
+    gemsChanged_ = Game(*this).events.On<GemsChanged>(listen::GEMS_DISPLAY, [this](const GemsChanged& e) {
+        if (e.amount >= 1) {
+            AddPendingGems(e.amount);
+        } else {
+            RefreshAll();
+        }
+    });
 }
 
 GemsDisplayManager::~GemsDisplayManager() {
     Detach(Game(*this).gemsDisplayManager, this);
-    Detach(Game(*this).links.gemsDisplay, this);
 }
 
 void GemsDisplayManager::Start() { RefreshAll(); }

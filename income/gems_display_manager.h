@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "state/game_events.h"
 #include "engine/component.h"
 #include "screens/screen_manager.h"
 #include "state/game_links.h"
@@ -11,9 +12,9 @@ namespace qb {
 class GemTextUpdater;
 
 // The single owner of the pending gems and of the gem count-up; refreshes
-// every gem read-out that is visible. DataManager::AddGems reaches it through
-// GameLinks::gemsDisplay, which it attaches in Awake.
-class GemsDisplayManager : public Component, public IGemsDisplay, public IGemsCountUp {
+// every gem read-out that is visible. It hears every change of the gem
+// balance (GemsChanged): gems granted count up, gems spent show at once.
+class GemsDisplayManager : public Component, public IGemsCountUp {
 public:
 
     std::vector<GemTextUpdater*> gemsDisplays;  // the visible gem read-outs
@@ -29,12 +30,15 @@ public:
     void Update(float dt) override;   // advances a running count-up
     ~GemsDisplayManager() override;
 
-    void RefreshAll() override;       // the full balance, ignoring the pending gems
+    void RefreshAll();       // the full balance, ignoring the pending gems
     void StartLerping() override;
-    void AddPendingGems(int amount) override;
+    void AddPendingGems(int amount);
 
     void Register(GemTextUpdater* display);
     void Unregister(GemTextUpdater* display);
+
+private:
+    Connection gemsChanged_;
 };
 
 // One gem read-out; in the manager's list exactly while it is visible.

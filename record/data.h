@@ -7,6 +7,10 @@
 
 namespace qb {
 
+// The spots of the board: every per-spot list of a new record is this long,
+// a shorter stored one is padded to it, and the scene lays out this many.
+inline constexpr int32_t BOARD_SPOTS = 12;
+
 // The save record. Field order is the member order of the stored stream.
 // std::nullopt is an absent text, list or array.
 struct Data {
@@ -49,14 +53,15 @@ struct Data {
 };
 
 inline Data Data::New() {
+    const size_t spots = static_cast<size_t>(BOARD_SPOTS);
     Data d;
     d.coins = 10000;
     d.gems = 20;
-    d.tiersOwned = std::vector<int32_t>(12, -1);
-    d.specialsOwned = std::vector<bool>(12, false);
+    d.tiersOwned = std::vector<int32_t>(spots, -1);
+    d.specialsOwned = std::vector<bool>(spots, false);
     d.tiersBought = std::vector<int32_t>(30, 0);
-    d.boxesOnBoard = std::vector<int32_t>(12, -1);
-    d.goldenBoxesOnBoard = std::vector<int32_t>(12, -1);
+    d.boxesOnBoard = std::vector<int32_t>(spots, -1);
+    d.goldenBoxesOnBoard = std::vector<int32_t>(spots, -1);
     d.tutorialStage = 0;
     d.soundOn = true;
     d.musicOn = true;

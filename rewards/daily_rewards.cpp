@@ -83,7 +83,7 @@ void DailyRewardsPanel::Redeem(int multiplier) {
     // A repaired record keeps the streak in 0..6; anything else pays day 1.
     if (s < 0 || s >= static_cast<int>(table.size())) s = 0;
     const int32_t g = table[static_cast<size_t>(s)] * multiplier;
-    data->AddGems(g);
+    data->AddGems(g, GemSource::Reward);
     if (multiplier != 1) {
         if (Log* log = GetPorts().log) log->Info(SETTING_UP_LOG);
     }

@@ -119,7 +119,7 @@ void PresentRewardPanel::BuyWithGems() {
         ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
         return;
     }
-    data->AddGems(-price);
+    data->AddGems(-price, GemSource::Buy);
     ClaimReward();
 }
 

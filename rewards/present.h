@@ -3,6 +3,7 @@
 // The floating present on the main screen and the panel it opens, which also
 // makes the coin offer of a buy that lacks coins.
 
+#include "state/player_texts.h"
 #include <cstdint>
 #include <string>
 
@@ -62,7 +63,7 @@ public:
     double coinsReward = 0.0;
 
     static constexpr const char* placementID = "presentReward";
-    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = "Not enough gems";
+    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = texts::NOT_ENOUGH_GEMS;
 
     void Awake() override;  // attaches as the scene's coin offer
     void Start() override;  // asks for the placement, once

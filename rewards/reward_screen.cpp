@@ -35,6 +35,7 @@ void RewardScreen::Awake() { Game(*this).links.rewardScreen = this; }
 RewardScreen::~RewardScreen() { Detach(Game(*this).links.rewardScreen, this); }
 
 void RewardScreen::SetUp(RewardType rewardType, double amount) {
+    Emit(*this, RewardGranted{rewardType, amount});
     if (screenManager != nullptr) screenManager->GoToScreen("rewardscreen");
     if (rewardType == RewardType::Coins) {
         SetShown(coinsImage, true);
@@ -63,7 +64,7 @@ void PremiumManager::CheckDailyBonuses() {
         return;
     }
     data->SetLastPremiumRedeemed();
-    data->AddGems(EconomyOf(*this).dailyBonusGems);
+    data->AddGems(EconomyOf(*this).dailyBonusGems, GemSource::Reward);
     Announce();
     data->AddGoldenBoxes(EconomyOf(*this).dailyBonusGoldenBoxes);
 }

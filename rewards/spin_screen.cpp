@@ -27,7 +27,7 @@ void SpinScreen::OnClickSpin() {
     DataManager* data = Game(*this).dataManager;
     const int32_t price = EconomyOf(*this).wheelGemPrice;
     if (!data || data->GetGems() < price) return;
-    data->AddGems(-price);
+    data->AddGems(-price, GemSource::Buy);
     TurnWheel();
 }
 
@@ -166,7 +166,7 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
         case SpinReward::Gems:
             SetShown(gemsImage, true);
             SetText(amountTxt, "+" + std::to_string(EconomyOf(*this).wheelGems));
-            data->AddGems(EconomyOf(*this).wheelGems);
+            data->AddGems(EconomyOf(*this).wheelGems, GemSource::Reward);
             break;
         case SpinReward::GoldenBox:
             SetShown(goldenBoxImage, true);

@@ -63,7 +63,7 @@ void TaskItem::Claim() {
             data->ResetAchievementProgress(tier);
             break;
     }
-    data->AddGems(rewardAmount);
+    data->AddGems(rewardAmount, GemSource::Reward);
     IRewardScreen* screen = rewardScreen ? rewardScreen : game.links.rewardScreen;
     if (screen) screen->SetUp(RewardType::Gems, rewardAmount);
     // The row may go with the list it belongs to: keep the manager at hand.
@@ -77,6 +77,7 @@ void TaskItem::Claim() {
 
 void TasksManager::Start() {
     Game(*this).links.tasksManager = this;
+    merged_ = Game(*this).events.On<Merged>(listen::TASKS_BADGE, [this](const Merged&) { RefreshAlert(); });
     RefreshTasks();
     RefreshAlert();
 }

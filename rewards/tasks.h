@@ -6,6 +6,7 @@
 
 #include "engine/component.h"
 #include "engine/scene.h"
+#include "state/game_events.h"
 #include "state/game_links.h"
 
 namespace qb {
@@ -79,6 +80,7 @@ public:
     IRewardScreen* CurrentRewardScreen() const;
 
 private:
+    Connection merged_;  // the badge is looked at again after each merge
     Element* AddRow(const ElementTemplate& tmpl);
     void AddHeading(const std::string& text);
     void AddTask(const std::string& text, int32_t progress, int32_t target, int32_t reward,

@@ -20,10 +20,8 @@ namespace {
 
 // LevelDisplay -----------------------------------------------------------------
 
-void LevelDisplay::Awake() { Game(*this).links.levelDisplay = this; }
-
-LevelDisplay::~LevelDisplay() {
-    Detach(Game(*this).links.levelDisplay, this);
+void LevelDisplay::Awake() {
+    tierReached_ = Game(*this).events.On<TierReached>(listen::LEVEL_DISPLAY, [this](const TierReached&) { Refresh(); });
 }
 
 void LevelDisplay::Start() { Refresh(); }
@@ -81,10 +79,9 @@ void NewFeatureUnlockedScreen::GoToFeature() {
 
 // LockedFeatures ---------------------------------------------------------------
 
-void LockedFeatures::Awake() { Game(*this).links.lockedFeatures = this; }
-
-LockedFeatures::~LockedFeatures() {
-    Detach(Game(*this).links.lockedFeatures, this);
+void LockedFeatures::Awake() {
+    tierReached_ = Game(*this).events.On<TierReached>(listen::LOCKED_FEATURES,
+                                                      [this](const TierReached& e) { CheckNewHighest(e.tier); });
 }
 
 void LockedFeatures::Start() { RefreshAlertVisibility(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "state/game_events.h"
 #include "state/game_links.h"
 
 namespace qb {
@@ -16,16 +17,18 @@ class Element;
 class ScreenManager;
 
 // The level read-out of the main screen: the level and the highest object's name.
-class LevelDisplay : public Component, public ILevelDisplay {
+class LevelDisplay : public Component {
 public:
     Element* levelNumber = nullptr;
     Element* levelText = nullptr;
 
-    void Awake() override;  // attaches to GameLinks::levelDisplay
+    void Awake() override;  // listens to new tiers
     void Start() override;  // Refresh()
-    ~LevelDisplay() override;
 
-    void Refresh() override;
+    void Refresh();
+
+private:
+    Connection tierReached_;
 };
 
 // The announcement of an unlocked feature (screen "newfeature"): what the
@@ -54,7 +57,7 @@ private:
 };
 
 // Feature markers and the unlock announcements owed to the player.
-class LockedFeatures : public Component, public ILockedFeatures {
+class LockedFeatures : public Component {
 public:
     ScreenManager* screenManager = nullptr;
     NewFeatureUnlockedScreen* featureUnlockedScreen = nullptr;
@@ -65,15 +68,17 @@ public:
     std::vector<Element*> lockLevelTxts;
     std::array<bool, 3> pendingScreens{false, false, false};
 
-    void Awake() override;  // attaches to GameLinks::lockedFeatures
+    void Awake() override;  // listens to new tiers
     void Start() override;  // RefreshAlertVisibility()
-    ~LockedFeatures() override;
 
     void RefreshAlertVisibility();
-    void CheckNewHighest(int highest) override;
+    void CheckNewHighest(int highest);
     // Shows the locks of the features the level does not open yet.
     void RefreshLocks(int32_t level);
     void CheckUnlockedScreen();
+
+private:
+    Connection tierReached_;
 };
 
 // The announcement of a new highest tier ("newobject") or a new special

@@ -5,7 +5,6 @@
 
 #include "engine/element.h"
 #include "engine/scene.h"
-#include "rules/constants.h"
 #include "screens/info_panel.h"
 #include "state/data_manager.h"
 
@@ -96,34 +95,23 @@ void ScreenManager::GoToScreen(const std::string& screen) {
     previousScreen = currentScreen;
     currentScreen = screen;
 
-    auto unlocked = [this](int feature) {
-        int32_t required = EconomyOf(*this).unlockLevels[feature];
-        if (PlayerLevel(*this) >= required) return true;
-        ShowInfo(*this, "Get Lv." + std::to_string(required) + " Phone to unlock");
-        return false;
-    };
-
-    if (screen == "spin") {
-        if (!unlocked(0)) return;
-        Show("spin");
-        Hide("shop");
-    } else if (screen == "dailyreward") {
-        if (!unlocked(1)) return;
-        Show("dailyreward");
-    } else if (screen == "tasks") {
-        if (!unlocked(2)) return;
-        Show("tasks");
-        if (taskManager) taskManager->RefreshTasks();
-    } else if (screen == "rewardscreen") {
-        Hide("dailyreward");
-        Hide("offline");
-        Show("rewardscreen");
-    } else if (screen == "shop" || screen == "settings" || screen == "doublereward" ||
-               screen == "newobject" || screen == "spinreward" || screen == "presentreward" ||
-               screen == "newspecial" || screen == "newfeature" || screen == "leaderboard") {
-        Show(screen);
-    }
+    auto it = entries_.find(screen);
     // Anything else ("featureunlock" among them) is only recorded.
+    if (it == entries_.end()) return;
+    const ScreenEntry& entry = it->second;
+    if (entry.levelRequired > 0 && PlayerLevel(*this) < entry.levelRequired) {
+        ShowInfo(*this, "Get Lv." + std::to_string(entry.levelRequired) + " Phone to unlock");
+        return;
+    }
+    for (const std::string& id : entry.hidesFirst) Hide(id);
+    Show(screen);
+    for (const std::string& id : entry.hidesAfter) Hide(id);
+    if (entry.onOpen) entry.onOpen();
+}
+
+void ScreenManager::AddScreen(const std::string& id, Element* panel, ScreenEntry entry) {
+    SetPanel(id, panel);
+    entries_[id] = std::move(entry);
 }
 
 void ScreenManager::GoBack() {
@@ -135,25 +123,19 @@ void ScreenManager::GoBack() {
         if (panel && panel != shop) panel->SetActive(false);
     }
 
-    if (currentScreen == "spinreward" && previousScreen == "spin") {
+    auto it = entries_.find(currentScreen);
+    const ScreenEntry* entry = it == entries_.end() ? nullptr : &it->second;
+    if (entry && !entry->returnsTo.empty() && previousScreen == entry->returnsTo) {
+        // Back to the screen that paid the reward, the count-ups running.
         StartCountUps();
-        Show("spin");
-        previousScreen = "spinreward";
-        currentScreen = "spin";
-    } else if (currentScreen == "rewardscreen" && previousScreen == "tasks") {
-        StartCountUps();
-        Show("tasks");
-        previousScreen = "rewardscreen";
-        currentScreen = "tasks";
-    } else if (currentScreen == "rewardscreen") {
+        Show(entry->returnsTo);
+        previousScreen = currentScreen;
+        currentScreen = entry->returnsTo;
+    } else if (entry && entry->announcesReward) {
         // Opened over the shop, the shop stays: the next back closes it.
         StartCountUps();
-        previousScreen = "rewardscreen";
-        currentScreen = "main";
-    } else if (currentScreen == "presentreward") {
-        StartCountUps();
-        if (presentManager) presentManager->DisablePresent();
-        previousScreen = "presentreward";
+        if (entry->onClose) entry->onClose();
+        previousScreen = currentScreen;
         currentScreen = "main";
     } else {
         previousScreen = currentScreen;

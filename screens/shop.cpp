@@ -104,11 +104,11 @@ std::string ShopItem::UnlockText(int32_t tier, int32_t catalogueSize) {
 void ShopItem::OnClickLocked() { ShowInfo(*this, UnlockText(tier, CatalogueSize(*this))); }
 
 void ShopItem::BuyObject() {
-    // The board refuses a gem buy without a word; the player still hears why.
-    const DataManager* data = Game(*this).dataManager;
-    const bool shortOfGems = gemBuyable && data && Utils::GetObjectPriceGems(EconomyOf(*this), tier) > data->GetGems();
-    if (Game(*this).boardManager) Game(*this).boardManager->BuyNewObject(tier, gemBuyable);
-    if (shortOfGems) ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
+    // The board refuses a gem buy without a word; the row that asked says why.
+    if (BoardManager* board = Game(*this).boardManager) {
+        const BuyOutcome outcome = board->BuyNewObject(tier, gemBuyable);
+        if (outcome.refusal == BuyRefusal::NotEnoughGems) ShowInfo(*this, outcome.info);
+    }
     // Refreshed whether or not the buy went through: a refused buy shows the
     // same price again.
     RefreshPrice();
@@ -160,10 +160,10 @@ void ShopManager::Start() {
 
 // MainBuyButton ----------------------------------------------------------------
 
-void MainBuyButton::Awake() { Game(*this).links.mainBuyButton = this; }
-
-MainBuyButton::~MainBuyButton() {
-    Detach(Game(*this).links.mainBuyButton, this);
+void MainBuyButton::Awake() {
+    GameEvents& events = Game(*this).events;
+    tierReached_ = events.On<TierReached>(listen::MAIN_BUY_BUTTON, [this](const TierReached&) { RefreshButton(); });
+    bought_ = events.On<Bought>(listen::MAIN_BUY_BUTTON, [this](const Bought&) { RefreshButton(); });
 }
 
 void MainBuyButton::Start() { RefreshButton(); }

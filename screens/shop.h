@@ -1,11 +1,13 @@
 #pragma once
 
+#include "state/player_texts.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/scene.h"
+#include "state/game_events.h"
 #include "state/game_links.h"
 
 namespace qb {
@@ -47,7 +49,7 @@ public:
 
     // The name shown above the highest tier reached.
     static constexpr const char* UNKNOWN_NAME = "???";
-    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = "Not enough gems";
+    static constexpr const char* NOT_ENOUGH_GEMS_TEXT = texts::NOT_ENOUGH_GEMS;
     // The top rows: no level the catalogue holds ever puts them on sale.
     static constexpr const char* MERGE_ONLY_TEXT = "Merge phones to get it";
 };
@@ -69,18 +71,20 @@ public:
 };
 
 // The main screen's buy button: always the highest tier coins can buy.
-class MainBuyButton : public Component, public IMainBuyButton {
+class MainBuyButton : public Component {
 public:
     Element* objectImage = nullptr;
     Element* price = nullptr;
     int32_t maxUnlockedTier = 0;
 
-    void Awake() override;  // attaches to GameLinks::mainBuyButton
+    void Awake() override;  // listens to new tiers and buys
     void Start() override;  // RefreshButton()
-    ~MainBuyButton() override;
 
-    void RefreshButton() override;
+    void RefreshButton();
     void BuyObject();
+
+private:
+    Connection tierReached_, bought_;
 };
 
 // The coin limit m: the highest tier minus 4, clamped to the catalogue.

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 #include <toml++/toml.h>
 
+#include "engine/utf8.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb::lbsvc {
@@ -30,28 +31,6 @@ Answer Error(int status, const std::string& message) {
     return Answer{status, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
-// Decodes one UTF-8 character at text[i]; returns its length, 0 when the
-// bytes there are not a well-formed character.
-size_t DecodeUtf8(std::string_view text, size_t i, uint32_t& codePoint) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) {
-        return 0;
-    }
-    codePoint = length == 1 ? c : c & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
-    }
-    static const uint32_t MINIMUM[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < MINIMUM[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
 
 struct SettingsReader {
     const std::string& path;

@@ -119,9 +119,9 @@ void LeaderboardManager::UpdateLeaderboard() {
 
     inFlight_ = true;
     ++requestsSent_;
-    std::weak_ptr<LeaderboardManager*> weak = self_;
-    ports.http->Send(request, [weak](const HttpResponse& response) {
-        if (auto self = weak.lock()) (*self)->OnAnswer(response);
+    // An answer that comes after the component is gone finds its lifetime over.
+    ports.http->Send(request, [this, alive = Lifetime()](const HttpResponse& response) {
+        if (!alive.expired()) OnAnswer(response);
     });
 }
 

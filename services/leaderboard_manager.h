@@ -102,8 +102,6 @@ private:
     int ticksSkipped_ = 0;
     int answersReceived_ = 0;  // answers that parsed
     int answerShown_ = 0;      // the answer the view was last built from
-    // Answers that come after the component is gone find this expired.
-    std::shared_ptr<LeaderboardManager*> self_ = std::make_shared<LeaderboardManager*>(this);
 };
 
 }  // namespace qb

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 
 namespace qb::leaderboard {
 

@@ -66,8 +66,8 @@ void DataManager::Warn(const std::string& line) const {
 
 int32_t DataManager::CatalogueSize() const {
     if (const int32_t size = Game(*this).economy.catalogue.Size(); size > 0) return size;
-    // Without a catalogue, keep the size a new record reserves.
-    return 30;
+    // Without a catalogue the record says how many tiers it counts.
+    return data.tiersBought ? static_cast<int32_t>(data.tiersBought->size()) : 0;
 }
 
 void DataManager::Load() {
@@ -135,9 +135,9 @@ void DataManager::RepairRecord(int32_t tierCount) {
         data.tierTaskRedeemed->resize(n, 0);
     }
 
-    // The board has twelve spots: short per-spot lists are filled up with
-    // empty spots. Longer ones are left alone so nothing stored is dropped.
-    constexpr size_t SPOTS = 12;
+    // Short per-spot lists are filled up with empty spots. Longer ones are
+    // left alone so nothing stored is dropped.
+    constexpr size_t SPOTS = BOARD_SPOTS;
     auto padSpots = [](auto& list, auto fill) {
         if (!list) list.emplace();
         if (list->size() < SPOTS) list->resize(SPOTS, fill);
@@ -172,86 +172,58 @@ DateTime DataManager::ReadStamp(const std::optional<std::string>& stamp, DateTim
 
 // Balances ---------------------------------------------------------------------
 
-double DataManager::GetCoins() const {
-    const Data* d = &data;
-    if (!d) return 0.0;
-    return d->unlimitedMoney ? std::numeric_limits<double>::max() : d->coins;
+double DataManager::CoinsOf(const Data& record) {
+    return record.unlimitedMoney ? std::numeric_limits<double>::max() : record.coins;
 }
+
+int32_t DataManager::GemsOf(const Data& record) {
+    return record.unlimitedMoney ? std::numeric_limits<int32_t>::max() : record.gems;
+}
+
+double DataManager::GetCoins() const { return CoinsOf(data); }
 
 void DataManager::AddCoins(double amount) {
-    Data* d = &data;
-    if (!d) return;
-    d->coins += amount;
-    if (amount > 0) d->earnings += amount;
+    data.coins += amount;
+    if (amount > 0) data.earnings += amount;
+    Emit(*this, CoinsChanged{amount});
 }
 
-int32_t DataManager::GetGems() const {
-    const Data* d = &data;
-    if (!d) return 0;
-    return d->unlimitedMoney ? std::numeric_limits<int32_t>::max() : d->gems;
+int32_t DataManager::GetGems() const { return GemsOf(data); }
+
+void DataManager::AddGems(int32_t amount, GemSource source) {
+    data.gems = SaturatingAdd(data.gems, amount);
+    Emit(*this, GemsChanged{amount, source});
 }
 
-void DataManager::AddGems(int32_t amount) {
-    Data* d = &data;
-    if (!d) return;
-    d->gems = SaturatingAdd(d->gems, amount);
-    if (IGemsDisplay* display = Game(*this).links.gemsDisplay) {
-        if (amount >= 1) {
-            display->AddPendingGems(amount);
-        } else {
-            display->RefreshAll();
-        }
-    }
-}
-
-double DataManager::GetEarnings() const {
-    const Data* d = &data;
-    return d ? d->earnings : 0.0;
-}
+double DataManager::GetEarnings() const { return data.earnings; }
 
 // Boosts -----------------------------------------------------------------------
 
-float DataManager::GetDoubleDuration() const {
-    const Data* d = &data;
-    return d ? d->doubleRewardDuration : 0.0f;
-}
+float DataManager::GetDoubleDuration() const { return data.doubleRewardDuration; }
 
-float DataManager::GetQuintupleDuration() const {
-    const Data* d = &data;
-    return d ? d->quintupleRewardDuration : 0.0f;
-}
+float DataManager::GetQuintupleDuration() const { return data.quintupleRewardDuration; }
 
 void DataManager::AddDoubleDuration(float duration) {
-    Data* d = &data;
-    if (!d) return;
-    d->doubleRewardDuration = ClampBoost(d->doubleRewardDuration + duration);
+    data.doubleRewardDuration = ClampBoost(data.doubleRewardDuration + duration);
 }
 
 void DataManager::AddQuintupleDuration(float duration) {
-    Data* d = &data;
-    if (!d) return;
     // No clamp here: the next frame's countdown brings it back into range.
-    d->quintupleRewardDuration = d->quintupleRewardDuration + duration;
+    data.quintupleRewardDuration = data.quintupleRewardDuration + duration;
 }
 
 // Progress ---------------------------------------------------------------------
 
-int32_t DataManager::GetHighestTier() const {
-    const Data* d = &data;
-    return d ? d->highestTier + 1 : 1;
-}
+int32_t DataManager::GetHighestTier() const { return data.highestTier + 1; }
 
 void DataManager::AddGoldenBoxes(int32_t amount) {
-    if (Data* d = &data) d->pendingGoldenBoxes = SaturatingSum(d->pendingGoldenBoxes, amount);
+    data.pendingGoldenBoxes = SaturatingSum(data.pendingGoldenBoxes, amount);
 }
 
-int32_t DataManager::GetTutorialStage() const {
-    const Data* d = &data;
-    return d ? d->tutorialStage : 0;
-}
+int32_t DataManager::GetTutorialStage() const { return data.tutorialStage; }
 
 void DataManager::GoToNextTutorialStage() {
-    if (Data* d = &data) SaturatingIncrement(d->tutorialStage);
+    SaturatingIncrement(data.tutorialStage);
 }
 
 // Points in time ---------------------------------------------------------------
@@ -302,38 +274,30 @@ DateTime DataManager::GetLastPremiumRedeemed() const {
 // Daily task counters ----------------------------------------------------------
 
 void DataManager::IncrementTodayMerges() {
-    if (Data* d = &data) SaturatingIncrement(d->mergedToday);
+    SaturatingIncrement(data.mergedToday);
 }
 
-int32_t DataManager::GetTodayMerged() const {
-    const Data* d = &data;
-    return d ? d->mergedToday : 0;
-}
+int32_t DataManager::GetTodayMerged() const { return data.mergedToday; }
 
 void DataManager::SetTodayMergesRedeemed() {
-    if (Data* d = &data) d->mergeTaskRedeemed = true;
+    data.mergeTaskRedeemed = true;
 }
 
 void DataManager::IncrementTodayAds() {
-    if (Data* d = &data) SaturatingIncrement(d->watchedAdsToday);
+    SaturatingIncrement(data.watchedAdsToday);
 }
 
-int32_t DataManager::GetTodayAdsWatched() const {
-    const Data* d = &data;
-    return d ? d->watchedAdsToday : 0;
-}
+int32_t DataManager::GetTodayAdsWatched() const { return data.watchedAdsToday; }
 
 void DataManager::SetTodayAdsRedeemed() {
-    if (Data* d = &data) d->adsTaskRedeemed = true;
+    data.adsTaskRedeemed = true;
 }
 
 void DataManager::OnNewDay() {
-    Data* d = &data;
-    if (!d) return;
-    d->mergedToday = 0;
-    d->mergeTaskRedeemed = false;
-    d->watchedAdsToday = 0;
-    d->adsTaskRedeemed = false;
+    data.mergedToday = 0;
+    data.mergeTaskRedeemed = false;
+    data.watchedAdsToday = 0;
+    data.adsTaskRedeemed = false;
 }
 
 // Achievement counters ---------------------------------------------------------
@@ -352,46 +316,35 @@ auto TierCounter(List& list, int32_t level, const char* what, Log* log) -> declt
 }  // namespace
 
 void DataManager::IncrementLevelMerge(int32_t level) {
-    Data* d = &data;
-    if (!d) return;
-    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "IncrementLevelMerge", GetPorts().log)) SaturatingIncrement(*c);
+    if (int32_t* c = TierCounter(data.tierAmountGotCount, level, "IncrementLevelMerge", GetPorts().log)) SaturatingIncrement(*c);
 }
 
 int32_t DataManager::GetTimesReceivedTier(int32_t level) const {
-    const Data* d = &data;
-    if (!d) return 0;
-    const int32_t* c = TierCounter(d->tierAmountGotCount, level, "GetTimesReceivedTier", GetPorts().log);
+    const int32_t* c = TierCounter(data.tierAmountGotCount, level, "GetTimesReceivedTier", GetPorts().log);
     return c ? *c : 0;
 }
 
 void DataManager::ResetAchievementProgress(int32_t level) {
-    Data* d = &data;
-    if (!d) return;
-    if (int32_t* c = TierCounter(d->tierAmountGotCount, level, "ResetAchievementProgress", GetPorts().log)) *c = 0;
+    if (int32_t* c = TierCounter(data.tierAmountGotCount, level, "ResetAchievementProgress", GetPorts().log)) *c = 0;
 }
 
 int32_t DataManager::GetTaskTierRedeemed(int32_t level) const {
-    const Data* d = &data;
-    if (!d) return 0;
-    const int32_t* c = TierCounter(d->tierTaskRedeemed, level, "GetTaskTierRedeemed", GetPorts().log);
+    const int32_t* c = TierCounter(data.tierTaskRedeemed, level, "GetTaskTierRedeemed", GetPorts().log);
     return c ? *c : 0;
 }
 
 void DataManager::IncrementAchievementLevel(int32_t level) {
-    Data* d = &data;
-    if (!d) return;
-    if (int32_t* c = TierCounter(d->tierTaskRedeemed, level, "IncrementAchievementLevel", GetPorts().log)) SaturatingIncrement(*c);
+    if (int32_t* c = TierCounter(data.tierTaskRedeemed, level, "IncrementAchievementLevel", GetPorts().log)) SaturatingIncrement(*c);
 }
 
 // Player name ------------------------------------------------------------------
 
 std::string DataManager::GetUsername() const {
-    const Data* d = &data;
-    return d && d->username ? *d->username : std::string();
+    return data.username ? *data.username : std::string();
 }
 
 void DataManager::UpdateUsername(const std::string& newUsername) {
-    if (Data* d = &data) d->username = newUsername;
+    data.username = newUsername;
 }
 
 }  // namespace qb

@@ -7,6 +7,7 @@
 #include "engine/datetime.h"
 #include "engine/component.h"
 #include "record/data.h"
+#include "state/game_events.h"
 
 namespace qb {
 
@@ -28,11 +29,14 @@ public:
     void Load();
     void Save();
 
-    // Balances
+    // Balances. What a record lets the player spend (all of it, or without
+    // limit in the unlimited-money mode).
+    static double CoinsOf(const Data& record);
+    static int32_t GemsOf(const Data& record);
     double GetCoins() const;
     void AddCoins(double amount);
     int32_t GetGems() const;
-    void AddGems(int32_t amount);
+    void AddGems(int32_t amount, GemSource source = GemSource::Other);
     double GetEarnings() const;
 
     // Boosts

@@ -10,6 +10,7 @@
 #include "engine/component.h"
 #include "engine/scene.h"
 #include "rules/economy.h"
+#include "state/game_events.h"
 #include "state/game_links.h"
 
 namespace qb {
@@ -32,8 +33,15 @@ struct GameContext final : SceneContext {
     // scene's builder (empty until then).
     Economy economy;
 
-    GameLinks links;
+    GameLinks links;    // questions, and the info message
+    GameEvents events;  // what happened
 };
+
+// Tells the scene's listeners what happened.
+template <class E>
+void Emit(const Component& component, const E& event) {
+    if (Scene* scene = component.GetScene()) scene->Context<GameContext>().events.Emit(event);
+}
 
 inline GameContext& Game(Scene& scene) { return scene.Context<GameContext>(); }
 inline GameContext& Game(const Component& component) { return Game(*component.GetScene()); }

@@ -1,7 +1,9 @@
 #pragma once
 
-// Calls that a subsystem makes towards subsystems built on top of it: every
-// such interface lives here. Each later subsystem implements its interface and
+// Questions that a subsystem asks of subsystems built on top of it, and the
+// screens it opens: every such interface lives here. What a subsystem only
+// announces (a merge, a new tier, a buy, a changed balance) goes through the
+// scene's events instead (state/game_events.h). Each later subsystem implements its interface and
 // attaches itself to its scene's GameLinks (state/game_context.h); until then
 // the pointer is null and the call does nothing, so every subsystem runs and
 // tests on its own.
@@ -19,14 +21,6 @@ class IInfoPanel {
 public:
     virtual ~IInfoPanel() = default;
     virtual void ShowInfo(const std::string& text) = 0;
-};
-
-// The read-outs' pending gems (the gem count-up).
-class IGemsDisplay {
-public:
-    virtual ~IGemsDisplay() = default;
-    virtual void AddPendingGems(int amount) = 0;
-    virtual void RefreshAll() = 0;
 };
 
 // The coin offer of the present panel, made when a buy lacks coins.
@@ -50,24 +44,6 @@ public:
     virtual ~INewObjectScreen() = default;
     virtual void SetUp(int tier) = 0;
     virtual void SetUpSpecial(int tier) = 0;
-};
-
-class IMainBuyButton {
-public:
-    virtual ~IMainBuyButton() = default;
-    virtual void RefreshButton() = 0;
-};
-
-class ILevelDisplay {
-public:
-    virtual ~ILevelDisplay() = default;
-    virtual void Refresh() = 0;
-};
-
-class ILockedFeatures {
-public:
-    virtual ~ILockedFeatures() = default;
-    virtual void CheckNewHighest(int highest) = 0;
 };
 
 // The tasks badge.
@@ -127,14 +103,10 @@ public:
 // their creation step (or the scene builder wires them) and detach when they go.
 struct GameLinks {
     IInfoPanel* infoPanel = nullptr;
-    IGemsDisplay* gemsDisplay = nullptr;
     ICoinOffer* coinOffer = nullptr;
     IRewardScreen* rewardScreen = nullptr;
     INewObjectScreen* newObjectScreen = nullptr;
     INewObjectScreen* specialPhoneScreen = nullptr;
-    IMainBuyButton* mainBuyButton = nullptr;
-    ILevelDisplay* levelDisplay = nullptr;
-    ILockedFeatures* lockedFeatures = nullptr;
     ITasksManager* tasksManager = nullptr;
     ISoundManager* soundManager = nullptr;
 };

@@ -46,6 +46,7 @@ void RewardedAd::OnAdShowComplete(const std::string& placement, AdShowCompletion
     }
     if (grant_) grant_();
     if (DataManager* data = Game(owner_).dataManager) data->IncrementTodayAds();
+    Emit(owner_, AdWatched{placement_});
     RefreshTasksAlert(owner_);
 }
 

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 #include "engine/module_entries.h"
 #include "engine/module_loader.h"
 

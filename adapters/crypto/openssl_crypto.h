@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "adapters/crypto/crypto.h"
+#include "engine/crypto.h"
 
 namespace qb::crypto {
 

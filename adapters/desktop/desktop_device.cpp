@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "adapters/crypto/crypto.h"
 #include "adapters/desktop/desktop_ports.h"
 #include "adapters/desktop/safe_file.h"
+#include "engine/crypto.h"
 
 extern char** environ;
 

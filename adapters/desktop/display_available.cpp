@@ -1,10 +1,9 @@
-#include <cstdlib>
+#include "adapters/desktop/display_available.h"
 
-#include "adapters/sdl/sdl_window.h"
+#include <cstdlib>
 
 namespace qb {
 
-// Asked before the window module is loaded: no SDL needed to tell.
 bool DisplayAvailable() {
     auto set = [](const char* name) {
         const char* v = std::getenv(name);

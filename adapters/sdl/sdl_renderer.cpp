@@ -12,7 +12,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "art/paint/pictures.h"
 
 namespace qb {
 
@@ -212,7 +211,9 @@ int WidestWord(TTF_Font* font, const std::string& text) {
 
 }  // namespace
 
-PicturePainter::PicturePainter(std::vector<std::string> first, std::vector<std::string> rest) {
+PicturePainter::PicturePainter(PictureSource source, std::vector<std::string> first,
+                               std::vector<std::string> rest)
+    : source_(std::move(source)) {
     uncapped_ = first.size();
     ids_ = std::move(first);
     for (std::string& id : rest) {
@@ -242,7 +243,7 @@ void PicturePainter::Work() {
             state_[id] = State::Painting;
             ++painting_;
         }
-        paint::Picture painted = paint::PaintPicture(id);
+        PaintedPicture painted = source_.Paint(id, 1);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.emplace(id, std::move(painted));
@@ -264,8 +265,8 @@ PicturePainter::~PicturePainter() {
     }
 }
 
-std::optional<paint::Picture> PicturePainter::Take(const std::string& id) {
-    std::optional<paint::Picture> picture;
+std::optional<PaintedPicture> PicturePainter::Take(const std::string& id) {
+    std::optional<PaintedPicture> picture;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         auto state = state_.find(id);
@@ -312,12 +313,11 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::PaintCommonPictures() {
-    for (const std::string& id : paint::CommonPictureIds()) PictureFor(id);
+    for (const std::string& id : source_.commonIds) PictureFor(id);
 }
 
 bool SceneRenderer::PaintOneCommonPicture() {
-    static const std::vector<std::string> ids = paint::CommonPictureIds();
-    for (const std::string& id : ids) {
+    for (const std::string& id : source_.commonIds) {
         if (pictures_.count(id) == 0) {
             PictureFor(id);
             return true;
@@ -336,8 +336,12 @@ const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
     auto it = pictures_.find(id);
     if (it != pictures_.end()) return it->second;
     // The painter works ahead for the first window's density only.
-    std::optional<paint::Picture> ahead = painter_ && paintScale_ == 1 ? painter_->Take(id) : std::nullopt;
-    paint::Picture painted = ahead ? std::move(*ahead) : paint::PaintPicture(id, paintScale_);
+    std::optional<PaintedPicture> ahead = painter_ && paintScale_ == 1 ? painter_->Take(id) : std::nullopt;
+    if (!source_ && !blankWarned_) {
+        log_.Warn("The window was given no picture source: pictures are drawn blank");
+        blankWarned_ = true;
+    }
+    PaintedPicture painted = ahead ? std::move(*ahead) : source_.Paint(id, paintScale_);
     Picture picture;
     picture.width = painted.width;
     picture.height = painted.height;

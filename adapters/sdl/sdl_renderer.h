@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "art/paint/pictures.h"
+#include "engine/picture_source.h"
 #include "engine/scene.h"
 #include "engine/ports.h"
 #include "adapters/sdl/sdl_layout.h"
@@ -30,14 +30,14 @@ class PicturePainter {
 public:
     // `first` (the pictures of the first frame) are painted before anything
     // else and all kept until taken; the rest follow, a few ahead at most.
-    PicturePainter(std::vector<std::string> first, std::vector<std::string> rest);
+    PicturePainter(PictureSource source, std::vector<std::string> first, std::vector<std::string> rest);
     ~PicturePainter();  // waits for at most the picture in hand
     PicturePainter(const PicturePainter&) = delete;
     PicturePainter& operator=(const PicturePainter&) = delete;
     // The painted picture, moved out; waits while a worker is painting it.
     // Nothing when no worker has begun it: the caller paints it, and the
     // workers leave it alone.
-    std::optional<paint::Picture> Take(const std::string& id);
+    std::optional<PaintedPicture> Take(const std::string& id);
 
 private:
     enum class State { Queued, Painting, Done, Claimed };
@@ -47,6 +47,7 @@ private:
     // their textures, and the workers' memory is not handed back.
     static constexpr size_t MAX_AHEAD = 6;
     static constexpr size_t MAX_WORKERS = 3;
+    PictureSource source_;
     std::vector<std::string> ids_;  // in painting order
     size_t uncapped_ = 0;           // the first ones, kept however many wait
     size_t next_ = 0;
@@ -54,7 +55,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, State> state_;
-    std::map<std::string, paint::Picture> done_;
+    std::map<std::string, PaintedPicture> done_;
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };
@@ -119,6 +120,8 @@ public:
     void PaintCommonPictures();
     // Pictures painted ahead on a worker (not owned; must outlive the renderer).
     void UsePainter(PicturePainter* painter) { painter_ = painter; }
+    // Where the pictures come from; without a source they are blank.
+    void UsePictures(PictureSource source) { source_ = std::move(source); }
     // Paints one usual picture not painted yet; false when all are. For idle
     // frames after the first, so the start does not wait for them.
     bool PaintOneCommonPicture();
@@ -187,6 +190,7 @@ private:
 
     SDL_Renderer* renderer_;
     PicturePainter* painter_ = nullptr;
+    PictureSource source_;
     Log& log_;
     bool textAvailable_;
     std::map<std::string, Picture> pictures_;
@@ -198,6 +202,7 @@ private:
     bool targetsWork_ = true;
     std::string fontFile_, boldFontFile_;
     bool fontWarned_ = false;
+    bool blankWarned_ = false;  // said once: no picture source
     long frame_ = 0;
     int paintScale_ = 1;  // the pictures' pixels per unit for the window as it is
     void DropPictures();

@@ -18,7 +18,6 @@
 
 #include "engine/quit_signal.h"
 #include "engine/sound_pause.h"
-#include "art/paint/pictures.h"
 #include "adapters/sdl/sdl_ad_panel.h"
 #include "adapters/sdl/sdl_layout.h"
 #include "adapters/sdl/sdl_renderer.h"
@@ -385,7 +384,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             }
         }
     }
-    PicturePainter painter(std::move(firstPictures), paint::CommonPictureIds());
+    PicturePainter painter(options.pictures, std::move(firstPictures), options.pictures.commonIds);
     std::future<PreparedTexts> texts = std::async(std::launch::async, PrepareTexts, std::move(firstTexts));
     const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     const std::string videoError = videoUp ? std::string() : SDL_GetError();
@@ -416,6 +415,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     {
         SceneRenderer renderer(sdl.renderer, log, sdl.ttf, prepared.files);
         renderer.Adopt(std::move(prepared));
+        renderer.UsePictures(options.pictures);
         renderer.UsePainter(&painter);
         InputRouter input(scene, sdl.window, renderer);
         std::unique_ptr<AdPanel> adPanel = ads ? std::make_unique<AdPanel>(*ads) : nullptr;

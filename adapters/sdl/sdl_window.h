@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "adapters/desktop/display_available.h"
+#include "engine/picture_source.h"
 #include "engine/scene.h"
 #include "engine/ports.h"
 
@@ -29,14 +31,14 @@ struct WindowOptions {
     // Tests: asked after each frame is stepped; a path makes that frame drawn
     // whole and written there as a PNG.
     std::function<std::string(long framesStepped)> screenshotFor;
+    // Where the pictures the scene names come from (the game's painter);
+    // without one they are drawn blank.
+    PictureSource pictures;
 };
 
 // Audio through SDL2_mixer; silent (but never failing) when no device opens.
 std::unique_ptr<Audio> MakeSdlAudio(Log& log);
 
-// True when a window can be opened: DISPLAY or WAYLAND_DISPLAY is set, or
-// SDL_VIDEODRIVER names a driver explicitly.
-bool DisplayAvailable();
 
 class DesktopAdService;
 

@@ -1,8 +1,8 @@
 #include "app/play/actions.h"
 
-#include <numeric>
 #include <vector>
 
+#include "app/scene/names.h"
 #include "board/board_manager.h"
 #include "board/box_on_board.h"
 #include "income/double_reward_panel.h"
@@ -11,6 +11,7 @@
 #include "engine/element.h"
 #include "rules/utils.h"
 #include "rewards/daily_rewards.h"
+#include "rewards/present.h"
 #include "rewards/spin_screen.h"
 #include "rewards/tasks.h"
 #include "screens/info_panel.h"
@@ -21,32 +22,6 @@
 namespace qb {
 
 namespace {
-
-// What a move or a buy leaves behind on the board: the per-spot lists.
-struct BoardState {
-    std::vector<int32_t> tiers, boxes, goldenBoxes;
-    std::vector<bool> specials;
-    bool operator==(const BoardState&) const = default;
-};
-
-BoardState ReadBoard(Scene& scene) {
-    BoardState s;
-    BoardManager* board = Game(scene).boardManager;
-    if (board == nullptr) return s;
-    for (int i = 0; i < board->SpotCount(); ++i) {
-        s.tiers.push_back(board->TierAt(i));
-        s.specials.push_back(board->SpecialAt(i));
-        s.boxes.push_back(board->BoxAt(i));
-        s.goldenBoxes.push_back(board->GoldenBoxAt(i));
-    }
-    return s;
-}
-
-long TiersBought(Scene& scene) {
-    DataManager* dm = Game(scene).dataManager;
-    if (dm == nullptr || !dm->data.tiersBought) return 0;
-    return std::accumulate(dm->data.tiersBought->begin(), dm->data.tiersBought->end(), 0L);
-}
 
 int Gems(Scene& scene) {
     DataManager* dm = Game(scene).dataManager;
@@ -65,12 +40,12 @@ bool PlayerActions::Shown(const std::string& elementName) const {
 }
 
 std::string PlayerActions::LastInfo() const {
-    Element* e = driver.scene.Find("InfoText");
+    Element* e = driver.scene.Find(names::INFO_TEXT);
     return e && e->text ? e->text->value : std::string();
 }
 
 int PlayerActions::InfoCount() const {
-    Element* e = driver.scene.Find("InfoPanel");
+    Element* e = driver.scene.Find(names::INFO_PANEL);
     if (e == nullptr || e->animator == nullptr) return 0;
     return e->animator->PlayCount(InfoPanel::SHOW_STATE);
 }
@@ -85,50 +60,67 @@ ActionResult PlayerActions::Attempt(Act act, Changed changed, const std::string&
 }
 
 // Buying ---------------------------------------------------------------------------
+//
+// A buy reports what the board decided for it: the board, not this file,
+// knows why a buy is refused, and its words are the ones the player sees.
 
-ActionResult PlayerActions::BuyMain() {
-    if (!Shown("MainBuyButton")) return ActionResult::No("the main buy button is not shown");
+namespace {
+
+ActionResult FromBuy(const BuyOutcome& outcome) {
+    return outcome.Bought() ? ActionResult::Done() : ActionResult::No(outcome.why);
+}
+
+ActionResult FromDrop(const DropOutcome& outcome) {
+    return outcome.Refused() ? ActionResult::No(outcome.why) : ActionResult::Done();
+}
+
+}  // namespace
+
+template <class Act>
+ActionResult PlayerActions::BuyThrough(Act act, const std::string& silentWhy) {
     BoardManager* board = Game(driver.scene).boardManager;
     if (board == nullptr) return ActionResult::No("the scene has no board");
-    const long before = TiersBought(driver.scene);
-    std::string why = board->GetEmptySpot() == -1 ? "No empty spots" : "Not enough coins";
-    return Attempt([&] { driver.Click("MainBuyButton"); },
-                   [&] { return TiersBought(driver.scene) != before; }, why);
+    const long decided = board->BuysDecided();
+    const int infoBefore = InfoCount();
+    act();
+    if (board->BuysDecided() != decided) return FromBuy(board->LastBuy());
+    if (InfoCount() != infoBefore) return ActionResult::No(LastInfo());
+    return ActionResult::No(silentWhy);
+}
+
+ActionResult PlayerActions::BuyMain() {
+    if (!Shown(names::MAIN_BUY_BUTTON)) return ActionResult::No("the main buy button is not shown");
+    return BuyThrough([&] { driver.Click(names::MAIN_BUY_BUTTON); }, "the main buy button did not answer");
 }
 
 ActionResult PlayerActions::BuyShopRow(int tier, bool gems) {
-    const std::string row = "ShopRow" + std::to_string(tier);
+    const std::string row = names::ShopRow(tier);
     if (driver.scene.Find(row) == nullptr) return ActionResult::No("the shop has no row " + std::to_string(tier));
     if (!Shown(row)) return ActionResult::No("the shop is not open");
-    // A tap on a locked row lands on its lock cover.
-    if (Shown(row + "Lock")) return ActionResult::No("row " + std::to_string(tier) + " is locked");
-    const std::string button = row + (gems ? "GemButton" : "CoinButton");
+    // A tap on a locked row lands on its lock cover, which says what unlocks it.
+    const std::string lock = names::ShopRowLock(tier);
+    if (Shown(lock)) {
+        return BuyThrough([&] { driver.Click(lock); }, "row " + std::to_string(tier) + " is locked");
+    }
+    const std::string button = gems ? names::ShopRowGemButton(tier) : names::ShopRowCoinButton(tier);
     if (!Shown(button)) {
         return ActionResult::No(std::string("row ") + std::to_string(tier) + " sells for " +
                                 (gems ? "coins" : "gems") + " only");
     }
-    const long before = TiersBought(driver.scene);
-    BoardManager* board = Game(driver.scene).boardManager;
-    std::string why = board && board->GetEmptySpot() == -1 ? "No empty spots"
-                                                           : (gems ? "Not enough gems" : "Not enough coins");
-    return Attempt([&] { driver.Click(button); }, [&] { return TiersBought(driver.scene) != before; }, why);
+    return BuyThrough([&] { driver.Click(button); }, "the row's button did not answer");
 }
 
 ActionResult PlayerActions::Buy(int tier, bool gems) {
     BoardManager* board = Game(driver.scene).boardManager;
     if (board == nullptr) return ActionResult::No("the scene has no board");
-    if (tier < 0 || tier > board->TopTier()) {
-        return ActionResult::No("no tier " + std::to_string(tier) + " (tiers are 0.." +
-                                std::to_string(board->TopTier()) + ")");
-    }
-    const long before = TiersBought(driver.scene);
-    std::string why = board->GetEmptySpot() == -1 ? "No empty spots"
-                                                  : (gems ? "Not enough gems" : "Not enough coins");
-    return Attempt([&] { board->BuyNewObject(tier, gems); },
-                   [&] { return TiersBought(driver.scene) != before; }, why);
+    return FromBuy(board->BuyNewObject(tier, gems));
 }
 
 // The board ------------------------------------------------------------------------
+//
+// A drag reports the board's own decision for the release. When no release
+// reached the board (nothing on the spot to grab), the rule says why it
+// would not have taken it.
 
 ActionResult PlayerActions::Move(int from, int to) {
     BoardManager* board = Game(driver.scene).boardManager;
@@ -141,18 +133,10 @@ ActionResult PlayerActions::Move(int from, int to) {
     if (from < 0 || from >= n || to < 0 || to >= n) {
         return ActionResult::No("no such spot (spots are 0.." + std::to_string(n - 1) + ")");
     }
+    const long decided = board->DropsDecided();
     // The finger drags whatever the answer: a refused drop glides home.
-    std::string why = "the board refused the drop";
-    if (board->TierAt(from) == -1) {
-        why = SpotText(from) + " holds no object";
-    } else if (from == to) {
-        why = "the object is already on " + SpotText(to);
-    } else if (board->BoxAt(to) != -1 || board->GoldenBoxAt(to) != -1) {
-        why = SpotText(to) + " holds a box";
-    }
-    const BoardState before = ReadBoard(driver.scene);
-    return Attempt([&] { driver.DragSpot(from, to); }, [&] { return !(ReadBoard(driver.scene) == before); },
-                   why);
+    driver.DragSpot(from, to);
+    return FromDrop(board->DropsDecided() != decided ? board->LastDrop() : board->PreviewChangePosition(from, to));
 }
 
 ActionResult PlayerActions::Delete(int from) {
@@ -162,24 +146,22 @@ ActionResult PlayerActions::Delete(int from) {
         return ActionResult::Done();
     }
     if (from < 0 || from >= board->SpotCount()) return ActionResult::No("no such spot");
-    if (driver.scene.Find("DeleteButton") == nullptr) return ActionResult::No("the scene has no delete target");
-    const std::string why =
-        board->TierAt(from) == -1 ? SpotText(from) + " holds no object" : "the board refused the delete";
-    const BoardState before = ReadBoard(driver.scene);
-    return Attempt([&] { driver.DragSpotToDelete(from); },
-                   [&] { return !(ReadBoard(driver.scene) == before); }, why);
+    if (driver.scene.Find(names::DELETE_BUTTON) == nullptr) return ActionResult::No("the scene has no delete target");
+    const long decided = board->DropsDecided();
+    driver.DragSpotToDelete(from);
+    return FromDrop(board->DropsDecided() != decided ? board->LastDrop()
+                                                     : DecideDrop(board->Facts(), from, DROP_ON_TRASH));
 }
 
 ActionResult PlayerActions::TapBox(int spot) {
     BoardManager* board = Game(driver.scene).boardManager;
     if (board == nullptr) return ActionResult::No("the scene has no board");
     if (spot < 0 || spot >= board->SpotCount()) return ActionResult::No("no such spot");
-    const std::string id = "Spot" + std::to_string(spot);
     std::string name;
     if (board->BoxAt(spot) != -1) {
-        name = id + "Box";
+        name = names::SpotBox(spot);
     } else if (board->GoldenBoxAt(spot) != -1) {
-        name = id + "GoldenBox";
+        name = names::SpotGoldenBox(spot);
     } else {
         return ActionResult::No(SpotText(spot) + " holds no box");
     }
@@ -232,62 +214,62 @@ ActionResult PlayerActions::Click(const std::string& elementName) {
 // Offline pay and the x2 boost ----------------------------------------------------------
 
 ActionResult PlayerActions::CollectOffline() {
-    if (!Shown("OfflineCollectButton")) return ActionResult::No("the offline pay is not shown");
-    driver.Click("OfflineCollectButton");
+    if (!Shown(names::OFFLINE_COLLECT_BUTTON)) return ActionResult::No("the offline pay is not shown");
+    driver.Click(names::OFFLINE_COLLECT_BUTTON);
     return ActionResult::Done();
 }
 
 ActionResult PlayerActions::DoubleOffline() {
-    if (!Shown("OfflineAdButton")) return ActionResult::No("the offline pay is not shown");
-    auto* panel = driver.scene.Find("OfflineEarningPanel")->GetComponent<OfflineEarningPanel>();
+    if (!Shown(names::OFFLINE_AD_BUTTON)) return ActionResult::No("the offline pay is not shown");
+    auto* panel = driver.scene.Find(names::OFFLINE_EARNING_PANEL)->GetComponent<OfflineEarningPanel>();
     const size_t shows = driver.ports.ads.shows.size();
-    return Attempt([&] { driver.Click("OfflineAdButton"); },
+    return Attempt([&] { driver.Click(names::OFFLINE_AD_BUTTON); },
                    [&] { return driver.ports.ads.shows.size() != shows; },
                    panel && !panel->ad.isAdReady ? OfflineEarningPanel::NOT_LOADING_TEXT : "the ad was not asked for");
 }
 
 ActionResult PlayerActions::BuyBoostWithGems() {
-    if (!Shown("DoubleRewardGemsButton")) return ActionResult::No("the x2 boost screen is not open");
+    if (!Shown(names::DOUBLE_REWARD_GEMS_BUTTON)) return ActionResult::No("the x2 boost screen is not open");
     DataManager* dm = Game(driver.scene).dataManager;
     const int gems = Gems(driver.scene);
     const float left = dm ? dm->GetDoubleDuration() : 0.0f;
-    return Attempt([&] { driver.Click("DoubleRewardGemsButton"); },
+    return Attempt([&] { driver.Click(names::DOUBLE_REWARD_GEMS_BUTTON); },
                    [&] { return Gems(driver.scene) != gems || (dm && dm->GetDoubleDuration() != left); },
                    DoubleRewardPanel::NOT_ENOUGH_GEMS_TEXT);
 }
 
 ActionResult PlayerActions::BoostWithAd() {
-    if (!Shown("DoubleRewardAdButton")) return ActionResult::No("the x2 boost screen is not open");
+    if (!Shown(names::DOUBLE_REWARD_AD_BUTTON)) return ActionResult::No("the x2 boost screen is not open");
     const size_t shows = driver.ports.ads.shows.size();
-    return Attempt([&] { driver.Click("DoubleRewardAdButton"); },
+    return Attempt([&] { driver.Click(names::DOUBLE_REWARD_AD_BUTTON); },
                    [&] { return driver.ports.ads.shows.size() != shows; }, "the ad was not asked for");
 }
 
 // Rewards ---------------------------------------------------------------------------------
 
 ActionResult PlayerActions::TapPresent() {
-    if (!Shown("FloatingPresent")) return ActionResult::No("the present is not shown");
-    return Attempt([&] { driver.Click("FloatingPresent"); }, [&] { return Shown("PresentRewardPanel"); },
+    if (!Shown(names::FLOATING_PRESENT)) return ActionResult::No("the present is not shown");
+    return Attempt([&] { driver.Click(names::FLOATING_PRESENT); }, [&] { return Shown(names::PanelOf(names::PRESENT_REWARD)); },
                    "the present did not open");
 }
 
 ActionResult PlayerActions::ClaimPresentWithAd() {
-    if (!Shown("PresentRewardAdButton")) return ActionResult::No("the present's offer is not open");
+    if (!Shown(names::PRESENT_REWARD_AD_BUTTON)) return ActionResult::No("the present's offer is not open");
     const size_t shows = driver.ports.ads.shows.size();
-    return Attempt([&] { driver.Click("PresentRewardAdButton"); },
+    return Attempt([&] { driver.Click(names::PRESENT_REWARD_AD_BUTTON); },
                    [&] { return driver.ports.ads.shows.size() != shows; }, "the ad was not asked for");
 }
 
 ActionResult PlayerActions::ClaimPresentWithGems() {
-    if (!Shown("PresentRewardGemsButton")) return ActionResult::No("the present's offer is not open");
+    if (!Shown(names::PRESENT_REWARD_GEMS_BUTTON)) return ActionResult::No("the present's offer is not open");
     const int gems = Gems(driver.scene);
-    return Attempt([&] { driver.Click("PresentRewardGemsButton"); }, [&] { return Gems(driver.scene) != gems; },
-                   "Not enough gems");
+    return Attempt([&] { driver.Click(names::PRESENT_REWARD_GEMS_BUTTON); }, [&] { return Gems(driver.scene) != gems; },
+                   PresentRewardPanel::NOT_ENOUGH_GEMS_TEXT);
 }
 
 ActionResult PlayerActions::CollectReward() {
-    if (!Shown("RewardScreenCollectButton")) return ActionResult::No("no reward is announced");
-    driver.Click("RewardScreenCollectButton");
+    if (!Shown(names::REWARD_SCREEN_COLLECT_BUTTON)) return ActionResult::No("no reward is announced");
+    driver.Click(names::REWARD_SCREEN_COLLECT_BUTTON);
     return ActionResult::Done();
 }
 
@@ -321,16 +303,17 @@ ActionResult PlayerActions::Spin(bool withAd) {
     if (wheel == nullptr) return ActionResult::No("the scene has no wheel");
     if (!wheel->GetElement()->ActiveInHierarchy()) return ActionResult::No("the wheel's screen is not open");
     if (wheel->isStarted) return ActionResult::No("the wheel is turning");
-    const std::string button = withAd ? "SpinAdButton" : "SpinGemsButton";
+    const std::string button = withAd ? names::SPIN_AD_BUTTON : names::SPIN_GEMS_BUTTON;
     const size_t shows = driver.ports.ads.shows.size();
     return Attempt([&] { driver.Click(button); },
                    [&] { return withAd ? driver.ports.ads.shows.size() != shows : wheel->isStarted; },
-                   withAd ? "no ad spin left today" : "Not enough gems");
+                   withAd ? "no ad spin left today"
+                          : "a spin costs " + std::to_string(Game(driver.scene).economy.wheelGemPrice) + " gems");
 }
 
 ActionResult PlayerActions::CollectSpinReward() {
-    if (!Shown("SpinRewardCollectButton")) return ActionResult::No("no spin reward is shown");
-    driver.Click("SpinRewardCollectButton");
+    if (!Shown(names::SPIN_REWARD_COLLECT_BUTTON)) return ActionResult::No("no spin reward is shown");
+    driver.Click(names::SPIN_REWARD_COLLECT_BUTTON);
     return ActionResult::Done();
 }
 

@@ -94,6 +94,10 @@ private:
     // panel's message when it showed one, else `silentWhy`.
     template <class Act, class Changed>
     ActionResult Attempt(Act act, Changed changed, const std::string& silentWhy);
+    // Runs `act` and reports the buy the board decided for it; else the info
+    // panel's message when it showed one, else `silentWhy`.
+    template <class Act>
+    ActionResult BuyThrough(Act act, const std::string& silentWhy);
 };
 
 }  // namespace qb

@@ -2,7 +2,12 @@
 
 #include <cmath>
 
+#include "app/scene/names.h"
+#include "board/board_manager.h"
+#include "board/object_on_board.h"
+#include "engine/element.h"
 #include "engine/quit_signal.h"
+#include "state/game_context.h"
 
 namespace qb {
 
@@ -14,10 +19,28 @@ namespace {
 constexpr int DRAG_MOVE_STEPS = 5;
 constexpr int DRIVER_POINTER = 0;
 
+// The spot as the builder handed it to the board; by its name in a scene of
+// spots without the game's board.
 Element* SpotElement(Scene& scene, int spot) {
-    Element* layout = scene.Find("BoardLayout");
-    if (layout == nullptr || spot < 0 || spot >= layout->ChildCount()) return nullptr;
-    return layout->Child(spot);
+    if (BoardManager* board = Game(scene).boardManager) {
+        if (spot < 0 || static_cast<size_t>(spot) >= board->spotViews.size()) return nullptr;
+        return board->spotViews[static_cast<size_t>(spot)].spot;
+    }
+    return spot < 0 ? nullptr : scene.Find(names::Spot(spot));
+}
+
+// Where a press grabs whatever stands on the spot: the centre of the
+// container that holds its object view.
+Element* SpotContainer(Scene& scene, int spot) {
+    if (BoardManager* board = Game(scene).boardManager) {
+        const SpotViews& views = board->spotViews[static_cast<size_t>(spot)];
+        if (views.object != nullptr && views.object->GetElement()->Parent() != nullptr) {
+            return views.object->GetElement()->Parent();
+        }
+        return views.spot;
+    }
+    Element* container = scene.Find(names::SpotContainer(spot));
+    return container != nullptr ? container : scene.Find(names::Spot(spot));
 }
 
 // Drags whatever stands on spot `from` onto `target`, then one frame. False
@@ -25,9 +48,7 @@ Element* SpotElement(Scene& scene, int spot) {
 bool DragFromSpot(HeadlessDriver& driver, int from, const Element* target) {
     Element* fromSpot = SpotElement(driver.scene, from);
     if (fromSpot == nullptr || target == nullptr) return false;
-    // The object view sits in the spot's container; pressing at the
-    // container's centre grabs whatever stands on the spot.
-    Element* container = fromSpot->Child(0);
+    Element* container = SpotContainer(driver.scene, from);
     Vec3 start = container != nullptr ? container->WorldPosition() : fromSpot->WorldPosition();
     driver.DragWorld(start, target->WorldPosition());
     driver.Frame();
@@ -87,7 +108,7 @@ bool HeadlessDriver::DragSpot(int from, int to) {
 }
 
 bool HeadlessDriver::DragSpotToDelete(int from) {
-    return DragFromSpot(*this, from, scene.Find("DeleteButton"));
+    return DragFromSpot(*this, from, scene.Find(names::DELETE_BUTTON));
 }
 
 bool HeadlessDriver::Click(const std::string& elementName) { return scene.Click(elementName); }

@@ -9,6 +9,8 @@
 
 #include "app/play/actions.h"
 #include "app/play/script.h"
+#include "app/scene/names.h"
+#include "board/board_manager.h"
 #include "state/game_context.h"
 #include "engine/datetime.h"
 #include "state/data_manager.h"
@@ -33,10 +35,16 @@ std::string NoArguments(const std::string& name, const Args& args) {
 
 // Checks a spot index against the board; an empty text when it is fine.
 std::string CheckSpot(Scene& scene, const std::string& word, int& spot) {
-    Element* layout = scene.Find("BoardLayout");
-    if (layout == nullptr) return "drag: the scene has no board";
+    // The board's spots, or in a scene of spots without the game's board
+    // the spots named as the builder names them.
+    int count = 0;
+    if (BoardManager* board = Game(scene).boardManager) {
+        count = static_cast<int>(board->spotViews.size());
+    } else {
+        while (scene.Find(names::Spot(count)) != nullptr) ++count;
+    }
+    if (count == 0) return "drag: the scene has no board";
     long value = 0;
-    int count = layout->ChildCount();
     if (!ParseInteger(word, value) || value < 0 || value >= count) {
         return "drag: no spot \"" + word + "\" (spots are 0.." + std::to_string(count - 1) + ")";
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/scene/game_scene.h"
+#include "app/scene/names.h"
 #include "app/scene/scene_kit.h"
 #include "art/board_clips.h"
 #include "board/view_helpers.h"
@@ -15,6 +16,8 @@
 #include "board/helping_hand.h"
 #include "board/object_on_board.h"
 #include "board/tutorial_manager.h"
+#include "record/data.h"
+#include "state/player_texts.h"
 
 namespace qb {
 
@@ -22,6 +25,7 @@ namespace {
 
 constexpr int COLUMNS = 3;
 constexpr int ROWS = 4;
+static_assert(COLUMNS * ROWS == BOARD_SPOTS, "the layout shows every spot of the record");
 // Layout units (the canvas draws a world unit as two of them). The drop
 // reach, 0.6 world units, is 1.2 of these: a spot's ring (radius 1.05)
 // lies within it, so a release anywhere on a drawn phone reaches its spot.
@@ -57,7 +61,7 @@ BoxOnBoard* MakeBox(Scene& scene, const std::string& name, const std::string& sp
 }
 
 SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element*>& rings) {
-    const std::string id = "Spot" + std::to_string(index);
+    const std::string id = names::Spot(index);
     const int column = index % COLUMNS;
     const int row = index / COLUMNS;
     const Vec3 position{(column - 1) * COLUMN_STEP, (1.5f - row) * ROW_STEP, 0.0f};
@@ -65,7 +69,7 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element
     Element* spot = MakeImage(scene, id, layout, "round_default", position, {SPOT_SIZE, SPOT_SIZE},
                               {255, 255, 255, 50});
 
-    Element* container = MakeElement(scene, id + "Container", spot, {}, {SPOT_SIZE, SPOT_SIZE});
+    Element* container = MakeElement(scene, names::SpotContainer(index), spot, {}, {SPOT_SIZE, SPOT_SIZE});
     Animator* containerAnim = scene.AddAnimator(container);
     AddSpotContainerClips(*containerAnim);
 
@@ -75,7 +79,7 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element
     ghost->SetActive(false);
 
     // 1: the object view, which is also what the player drags.
-    Element* objectElement = MakeImage(scene, id + "Object", container, "", {},
+    Element* objectElement = MakeImage(scene, names::SpotObject(index), container, "", {},
                                        {SPOT_SIZE, SPOT_SIZE}, {255, 255, 255, 0});
     objectElement->drawOrder = ObjectOnBoard::DRAW_ORDER_REST;
     ObjectOnBoard* view = scene.AddComponent<ObjectOnBoard>(objectElement);
@@ -115,7 +119,7 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element
     Element* extras = MakeElement(scene, id + "Extras", container, {}, {SPOT_SIZE, SPOT_SIZE});
     extras->drawOrder = 3;
     Element* tierBadge =
-        MakeImage(scene, id + "Tier", extras, "badge", {0.75f, 0.75f, 0.0f}, {0.62f, 0.62f});
+        MakeImage(scene, names::SpotTier(index), extras, "badge", {0.75f, 0.75f, 0.0f}, {0.62f, 0.62f});
     SetLabel(tierBadge, "", 36.0f, TextAlign::Center, true);
     tierBadge->SetActive(false);
     Element* mergeHolder = MakeElement(scene, id + "Merge", extras, {}, {SPOT_SIZE, SPOT_SIZE});
@@ -124,13 +128,13 @@ SpotViews MakeSpot(Scene& scene, Element* layout, int index, std::vector<Element
     mergeHolder->SetActive(false);
 
     // 3 and 4: the normal and the golden box.
-    BoxOnBoard* box = MakeBox(scene, id + "Box", "box", container);
-    BoxOnBoard* goldenBox = MakeBox(scene, id + "GoldenBox", "golden_box", container);
+    BoxOnBoard* box = MakeBox(scene, names::SpotBox(index), "box", container);
+    BoxOnBoard* goldenBox = MakeBox(scene, names::SpotGoldenBox(index), "golden_box", container);
 
     // After the container, which must stay the spot's first child: the ring
     // that lights up while a release would land here, as wide as the reach.
     const float reach = 2.0f * view->DistanceToMove / spot->WorldScale();
-    Element* ring = MakeImage(scene, id + "Reach", spot, "reach_ring", {}, {reach, reach});
+    Element* ring = MakeImage(scene, names::SpotReach(index), spot, "reach_ring", {}, {reach, reach});
     ring->drawOrder = 1;  // above the empty spots, below the phones
     ring->SetActive(false);
     rings.push_back(ring);
@@ -159,9 +163,9 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
                                         {COLUMNS * COLUMN_STEP, ROWS * ROW_STEP});
     BoardManager* board = scene.AddComponent<BoardManager>(boardElement);
 
-    Element* layout = MakeElement(scene, "BoardLayout", boardElement, {}, boardElement->size);
+    Element* layout = MakeElement(scene, names::BOARD_LAYOUT, boardElement, {}, boardElement->size);
     std::vector<Element*> rings;
-    for (int i = 0; i < COLUMNS * ROWS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i, rings));
+    for (int i = 0; i < BOARD_SPOTS; ++i) board->spotViews.push_back(MakeSpot(scene, layout, i, rings));
 
     // Bottom left of the board, well away from every spot. A dragged phone
     // is drawn over it; the glow around it says that a release deletes.
@@ -170,12 +174,17 @@ void BuildBoard(Scene& scene, SceneParts& parts) {
     trashGlow->drawOrder = DrawOrder::DROP_TARGET;
     trashGlow->SetActive(false);
     Element* deleteButton =
-        MakeImage(scene, "DeleteButton", boardElement, "delete", {-3.75f, -5.5f, 0.0f}, {TRASH_SIZE, TRASH_SIZE});
+        MakeImage(scene, names::DELETE_BUTTON, boardElement, "delete", {-3.75f, -5.5f, 0.0f}, {TRASH_SIZE, TRASH_SIZE});
     deleteButton->drawOrder = DrawOrder::DROP_TARGET;
     DropHighlight* highlight = scene.AddComponent<DropHighlight>(boardElement);
     highlight->rings = rings;
     highlight->trashGlow = trashGlow;
     highlight->trashCan = deleteButton;
+    Element* specialLost = MakeText(scene, names::DROP_SPECIAL_LOST_NOTE, boardElement, texts::SPECIAL_LOST, {},
+                                    {SPOT_SIZE * 1.4f, 0.6f}, 36.0f, TextAlign::Center, true, {255, 150, 90, 255});
+    specialLost->drawOrder = DrawOrder::DROP_TARGET;
+    specialLost->SetActive(false);
+    highlight->specialLostNote = specialLost;
 
     // Keyboard play: the cursor over the spots, above the phones and below
     // a held one; the focus frame over every panel.

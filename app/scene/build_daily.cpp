@@ -99,7 +99,9 @@ void BuildDailyRewards(Scene& scene, SceneParts& parts) {
     }
 
     p.panel->SetActive(false);
-    nav->SetPanel("dailyreward", p.panel);
+    ScreenEntry daily;
+    daily.levelRequired = Game(scene).economy.unlockLevels[1];
+    nav->AddScreen("dailyreward", p.panel, std::move(daily));
 }
 
 }  // namespace qb

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/scene/game_scene.h"
+#include "app/scene/names.h"
 #include "app/scene/scene_kit.h"
 #include "income/currency_display.h"
 #include "income/double_reward_panel.h"
@@ -83,7 +84,7 @@ void BuildIncome(Scene& scene, SceneParts& parts) {
 
     // The x2 boost button: its rocket while no boost runs, the time left while one does.
     // In the column of feature buttons on the right, below the others.
-    Element* boost = MakeLabelledButton(scene, "BoostButton", hud, Vec3{4.4f, 1.4f, 0.0f},
+    Element* boost = MakeLabelledButton(scene, names::BOOST_BUTTON, hud, Vec3{4.4f, 1.4f, 0.0f},
                                         Vec2{1.6f, 1.6f}, "", [] {});
     auto* boostBtn = scene.AddComponent<DoubleRewardBtn>(boost);
     boost->button->onClick = {[boostBtn] { boostBtn->OnClick(); }};
@@ -100,7 +101,7 @@ void BuildIncome(Scene& scene, SceneParts& parts) {
     // The offline-income panel, shown by a resume after more than a minute away.
     Element* offlineCard = nullptr;
     Element* offline =
-        MakeCardPanel(scene, "OfflineEarningPanel", canvas, &offlineCard, "OfflineCard", Vec2{8.6f, 8.8f},
+        MakeCardPanel(scene, names::OFFLINE_EARNING_PANEL, canvas, &offlineCard, "OfflineCard", Vec2{8.6f, 8.8f},
                   OFFLINE_DRAW_ORDER);
     auto* offlinePanel = scene.AddComponent<OfflineEarningPanel>(offline);
     MakeText(scene, "OfflineTitleText", offlineCard, "Offline Earnings", Vec3{0.0f, 3.55f, 0.0f},
@@ -117,9 +118,9 @@ void BuildIncome(Scene& scene, SceneParts& parts) {
              Vec2{3.8f, 0.6f}, 40.0f, TextAlign::Right);
     Element* adAmount = MakeText(scene, "OfflineAdAmountText", offlineCard, "+0", Vec3{1.95f, -1.55f, 0.0f},
                                  Vec2{2.8f, 0.6f}, 44.0f, TextAlign::Left, true, GOLD);
-    MakeLabelledButton(scene, "OfflineCollectButton", offlineCard, Vec3{-2.1f, -2.95f, 0.0f},
+    MakeLabelledButton(scene, names::OFFLINE_COLLECT_BUTTON, offlineCard, Vec3{-2.1f, -2.95f, 0.0f},
                        Vec2{3.6f, 1.3f}, "COLLECT", [offlinePanel] { offlinePanel->OnClickCollect(); });
-    MakeLabelledButton(scene, "OfflineAdButton", offlineCard, Vec3{2.1f, -2.95f, 0.0f}, Vec2{3.6f, 1.3f},
+    MakeLabelledButton(scene, names::OFFLINE_AD_BUTTON, offlineCard, Vec3{2.1f, -2.95f, 0.0f}, Vec2{3.6f, 1.3f},
                        "WATCH AD", [offlinePanel] { offlinePanel->OnClickAdButton(); });
     offlinePanel->awayTxt = away;
     offlinePanel->capTxt = cap;
@@ -150,13 +151,13 @@ void BuildIncome(Scene& scene, SceneParts& parts) {
     Element* timeLeft = MakeText(scene, "DoubleRewardTimeText", boostCard, "00:00", Vec3{0.0f, 0.45f, 0.0f},
                                  Vec2{6.8f, 0.6f}, 40.0f, TextAlign::Center, true);
     Element* gemsButton =
-        MakeLabelledButton(scene, "DoubleRewardGemsButton", boostCard, Vec3{-2.1f, -1.75f, 0.0f},
+        MakeLabelledButton(scene, names::DOUBLE_REWARD_GEMS_BUTTON, boostCard, Vec3{-2.1f, -1.75f, 0.0f},
                            Vec2{3.6f, 1.4f}, "+03:00  5", [doublePanel] { doublePanel->AddDoubleRewardTime(); });
     MakeImage(scene, "DoubleRewardGemsIcon", gemsButton, "gem", Vec3{1.45f, 0.0f, 0.0f}, Vec2{0.55f, 0.55f});
     Element* adButton =
-        MakeLabelledButton(scene, "DoubleRewardAdButton", boostCard, Vec3{2.1f, -1.75f, 0.0f},
+        MakeLabelledButton(scene, names::DOUBLE_REWARD_AD_BUTTON, boostCard, Vec3{2.1f, -1.75f, 0.0f},
                            Vec2{3.6f, 1.4f}, "+03:00  AD", [doublePanel] { doublePanel->OnClickAdButton(); });
-    MakeLabelledButton(scene, "DoubleRewardCloseButton", boostCard, Vec3{3.75f, 2.95f, 0.0f},
+    MakeLabelledButton(scene, names::DOUBLE_REWARD_CLOSE_BUTTON, boostCard, Vec3{3.75f, 2.95f, 0.0f},
                        Vec2{0.9f, 0.9f}, "X", [doublePanel] { doublePanel->OnClickClose(); });
     doublePanel->adButton = adButton;
     doublePanel->barFill = barFill;

@@ -113,7 +113,7 @@ void BuildLeaderboard(Scene& scene, SceneParts& parts) {
     scene.AddComponent<LeaderboardScreen>(panel)->manager = manager;
 
     panel->SetActive(false);
-    nav->SetPanel("leaderboard", panel);
+    nav->AddScreen("leaderboard", panel);
 }
 
 }  // namespace qb

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/scene/game_scene.h"
+#include "app/scene/names.h"
 #include "app/scene/scene_kit.h"
 #include "art/reward_clips.h"
 #include "board/tutorial_manager.h"
@@ -57,7 +58,7 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     rsCoins->SetActive(false);
     Element* rsAmount = MakeText(scene, "RewardScreenAmountText", rs.frame, "0", {0, -1.35f, 0},
                                  {7.4f, 1.2f}, 96.0f, TextAlign::Center, true, Palette::GOLD);
-    Element* collect = MakeButton(scene, "RewardScreenCollectButton", rs.frame, "button", {0, -2.9f, 0},
+    Element* collect = MakeButton(scene, names::REWARD_SCREEN_COLLECT_BUTTON, rs.frame, "button", {0, -2.9f, 0},
                                   {4.2f, 1.4f},
                                   Clicking(rewardScreen, [rewardScreen] { rewardScreen->OnClickClose(); }));
     MakeText(scene, "RewardScreenCollectLabel", collect, "COLLECT", {0, 0, 0}, {4.0f, 1.0f}, 52.0f,
@@ -67,13 +68,18 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     rewardScreen->coinsImage = rsCoins;
     rewardScreen->gemsImage = rsGems;
     rs.panel->SetActive(false);
-    nav->SetPanel("rewardscreen", rs.panel);
+    // The reward confirmation takes the place of the screen that paid it.
+    ScreenEntry confirmation;
+    confirmation.hidesFirst = {"dailyreward", "offline"};
+    confirmation.returnsTo = "tasks";  // a task's claim goes back to the list
+    confirmation.announcesReward = true;
+    nav->AddScreen("rewardscreen", rs.panel, std::move(confirmation));
     // The offline panel's ad bonus is announced here too.
     if (parts.offline != nullptr) parts.offline->rewardScreen = rewardScreen;
 
     // The present panel: one reward, for gems or an ad. However it closes,
     // navigation takes the floating present away.
-    PanelParts pp = MakePanel(scene, parts.canvas, nav, "PresentReward", "PRESENT",
+    PanelParts pp = MakePanel(scene, parts.canvas, nav, names::PRESENT_REWARD, "PRESENT",
                               DrawOrder::ANNOUNCEMENT, {8.6f, 9.0f});
     auto* presentPanel = scene.AddComponent<PresentRewardPanel>(pp.panel);
     pp.close->button->onClick = {Clicking(presentPanel, [nav] { nav->GoToScreen("main"); })};
@@ -89,12 +95,12 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     MakeText(scene, "PresentRewardInfoText", pp.frame, "Collect it now, or give it up", {0, -2.0f, 0},
              {8.0f, 0.7f}, 38.0f, TextAlign::Center, false, Palette::DIM_TEXT);
     Element* gemsButton =
-        MakeWideButton(scene, "PresentRewardGemsButton", pp.frame, {-2.05f, -3.2f, 0},
+        MakeWideButton(scene, names::PRESENT_REWARD_GEMS_BUTTON, pp.frame, {-2.05f, -3.2f, 0},
                        std::to_string(Game(scene).economy.presentGemsPrice),
                        Clicking(presentPanel, [presentPanel] { presentPanel->BuyWithGems(); }));
     MakeImage(scene, "PresentRewardGemsIcon", gemsButton, "gem", {-0.75f, 0, 0}, {0.75f, 0.75f});
     Element* adButton =
-        MakeWideButton(scene, "PresentRewardAdButton", pp.frame, {2.05f, -3.2f, 0}, "FREE",
+        MakeWideButton(scene, names::PRESENT_REWARD_AD_BUTTON, pp.frame, {2.05f, -3.2f, 0}, "FREE",
                        Clicking(presentPanel, [presentPanel] { presentPanel->BuyWithAdWatch(); }));
     MakeText(scene, "PresentRewardAdTag", adButton, "AD", {-1.05f, 0, 0}, {0.9f, 0.7f}, 34.0f,
              TextAlign::Center, true, Palette::WHITE);
@@ -105,14 +111,20 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     presentPanel->goldenBoxImage = ppBoxes;
     presentPanel->multiplier5Image = ppX5;
     pp.panel->SetActive(false);
-    nav->SetPanel("presentreward", pp.panel);
+    // However it closes, the floating present goes with it.
+    ScreenEntry offer;
+    offer.announcesReward = true;
+    offer.onClose = [nav] {
+        if (nav->presentManager) nav->presentManager->DisablePresent();
+    };
+    nav->AddScreen("presentreward", pp.panel, std::move(offer));
 
     // The floating present, in the main screen's right column below the
     // boost button. Its manager sits on an element of its own that is never
     // hidden, so the countdown runs under every panel.
     Element* managerElement = MakeElement(scene, "FloatingPresentManager", parts.canvas, {0, 0, 0}, {0, 0});
     auto* presentManager = scene.AddComponent<FloatingPresentManager>(managerElement);
-    Element* present = MakeButton(scene, "FloatingPresent", parts.canvas, "present", {4.35f, -1.2f, 0},
+    Element* present = MakeButton(scene, names::FLOATING_PRESENT, parts.canvas, "present", {4.35f, -1.2f, 0},
                                   {1.7f, 1.7f},
                                   Clicking(presentPanel, [presentPanel] { presentPanel->SetUpRandom(); }));
     present->drawOrder = DrawOrder::FLOATING;

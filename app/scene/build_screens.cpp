@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/scene/game_scene.h"
+#include "app/scene/names.h"
 #include "app/scene/scene_kit.h"
 #include "art/screen_clips.h"
 #include "income/currency_display.h"
@@ -43,7 +44,7 @@ constexpr float H = LAYOUT_HEIGHT;
 
 Element* BuildShopRow(Scene& scene, Element* parent) {
     const Vec2 rowSize{9.4f, 2.0f};
-    Element* row = MakeImage(scene, "ShopRow#", parent, "panel", {0, 0, 0}, rowSize);
+    Element* row = MakeImage(scene, names::ShopRowOf(names::ROW_NUMBER), parent, "panel", {0, 0, 0}, rowSize);
     row->image->blocksPointer = false;
 
     Element* picture = MakeImage(scene, "ShopRow#Image", row, "", {-3.7f, 0, 0}, {1.6f, 1.6f});
@@ -52,13 +53,13 @@ Element* BuildShopRow(Scene& scene, Element* parent) {
     Element* name = MakeText(scene, "ShopRow#Name", row, "", {-0.55f, 0.15f, 0}, {4.3f, 0.8f},
                              40.0f, TextAlign::Left, true);
 
-    Element* coins = MakeButton(scene, "ShopRow#CoinButton", row, "button",
+    Element* coins = MakeButton(scene, names::ShopRowCoinButtonOf(names::ROW_NUMBER), row, "button",
                                 {3.1f, 0, 0}, {2.8f, 1.3f});
     MakeImage(scene, "ShopRow#CoinIcon", coins, "coin", {-0.95f, 0, 0}, {0.6f, 0.6f});
     Element* price = MakeText(scene, "ShopRow#Price", coins, "", {0.38f, 0, 0}, {1.9f, 1.0f},
                               40.0f, TextAlign::Center, true);
 
-    Element* gems = MakeButton(scene, "ShopRow#GemButton", row, "button", {3.1f, 0, 0},
+    Element* gems = MakeButton(scene, names::ShopRowGemButtonOf(names::ROW_NUMBER), row, "button", {3.1f, 0, 0},
                                {2.8f, 1.3f});
     MakeImage(scene, "ShopRow#GemIcon", gems, "gem", {-0.95f, 0, 0}, {0.6f, 0.6f});
     Element* gemPrice = MakeText(scene, "ShopRow#GemPrice", gems, "", {0.38f, 0, 0},
@@ -68,7 +69,7 @@ Element* BuildShopRow(Scene& scene, Element* parent) {
     // Last in the row, so it lies over the buy button and catches its taps:
     // a tap tells what unlocks the row. The padlock sits on the picture and
     // the price stays readable beside it.
-    Element* lock = MakeButton(scene, "ShopRow#Lock", row, "lock_cover", {0, 0, 0}, rowSize);
+    Element* lock = MakeButton(scene, names::ShopRowLockOf(names::ROW_NUMBER), row, "lock_cover", {0, 0, 0}, rowSize);
     lock->image->tint = Color{0, 0, 0, 120};
     lock->image->blocksPointer = true;
     MakeImage(scene, "ShopRow#LockIcon", lock, "icon_lock", {-3.7f, 0, 0}, {0.9f, 0.9f});
@@ -151,7 +152,7 @@ void BuildShop(Scene& scene, Element* canvas, ScreenManager* nav, EarningsManage
     shop->contentPanel = content;
 
     panel->SetActive(false);
-    nav->SetPanel("shop", panel);
+    nav->AddScreen("shop", panel);
 }
 
 // A phone announcement: the new phone's picture, level and name, what it
@@ -173,7 +174,7 @@ void AddNewObjectScreen(Scene& scene, ScreenManager* nav, const PanelParts& part
     SetLabel(go, "CONTINUE", 48.0f, TextAlign::Center, true);
     screen->screenId = screenId;
     parts.panel->SetActive(false);
-    nav->SetPanel(screenId, parts.panel);
+    nav->AddScreen(screenId, parts.panel);
 }
 
 void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
@@ -235,7 +236,7 @@ void BuildAnnouncements(Scene& scene, Element* canvas, ScreenManager* nav,
         locked->RefreshAlertVisibility();
     };
     feature.panel->SetActive(false);
-    nav->SetPanel("newfeature", feature.panel);
+    nav->AddScreen("newfeature", feature.panel);
     locked->featureUnlockedScreen = featureScreen;
 }
 
@@ -343,7 +344,7 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     locked->canvasGroups = {spinMarker, dailyMarker, tasksMarker};
     parts.dailyMarker = dailyMarker;
 
-    Element* buy = MakeButton(scene, "MainBuyButton", hud, "button", {-0.9f, -8.4f, 0},
+    Element* buy = MakeButton(scene, names::MAIN_BUY_BUTTON, hud, "button", {-0.9f, -8.4f, 0},
                               {5.6f, 1.8f});
     Element* buyImage = MakeImage(scene, "MainBuyImage", buy, "", {-1.9f, 0, 0}, {1.4f, 1.4f});
     MakeImage(scene, "MainBuyCoinIcon", buy, "coin", {-0.5f, 0, 0}, {0.6f, 0.6f});
@@ -364,7 +365,7 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
     // Panels, in the order navigation keeps them: the shop first.
     BuildShop(scene, canvas, nav, parts.earnings);
     // The income screens are built before this point.
-    if (parts.boostPanel) nav->SetPanel("doublereward", parts.boostPanel);
+    if (parts.boostPanel) nav->AddScreen("doublereward", parts.boostPanel);
     if (parts.offlinePanel) nav->SetPanel("offline", parts.offlinePanel);
     BuildAnnouncements(scene, canvas, nav, locked);
 
@@ -374,10 +375,10 @@ void BuildScreens(Scene& scene, SceneParts& parts) {
 
     // The info message lies above everything and never takes a tap. Tall
     // enough for three lines: the notice about an unreadable save wraps so.
-    Element* info = MakeImage(scene, "InfoPanel", canvas, "panel", {0, 1.2f, 0},
+    Element* info = MakeImage(scene, names::INFO_PANEL, canvas, "panel", {0, 1.2f, 0},
                               {8.8f, 1.8f}, Color{20, 20, 30, 220});
     info->drawOrder = INFO_ORDER;
-    Element* infoText = MakeText(scene, "InfoText", info, "", {0, 0, 0}, {8.4f, 1.6f}, 42.0f,
+    Element* infoText = MakeText(scene, names::INFO_TEXT, info, "", {0, 0, 0}, {8.4f, 1.6f}, 42.0f,
                                  TextAlign::Center, true);
     InfoPanel* infoPanel = scene.AddComponent<InfoPanel>(info);
     infoPanel->anim = scene.AddAnimator(info);

@@ -107,7 +107,7 @@ void BuildSettingsAndSound(Scene& scene, SceneParts& parts) {
                                      {2.4f, 0.6f}, 34.0f, TextAlign::Left, false, Palette::DIM_TEXT);
 
     p.panel->SetActive(false);
-    parts.nav->SetPanel("settings", p.panel);
+    parts.nav->AddScreen("settings", p.panel);
 }
 
 }  // namespace qb

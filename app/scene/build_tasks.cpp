@@ -8,6 +8,9 @@
 // bar on the left and its gem reward above the claim button on the right.
 
 #include "app/scene/game_scene.h"
+#include "state/game_context.h"
+#include "app/scene/names.h"
+#include "rules/constants.h"
 #include "app/scene/scene_kit.h"
 #include "engine/list_widgets.h"
 #include "rewards/tasks.h"
@@ -106,7 +109,7 @@ void BuildTasks(Scene& scene, SceneParts& parts) {
     // The badge sits on the button's other top corner from the lock marker,
     // so both can show at once.
     if (parts.tasksButton) {
-        Element* badge = MakeImage(scene, "TasksAlert", parts.tasksButton, "badge", {-0.6f, 0.6f, 0},
+        Element* badge = MakeImage(scene, names::TASKS_ALERT, parts.tasksButton, "badge", {-0.6f, 0.6f, 0},
                                    {0.55f, 0.55f}, Palette::MARKER_RED);
         MakeText(scene, "TasksAlertMark", badge, "!", {0, 0.01f, 0}, {0.55f, 0.55f}, 36.0f,
                  TextAlign::Center, true);
@@ -115,7 +118,13 @@ void BuildTasks(Scene& scene, SceneParts& parts) {
     }
 
     panel->SetActive(false);
-    nav->SetPanel("tasks", panel);
+    // The list is built again each time the screen opens.
+    ScreenEntry list;
+    list.levelRequired = Game(scene).economy.unlockLevels[2];
+    list.onOpen = [nav] {
+        if (nav->taskManager) nav->taskManager->RefreshTasks();
+    };
+    nav->AddScreen("tasks", panel, std::move(list));
     nav->taskManager = tasks;
 }
 

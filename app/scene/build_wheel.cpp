@@ -11,6 +11,8 @@
 // button, and the notice about used-up spins at the bottom.
 
 #include "app/scene/game_scene.h"
+#include "app/scene/names.h"
+#include "rules/constants.h"
 #include "state/game_context.h"
 #include "app/scene/scene_kit.h"
 #include "art/wheel_labels.h"
@@ -49,12 +51,14 @@ SpinRewardScreen* BuildSpinReward(Scene& scene, SceneParts& parts) {
     screen->amountTxt = MakeText(scene, "SpinRewardAmount", p.frame, "", {0, -1.9f, 0},
                                  {7.4f, 1.1f}, 64.0f, TextAlign::Center, true, Palette::GOLD);
     ScreenManager* nav = parts.nav;
-    Element* collect = MakeButton(scene, "SpinRewardCollectButton", p.frame, "button",
+    Element* collect = MakeButton(scene, names::SPIN_REWARD_COLLECT_BUTTON, p.frame, "button",
                                   {0, -3.3f, 0}, {3.6f, 1.3f}, [nav] { nav->GoBack(); });
     MakeText(scene, "SpinRewardCollectLabel", collect, "COLLECT", {0, 0, 0}, {3.4f, 1.0f}, 48.0f,
              TextAlign::Center, true);
     p.panel->SetActive(false);
-    parts.nav->SetPanel("spinreward", p.panel);
+    ScreenEntry reward;
+    reward.returnsTo = "spin";  // opened from the wheel, back goes to it
+    parts.nav->AddScreen("spinreward", p.panel, std::move(reward));
     return screen;
 }
 
@@ -83,7 +87,7 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
               {0, WHEEL_Y + WHEEL_SIZE / 2.0f - 0.45f + POINTER_HEIGHT / 2.0f, 0},
               {POINTER_WIDTH, POINTER_HEIGHT});
 
-    Element* gemSpin = MakeButton(scene, "SpinGemsButton", p.frame, "button", {-2.3f, BUTTON_Y, 0},
+    Element* gemSpin = MakeButton(scene, names::SPIN_GEMS_BUTTON, p.frame, "button", {-2.3f, BUTTON_Y, 0},
                                   {4.0f, 1.5f}, [spin] { spin->OnClickSpin(); });
     MakeText(scene, "SpinGemsLabel", gemSpin, "SPIN", {-0.6f, 0, 0}, {2.0f, 1.0f}, 48.0f,
              TextAlign::Center, true);
@@ -91,7 +95,7 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
     MakeText(scene, "SpinGemsPrice", gemSpin, std::to_string(Game(scene).economy.wheelGemPrice),
              {1.35f, 0, 0}, {0.6f, 1.0f}, 48.0f, TextAlign::Center, true);
 
-    Element* adSpin = MakeButton(scene, "SpinAdButton", p.frame, "button", {2.3f, BUTTON_Y, 0},
+    Element* adSpin = MakeButton(scene, names::SPIN_AD_BUTTON, p.frame, "button", {2.3f, BUTTON_Y, 0},
                                  {4.0f, 1.5f}, [spin] { spin->OnClickSpinForAd(); });
     MakeText(scene, "SpinAdLabel", adSpin, "FREE SPIN", {0, 0.15f, 0}, {3.6f, 0.8f}, 42.0f,
              TextAlign::Center, true);
@@ -109,7 +113,11 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
     spin->comeBackTxt->SetActive(false);
 
     p.panel->SetActive(false);
-    parts.nav->SetPanel("spin", p.panel);
+    // Opened over the shop, the wheel closes it.
+    ScreenEntry wheel;
+    wheel.levelRequired = Game(scene).economy.unlockLevels[0];
+    wheel.hidesAfter = {"shop"};
+    parts.nav->AddScreen("spin", p.panel, std::move(wheel));
     parts.nav->spinScreen = spin;
 
     spin->spinRewardScreen = BuildSpinReward(scene, parts);

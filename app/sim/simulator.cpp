@@ -17,6 +17,7 @@
 
 #include "app/play/actions.h"
 #include "app/scene/game_scene.h"
+#include "app/scene/names.h"
 #include "app/play/headless_driver.h"
 #include "board/board_manager.h"
 #include "adapters/headless/headless_ports.h"
@@ -399,11 +400,11 @@ private:
     void TakeTurn() {
         LoadAds();
         // The pay for the time away comes first: its panel covers the board.
-        if (Visible("OfflineEarningPanel")) {
-            if (profile_.doubleOffline && Visible("OfflineAdButton") && WantsAd()) {
-                if (Click("OfflineAdButton", "offline pay")) WatchAd(OFFLINE_PLACEMENT, "offline pay");
+        if (Visible(names::OFFLINE_EARNING_PANEL)) {
+            if (profile_.doubleOffline && Visible(names::OFFLINE_AD_BUTTON) && WantsAd()) {
+                if (Click(names::OFFLINE_AD_BUTTON, "offline pay")) WatchAd(OFFLINE_PLACEMENT, "offline pay");
             }
-            if (Visible("OfflineCollectButton")) Click("OfflineCollectButton", "offline pay");
+            if (Visible(names::OFFLINE_COLLECT_BUTTON)) Click(names::OFFLINE_COLLECT_BUTTON, "offline pay");
         }
         CloseScreens();
         if (profile_.claimRewards) {
@@ -426,10 +427,10 @@ private:
     // with the back key.
     void CloseScreens() {
         for (int k = 0; k < 6 && PanelsOpen(); ++k) {
-            if (Visible("RewardScreenCollectButton")) {
-                Click("RewardScreenCollectButton", "rewards");
-            } else if (Visible("SpinRewardCollectButton")) {
-                Click("SpinRewardCollectButton", "wheel");
+            if (Visible(names::REWARD_SCREEN_COLLECT_BUTTON)) {
+                Click(names::REWARD_SCREEN_COLLECT_BUTTON, "rewards");
+            } else if (Visible(names::SPIN_REWARD_COLLECT_BUTTON)) {
+                Click(names::SPIN_REWARD_COLLECT_BUTTON, "wheel");
             } else {
                 Record(actions_->Back(), "back", "screens");
             }
@@ -444,11 +445,11 @@ private:
     }
 
     void TakePresent() {
-        if (!Visible("FloatingPresent")) return;
-        if (!Click("FloatingPresent", "present")) return;
+        if (!Visible(names::FLOATING_PRESENT)) return;
+        if (!Click(names::FLOATING_PRESENT, "present")) return;
         Beat("present");
-        if (Visible("PresentRewardAdButton") && WantsAd()) {
-            if (Click("PresentRewardAdButton", "present")) WatchAd("presentReward", "present");
+        if (Visible(names::PRESENT_REWARD_AD_BUTTON) && WantsAd()) {
+            if (Click(names::PRESENT_REWARD_AD_BUTTON, "present")) WatchAd("presentReward", "present");
         }
         Beat("present");
         CloseScreens();
@@ -479,7 +480,7 @@ private:
     }
 
     void TakeTasks() {
-        if (Level() < Econ().unlockLevels[2] || !Visible("TasksAlert")) return;
+        if (Level() < Econ().unlockLevels[2] || !Visible(names::TASKS_ALERT)) return;
         if (!Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) return;
         Beat("tasks");
         for (int k = 0; k < 20; ++k) {
@@ -518,15 +519,14 @@ private:
         // Nothing left to spin today.
         if (!spun) spinTriedOn_ = Today();
         // The wheel turns for a few seconds, then shows what it gave.
-        for (int k = 0; k < 20 && spun && !Visible("SpinRewardCollectButton"); ++k) PlayFrames(30, "wheel");
+        for (int k = 0; k < 20 && spun && !Visible(names::SPIN_REWARD_COLLECT_BUTTON); ++k) PlayFrames(30, "wheel");
         CloseScreens();
     }
 
     void OpenBoxes() {
         for (int spot = 0; spot < board_->SpotCount(); ++spot) {
             if (board_->BoxAt(spot) == -1 && board_->GoldenBoxAt(spot) == -1) continue;
-            const std::string name =
-                "Spot" + std::to_string(spot) + (board_->BoxAt(spot) != -1 ? "Box" : "GoldenBox");
+            const std::string name = board_->BoxAt(spot) != -1 ? names::SpotBox(spot) : names::SpotGoldenBox(spot);
             ActionResult r = actions_->TapBox(spot);
             // Refusals before the tap leave nothing to replay; a tap the box
             // ignored is still a tap.
@@ -650,17 +650,17 @@ private:
         }
         const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Econ().doubleRewardPrice;
         if (!withAd && !withGems) return;
-        if (!Click("BoostButton", "x2 boost")) return;
+        if (!Click(names::BOOST_BUTTON, "x2 boost")) return;
         // A finger needs a frame to reach the next button; the screen asks
         // for its ad in that frame.
         PlayFrames(1, "x2 boost");
-        if (withAd && Visible("DoubleRewardAdButton")) {
+        if (withAd && Visible(names::DOUBLE_REWARD_AD_BUTTON)) {
             LoadAds();
-            if (Click("DoubleRewardAdButton", "x2 boost")) WatchAd("doubleReward", "x2 boost");
-        } else if (withGems && Visible("DoubleRewardGemsButton")) {
-            Click("DoubleRewardGemsButton", "x2 boost");
+            if (Click(names::DOUBLE_REWARD_AD_BUTTON, "x2 boost")) WatchAd("doubleReward", "x2 boost");
+        } else if (withGems && Visible(names::DOUBLE_REWARD_GEMS_BUTTON)) {
+            Click(names::DOUBLE_REWARD_GEMS_BUTTON, "x2 boost");
         }
-        if (Visible("DoubleRewardCloseButton")) Click("DoubleRewardCloseButton", "x2 boost");
+        if (Visible(names::DOUBLE_REWARD_CLOSE_BUTTON)) Click(names::DOUBLE_REWARD_CLOSE_BUTTON, "x2 boost");
     }
 
     // The samples that fall in an absence: the state as the player left it,

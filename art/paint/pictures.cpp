@@ -832,4 +832,11 @@ std::vector<std::string> CommonPictureIds() {
     return ids;
 }
 
+PictureSource GamePictures() {
+    PictureSource source;
+    source.paint = [](const std::string& id, int scale) { return PaintPicture(id, scale); };
+    source.commonIds = CommonPictureIds();
+    return source;
+}
+
 }  // namespace qb::paint

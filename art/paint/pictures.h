@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/picture_source.h"
+
 namespace qb::paint {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    // Row-major pixels, 0xAARRGGBB with straight (not premultiplied) alpha.
-    std::vector<uint32_t> argb;
-    // Border in picture pixels that keeps its size when the picture is
-    // stretched (rounded corners of panels and buttons); 0 stretches it whole.
-    int slice = 0;
-    // Pixels per picture unit: a picture painted for a dense screen has
-    // `scale` times the pixels (and the slice) of the plain one.
-    int scale = 1;
-};
+using Picture = PaintedPicture;
 
 // Paints the picture for `id`. Known ids: "background", "phone_<n>" (the device
 // of catalogue tier n, counted from 0, with its own outline), "box",
@@ -36,5 +27,8 @@ Picture PaintPicture(const std::string& id, int scale);
 
 // The ids worth painting before the first frame.
 std::vector<std::string> CommonPictureIds();
+
+// The game's pictures as a window's picture source.
+PictureSource GamePictures();
 
 }  // namespace qb::paint

@@ -34,14 +34,15 @@ TEST(Wiring, EverySingleInstanceLinkAndPanelIsAttached) {
 
     const GameLinks& l = g.links;
     EXPECT_NE(l.infoPanel, nullptr);
-    EXPECT_NE(l.gemsDisplay, nullptr);
     EXPECT_NE(l.coinOffer, nullptr);
     EXPECT_NE(l.newObjectScreen, nullptr);
     EXPECT_NE(l.specialPhoneScreen, nullptr);
-    EXPECT_NE(l.mainBuyButton, nullptr);
-    EXPECT_NE(l.levelDisplay, nullptr);
-    EXPECT_NE(l.lockedFeatures, nullptr);
     EXPECT_NE(l.rewardScreen, nullptr);
+    // Who hears what the board and the record announce.
+    EXPECT_EQ(g.events.Listeners<Merged>(), 1u);       // the tasks badge
+    EXPECT_EQ(g.events.Listeners<TierReached>(), 3u);  // buy button, level, feature locks
+    EXPECT_EQ(g.events.Listeners<Bought>(), 1u);       // the buy button
+    EXPECT_EQ(g.events.Listeners<GemsChanged>(), 1u);  // the gem read-outs
 
     const ScreenManager& nav = *g.screenManager;
     EXPECT_NE(nav.gemsDisplayManager, nullptr);

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/scene/names.h"
 #include "board/board_manager.h"
 #include "state/game_context.h"
 #include "board/box_on_board.h"
@@ -28,9 +29,6 @@ namespace qb::test {
 struct LinkRecorder : IInfoPanel,
                       ICoinOffer,
                       INewObjectScreen,
-                      IMainBuyButton,
-                      ILevelDisplay,
-                      ILockedFeatures,
                       ITasksManager,
                       ISoundManager {
     std::vector<std::string> calls;
@@ -43,9 +41,9 @@ struct LinkRecorder : IInfoPanel,
     }
     void SetUp(int tier) override { calls.push_back("newObject " + std::to_string(tier)); }
     void SetUpSpecial(int tier) override { calls.push_back("newSpecial " + std::to_string(tier)); }
-    void RefreshButton() override { calls.push_back("buyButton"); }
-    void Refresh() override { calls.push_back("level"); }
-    void CheckNewHighest(int highest) override { calls.push_back("unlocks " + std::to_string(highest)); }
+    void RefreshButton() { calls.push_back("buyButton"); }
+    void Refresh() { calls.push_back("level"); }
+    void CheckNewHighest(int highest) { calls.push_back("unlocks " + std::to_string(highest)); }
     void RefreshAlert() override { calls.push_back("tasksBadge"); }
     void PlayBuySound() override { calls.push_back("buySound"); }
     void PlayBoxSound() override { calls.push_back("boxSound"); }
@@ -73,12 +71,19 @@ struct LinkRecorder : IInfoPanel,
         links.newObjectScreen = this;
         // Both announcements land here; "newObject" and "newSpecial" tell them apart.
         links.specialPhoneScreen = this;
-        links.mainBuyButton = this;
-        links.levelDisplay = this;
-        links.lockedFeatures = this;
         links.tasksManager = this;
         links.soundManager = this;
+        // What the board announces, heard in the places of the screens that
+        // listen to it.
+        GameEvents& events = game.events;
+        heard.push_back(events.On<Merged>(listen::TASKS_BADGE, [this](const Merged&) { RefreshAlert(); }));
+        heard.push_back(events.On<TierReached>(listen::MAIN_BUY_BUTTON, [this](const TierReached&) { RefreshButton(); }));
+        heard.push_back(events.On<TierReached>(listen::LEVEL_DISPLAY, [this](const TierReached&) { Refresh(); }));
+        heard.push_back(events.On<TierReached>(listen::LOCKED_FEATURES,
+                                               [this](const TierReached& e) { CheckNewHighest(e.tier); }));
+        heard.push_back(events.On<Bought>(listen::MAIN_BUY_BUTTON, [this](const Bought&) { RefreshButton(); }));
     }
+    std::vector<Connection> heard;
 };
 
 // A random source whose draws the test decides.
@@ -166,7 +171,7 @@ protected:
     bool Special(int spot) { return (*Rec().specialsOwned)[spot]; }
     int BoxTier(int spot) { return (*Rec().boxesOnBoard)[spot]; }
     int GoldenTier(int spot) { return (*Rec().goldenBoxesOnBoard)[spot]; }
-    Vec3 SpotPos(int spot) { return h->Find("Spot" + std::to_string(spot))->WorldPosition(); }
+    Vec3 SpotPos(int spot) { return h->Find(names::Spot(spot))->WorldPosition(); }
     void DragWorld(Vec3 from, Vec3 to) {
         h->driver->DragWorld(from, to);
         h->Frames(1);

@@ -1,4 +1,5 @@
 // Buying, boxes, golden boxes, deleting and restarting.
+#include "app/scene/names.h"
 #include "board_fixture.h"
 #include "state/game_context.h"
 
@@ -37,8 +38,8 @@ TEST_F(BoardTest, BoxesDropEveryTwentySecondsAndOpenTenAndAHalfLater) {
     for (int i = 0; i < 12; ++i)
         if (BoxTier(i) != -1) spot = i;
     EXPECT_EQ(BoxTier(spot), Utils::GetDroppingObjectTier(Dm().data));
-    EXPECT_TRUE(h->Shown("Spot" + std::to_string(spot) + "Box"));
-    Animator& boxAnim = *h->Find("Spot" + std::to_string(spot) + "Box")->animator;
+    EXPECT_TRUE(h->Shown(names::SpotBox(spot)));
+    Animator& boxAnim = *h->Find(names::SpotBox(spot))->animator;
     EXPECT_EQ(boxAnim.PlayCount("Entry"), 1);
     EXPECT_EQ(h->TextOf("Spot" + std::to_string(spot) + "BoxTimer"), "10");
 
@@ -49,8 +50,8 @@ TEST_F(BoardTest, BoxesDropEveryTwentySecondsAndOpenTenAndAHalfLater) {
     h->Wait(0.5);
     EXPECT_EQ(BoxTier(spot), -1);
     EXPECT_EQ(Tier(spot), 0);
-    EXPECT_FALSE(h->Shown("Spot" + std::to_string(spot) + "Box"));
-    EXPECT_TRUE(h->Shown("Spot" + std::to_string(spot) + "Object"));
+    EXPECT_FALSE(h->Shown(names::SpotBox(spot)));
+    EXPECT_TRUE(h->Shown(names::SpotObject(spot)));
     EXPECT_EQ(SpotAnim(spot).LastTrigger(), "Entry");
     EXPECT_EQ(links->Count("boxSound"), 1);
     // A box's object does not count for achievements.
@@ -177,7 +178,8 @@ TEST_F(BoardTest, ShortOfCoinsOffersCoinsBeforeLookingForASpot) {
         ASSERT_EQ(links->offers.size(), 1u) << c.tier;
         const double expected = c.tier <= 14 ? price * 1.1 : income * 450.0;
         EXPECT_DOUBLE_EQ(links->offers[0], expected) << c.tier;
-        EXPECT_THAT(links->calls, ElementsAre("offer")) << c.tier;  // no "No empty spots"
+        // The offer, and why it opened; never "No empty spots".
+        EXPECT_THAT(links->calls, ElementsAre("offer", "info Not enough coins")) << c.tier;
         EXPECT_EQ(Rec().coins, 1.0);
         EXPECT_EQ((*Rec().tiersBought)[c.tier], 0);
     }

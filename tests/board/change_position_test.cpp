@@ -1,6 +1,7 @@
 // The decision table of a drop, case by case, on the real board.
 #include <ostream>
 
+#include "app/scene/names.h"
 #include "board_fixture.h"
 #include "state/game_context.h"
 
@@ -20,7 +21,7 @@ struct DropCase {
     bool targetMerging;
     bool samePos;
     // Expected
-    bool result;
+    DropKind result;
     int afterOld;
     int afterNew;
     bool afterOldSpecial;
@@ -31,25 +32,29 @@ struct DropCase {
 void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int TOP = 29;
+constexpr DropKind R = DropKind::Refused;
+constexpr DropKind Mv = DropKind::Move;
+constexpr DropKind Sw = DropKind::Swap;
+constexpr DropKind Mg = DropKind::Merge;
 
 const DropCase CASES[] = {
     // name                     old  oS    new  nS     box gold st  drag   merg   same   res    aOld aNew aOS    aNS
-    {"EmptyDuringTutorial",      2, false, -1, false, -1, -1,  2, false, false, false, false,  2,  -1, false, false},
-    {"MoveToEmpty",              2, true,  -1, false, -1, -1,  3, false, false, false, true,  -1,   2, false, true},
-    {"TargetHeldByOtherFinger",  2, false,  2, false, -1, -1,  3, true,  false, false, false,  2,   2, false, false},
-    {"OwnSpot",                  2, false,  2, false, -1, -1,  3, false, false, true,  false,  2,   2, false, false},
-    {"TargetStillRevealing",     2, false,  2, false, -1, -1,  3, false, true,  false, false,  2,   2, false, false},
-    {"NormalBoxOnTarget",        2, false, -1, false,  1, -1,  3, false, false, false, false,  2,  -1, false, false},
-    {"GoldenBoxOnTarget",        2, false, -1, false, -1,  4,  3, false, false, false, false,  2,  -1, false, false},
-    {"BoxRefusedInTutorialToo",  2, false, -1, false,  1, -1,  1, false, false, false, false,  2,  -1, false, false},
-    {"SameTiersMerge",           2, false,  2, false, -1, -1,  3, false, false, false, false, -1,   3, false, false},
-    {"SpecialOnOrdinaryMerge",   2, true,   2, false, -1, -1,  3, false, false, false, false, -1,   3, false, false},
-    {"OrdinaryOnSpecialMerge",   2, false,  2, true,  -1, -1,  3, false, false, false, false, -1,   3, false, false},
-    {"TwoSpecialsMergeSpecial",  2, true,   2, true,  -1, -1,  3, false, false, false, false, -1,   3, false, true},
-    {"MergeDuringTutorial",      2, false,  2, false, -1, -1,  1, false, false, false, false, -1,   3, false, false},
-    {"DifferentTiersSwap",       3, false,  5, true,  -1, -1,  3, false, false, false, true,   5,   3, true,  false},
-    {"SwapDuringTutorial",       3, false,  5, false, -1, -1,  0, false, false, false, true,   5,   3, false, false},
-    {"TopTiersSwap",           TOP, true, TOP, false, -1, -1,  3, false, false, false, true, TOP, TOP, false, true},
+    {"EmptyDuringTutorial",      2, false, -1, false, -1, -1,  2, false, false, false, R,  2,  -1, false, false},
+    {"MoveToEmpty",              2, true,  -1, false, -1, -1,  3, false, false, false, Mv,  -1,   2, false, true},
+    {"TargetHeldByOtherFinger",  2, false,  2, false, -1, -1,  3, true,  false, false, R,  2,   2, false, false},
+    {"OwnSpot",                  2, false,  2, false, -1, -1,  3, false, false, true, R,  2,   2, false, false},
+    {"TargetStillRevealing",     2, false,  2, false, -1, -1,  3, false, true,  false, R,  2,   2, false, false},
+    {"NormalBoxOnTarget",        2, false, -1, false,  1, -1,  3, false, false, false, R,  2,  -1, false, false},
+    {"GoldenBoxOnTarget",        2, false, -1, false, -1,  4,  3, false, false, false, R,  2,  -1, false, false},
+    {"BoxRefusedInTutorialToo",  2, false, -1, false,  1, -1,  1, false, false, false, R,  2,  -1, false, false},
+    {"SameTiersMerge",           2, false,  2, false, -1, -1,  3, false, false, false, Mg, -1,   3, false, false},
+    {"SpecialOnOrdinaryMerge",   2, true,   2, false, -1, -1,  3, false, false, false, Mg, -1,   3, false, false},
+    {"OrdinaryOnSpecialMerge",   2, false,  2, true,  -1, -1,  3, false, false, false, Mg, -1,   3, false, false},
+    {"TwoSpecialsMergeSpecial",  2, true,   2, true,  -1, -1,  3, false, false, false, Mg, -1,   3, false, true},
+    {"MergeDuringTutorial",      2, false,  2, false, -1, -1,  1, false, false, false, Mg, -1,   3, false, false},
+    {"DifferentTiersSwap",       3, false,  5, true,  -1, -1,  3, false, false, false, Sw,   5,   3, true,  false},
+    {"SwapDuringTutorial",       3, false,  5, false, -1, -1,  0, false, false, false, Sw,   5,   3, false, false},
+    {"TopTiersSwap",           TOP, true, TOP, false, -1, -1,  3, false, false, false, Sw, TOP, TOP, false, true},
 };
 
 class DropTable : public BoardTest, public ::testing::WithParamInterface<DropCase> {};
@@ -76,7 +81,7 @@ TEST_P(DropTable, Decides) {
     View(newPos).isBeingMerged = c.targetMerging;
     const int merged = Dm().GetTodayMerged();
 
-    EXPECT_EQ(Board().ChangePosition(oldPos, newPos), c.result);
+    EXPECT_EQ(Board().ChangePosition(oldPos, newPos).kind, c.result);
     if (!c.samePos) {
         EXPECT_EQ(Tier(oldPos), c.afterOld);
         EXPECT_EQ(Special(oldPos), c.afterOldSpecial);
@@ -118,7 +123,7 @@ TEST_F(BoardTest, SwapSnapsTheDroppedObjectInAndFliesTheOtherBack) {
     EXPECT_FALSE(h->scene->IsGliding(h->Find("Spot0Object")));
     EXPECT_FALSE(h->scene->IsGliding(h->Find("Spot1Object")));
     for (int spot : {0, 1}) {
-        Vec3 at = h->Find("Spot" + std::to_string(spot) + "Object")->WorldPosition();
+        Vec3 at = h->Find(names::SpotObject(spot))->WorldPosition();
         EXPECT_NEAR(at.x, Board().HomePosition(spot).x, 1e-5);
         EXPECT_NEAR(at.y, Board().HomePosition(spot).y, 1e-5);
     }
@@ -134,7 +139,7 @@ TEST_F(BoardTest, ReachingANewHighestTierNeverMakesASpecial) {
     h->scene->GetPorts().random = &lucky;
     h->Frames(1);
 
-    EXPECT_FALSE(Board().ChangePosition(2, 3));  // tier 6 for the first time: level 7
+    EXPECT_EQ(Board().ChangePosition(2, 3).kind, DropKind::Merge);  // tier 6 for the first time: level 7
     EXPECT_EQ(Rec().highestTier, 6);
     EXPECT_FALSE(Special(3));
     EXPECT_EQ(lucky.floatDraws, 0);
@@ -142,7 +147,7 @@ TEST_F(BoardTest, ReachingANewHighestTierNeverMakesASpecial) {
     EXPECT_EQ(std::get<int32_t>(h->ports.analytics.events.back().parameters.at("level_index")), 7);
 
     links->calls.clear();
-    EXPECT_FALSE(Board().ChangePosition(6, 7));  // a second tier 6: the chance decides
+    EXPECT_EQ(Board().ChangePosition(6, 7).kind, DropKind::Merge);  // a second tier 6: the chance decides
     EXPECT_EQ(Rec().highestTier, 6);
     EXPECT_EQ(lucky.floatDraws, 1);
     EXPECT_TRUE(Special(7));
@@ -186,10 +191,10 @@ TEST_F(BoardTest, ARequestFromAnEmptySpotIsRefused) {
     layout.Tier(1, 2);
     Start(layout);
     h->Frames(1);
-    EXPECT_FALSE(Board().ChangePosition(0, 5));
-    EXPECT_FALSE(Board().ChangePosition(0, 1));
-    EXPECT_FALSE(Board().ChangePosition(-1, 1));
-    EXPECT_FALSE(Board().ChangePosition(1, 12));
+    EXPECT_EQ(Board().ChangePosition(0, 5).kind, DropKind::Refused);
+    EXPECT_EQ(Board().ChangePosition(0, 1).kind, DropKind::Refused);
+    EXPECT_EQ(Board().ChangePosition(-1, 1).kind, DropKind::Refused);
+    EXPECT_EQ(Board().ChangePosition(1, 12).kind, DropKind::Refused);
     EXPECT_EQ(Tier(1), 2);
     EXPECT_EQ(Tier(5), -1);
 }

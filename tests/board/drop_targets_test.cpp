@@ -2,6 +2,7 @@
 // drop reach of its spot, the spot a release would hit lights up while
 // dragging, and a dragged phone is drawn over the whole main screen, the
 // trash can glowing under it.
+#include "app/scene/names.h"
 #include "board_fixture.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace {
 // runs a frame, without releasing.
 void HoldOver(Harness& h, int from, Vec3 to) {
     const Camera& cam = h.scene->MainCamera();
-    const Vec3 start = h.Find("Spot" + std::to_string(from) + "Container")->WorldPosition();
+    const Vec3 start = h.Find(names::SpotContainer(from))->WorldPosition();
     h.scene->PointerDown(2, cam.WorldToScreenPoint(start));
     h.scene->PointerMove(2, cam.WorldToScreenPoint({(start.x + to.x) / 2, (start.y + to.y) / 2, 0}));
     h.scene->PointerMove(2, cam.WorldToScreenPoint(to));
@@ -36,7 +37,7 @@ TEST_F(BoardTest, EverythingDrawnOfASpotLiesWithinTheDropReach) {
     StartNew();
     const float reach = View(0).DistanceToMove;
     for (int i = 0; i < 12; ++i) {
-        const std::string id = "Spot" + std::to_string(i);
+        const std::string id = names::Spot(i);
         for (const char* part : {"", "Round", "Picture", "Box", "GoldenBox"}) {
             EXPECT_LT(DrawnRadius(h->Find(id + part)), reach) << id << part;
         }
@@ -44,7 +45,7 @@ TEST_F(BoardTest, EverythingDrawnOfASpotLiesWithinTheDropReach) {
         EXPECT_FLOAT_EQ(DrawnRadius(h->Find(id + "Reach")), reach) << id;
     }
     // The trash can's disc (0.45 of its picture) within the delete radius.
-    EXPECT_LT(0.45f * 2.0f * DrawnRadius(h->Find("DeleteButton")), ObjectOnBoard::DELETE_RADIUS);
+    EXPECT_LT(0.45f * 2.0f * DrawnRadius(h->Find(names::DELETE_BUTTON)), ObjectOnBoard::DELETE_RADIUS);
 }
 
 TEST_F(BoardTest, ReleaseOnTheDrawnEdgeOfAMatchingPhoneMerges) {
@@ -83,7 +84,7 @@ TEST_F(BoardTest, TheSpotAReleaseWouldHitLightsUpWhileDragging) {
         bool trash;
     };
     const Vec3 s1 = SpotPos(1), s3 = SpotPos(3), s5 = SpotPos(5), s7 = SpotPos(7);
-    const Vec3 trash = h->Find("DeleteButton")->WorldPosition();
+    const Vec3 trash = h->Find(names::DELETE_BUTTON)->WorldPosition();
     const Case cases[] = {
         {"twin, on the edge", {s1.x + 0.55f, s1.y, 0}, 1, true, false},
         {"other tier: a swap", {s3.x, s3.y - 0.3f, 0}, 3, false, false},
@@ -103,10 +104,10 @@ TEST_F(BoardTest, TheSpotAReleaseWouldHitLightsUpWhileDragging) {
         EXPECT_EQ(highlight->TrashLit(), c.trash) << c.what;
         EXPECT_EQ(h->Shown("DeleteGlow"), c.trash) << c.what;
         for (int k = 0; k < 12; ++k) {
-            EXPECT_EQ(h->Shown("Spot" + std::to_string(k) + "Reach"), k == c.lit) << c.what << " spot " << k;
+            EXPECT_EQ(h->Shown(names::SpotReach(k)), k == c.lit) << c.what << " spot " << k;
         }
         if (c.lit >= 0) {
-            const Color tint = h->Find("Spot" + std::to_string(c.lit) + "Reach")->image->tint;
+            const Color tint = h->Find(names::SpotReach(c.lit))->image->tint;
             EXPECT_EQ(tint.r == highlight->mergeTint.r && tint.b == highlight->mergeTint.b, c.merge) << c.what;
         }
         // What lit up is what the release does.
@@ -119,6 +120,37 @@ TEST_F(BoardTest, TheSpotAReleaseWouldHitLightsUpWhileDragging) {
         } else {
             EXPECT_EQ(Tier(4), before) << c.what;
         }
+    }
+}
+
+TEST_F(BoardTest, AMergeThatLosesTheSpecialBonusSaysSoBeforeTheDrop) {
+    struct Case {
+        bool draggedSpecial, targetSpecial, loses;
+    } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        Layout layout;
+        layout.highestTier = 29;  // no new highest tier
+        layout.Tier(4, 2, c.draggedSpecial).Tier(1, 2, c.targetSpecial);
+        Start(layout);
+        FixedRandom never;
+        never.nextFloat = 100.0f;
+        h->scene->GetPorts().random = &never;
+        h->Frames(1);
+        auto* highlight = h->scene->FindComponent<DropHighlight>();
+        HoldOver(*h, 4, SpotPos(1));
+        ASSERT_EQ(highlight->LitSpot(), 1);
+        EXPECT_EQ(highlight->SpecialLossLit(), c.loses);
+        EXPECT_EQ(h->Shown("DropSpecialLostNote"), c.loses);
+        EXPECT_EQ(h->TextOf("DropSpecialLostNote"), "x5 lost");
+        const Color tint = h->Find("Spot1Reach")->image->tint;
+        const Color expected = c.loses ? highlight->specialLostTint : highlight->mergeTint;
+        EXPECT_TRUE(tint.r == expected.r && tint.g == expected.g && tint.b == expected.b);
+        // What it said is what the release does.
+        Release(*h, SpotPos(1));
+        EXPECT_EQ(Tier(1), 3);
+        EXPECT_EQ(Special(1), c.draggedSpecial && c.targetSpecial);
+        EXPECT_FALSE(h->Shown("DropSpecialLostNote"));
+        h->scene->GetPorts().random = &h->ports.random;
     }
 }
 
@@ -140,7 +172,7 @@ TEST_F(BoardTest, ADraggedPhoneDrawsOverTheMainScreenWithTheTrashCanGlowingUnder
     Start(layout);
     h->Frames(1);
     h->scene->FindComponent<FloatingPresentManager>()->StartFloating();
-    const Vec3 trash = h->Find("DeleteButton")->WorldPosition();
+    const Vec3 trash = h->Find(names::DELETE_BUTTON)->WorldPosition();
     HoldOver(*h, 9, trash);
     EXPECT_TRUE(h->Shown("DeleteGlow"));
     const auto list = h->scene->DrawList();

@@ -1,5 +1,6 @@
 // The board's part of the scene, as the driver, the shop and the renderer
 // rely on it.
+#include "app/scene/names.h"
 #include "board_fixture.h"
 
 #include "art/board_clips.h"
@@ -9,12 +10,12 @@ namespace {
 
 TEST_F(BoardTest, SpotsAreLaidOutAsTheViewsExpect) {
     StartNew();
-    Element* layout = h->Find("BoardLayout");
+    Element* layout = h->Find(names::BOARD_LAYOUT);
     ASSERT_NE(layout, nullptr);
     ASSERT_EQ(layout->ChildCount(), 12);
     ASSERT_EQ(Board().parkingSpots.size(), 12u);
     for (int i = 0; i < 12; ++i) {
-        const std::string id = "Spot" + std::to_string(i);
+        const std::string id = names::Spot(i);
         Element* spot = layout->Child(i);
         EXPECT_EQ(spot->name, id);
         EXPECT_EQ(Board().parkingSpots[i], spot);
@@ -47,7 +48,7 @@ TEST_F(BoardTest, SpotsAreLaidOutAsTheViewsExpect) {
             EXPECT_GT(DistanceXY(SpotPos(i), SpotPos(j)), 1.2f) << i << " " << j;
         }
     }
-    Element* deleteTarget = h->Find("DeleteButton");
+    Element* deleteTarget = h->Find(names::DELETE_BUTTON);
     ASSERT_NE(deleteTarget, nullptr);
     EXPECT_EQ(deleteTarget->image->sprite, "delete");
     EXPECT_EQ(Board().deleteBtn, deleteTarget);

@@ -123,7 +123,7 @@ TEST_F(BoardTest, MergeRevealShowsPicturesThenResult) {
     EXPECT_EQ(View(4).tier, 3);
 
     // A third object dropped on the result before the reveal ends is refused.
-    EXPECT_FALSE(Board().ChangePosition(5, 4));
+    EXPECT_EQ(Board().ChangePosition(5, 4).kind, DropKind::Refused);
     EXPECT_EQ(Tier(5), 2);
 
     h->Wait(0.5);
@@ -134,13 +134,13 @@ TEST_F(BoardTest, MergeRevealShowsPicturesThenResult) {
     EXPECT_EQ(*h->Find("Spot4Object")->drawOrder, 4);
     EXPECT_EQ(View(4).mergeParticles->PlayCount(), 1);
     EXPECT_TRUE(View(4).isBeingMerged);
-    EXPECT_FALSE(Board().ChangePosition(5, 4));
+    EXPECT_EQ(Board().ChangePosition(5, 4).kind, DropKind::Refused);
 
     h->Wait(0.35);
     EXPECT_EQ(*h->Find("Spot4Object")->drawOrder, 2);
     EXPECT_FALSE(View(4).isBeingMerged);
     // Tier 2 on tier 3: now a swap.
-    EXPECT_TRUE(Board().ChangePosition(5, 4));
+    EXPECT_EQ(Board().ChangePosition(5, 4).kind, DropKind::Swap);
     EXPECT_EQ(Tier(4), 2);
     EXPECT_EQ(Tier(5), 3);
 }

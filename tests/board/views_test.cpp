@@ -1,4 +1,5 @@
 // The object view's earning tick and dragging, the hint hand, the scripts.
+#include "app/scene/names.h"
 #include "board_fixture.h"
 #include "state/game_context.h"
 
@@ -110,7 +111,7 @@ TEST_F(BoardTest, MergeResultFirstPaysAFullIntervalAfterItIsShown) {
     layout.Tier(0, 0).Tier(1, 0);
     Start(layout);
     h->Frames(1);
-    ASSERT_FALSE(Board().ChangePosition(0, 1));
+    ASSERT_EQ(Board().ChangePosition(0, 1).kind, DropKind::Merge);
     const double before = Rec().coins;
     // Hidden for 0.5 s (no count), then 3 s from zero.
     const long frames = FramesUntilCoinsChange(*h, 400);
@@ -177,7 +178,7 @@ TEST_F(BoardTest, DeleteRadiusIsBelowThreeTenths) {
         layout.Tier(4, 1);
         Start(layout);
         h->Frames(1);
-        const Vec3 target = h->Find("DeleteButton")->WorldPosition();
+        const Vec3 target = h->Find(names::DELETE_BUTTON)->WorldPosition();
         const Vec3 drop{target.x, target.y + dy, 0.0f};
         // What the release point becomes after the trip through screen pixels.
         const Camera& cam = h->scene->MainCamera();

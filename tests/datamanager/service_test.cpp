@@ -9,11 +9,17 @@
 namespace qb::test {
 namespace {
 
-struct GemsDisplaySpy : IGemsDisplay {
-    void AddPendingGems(int amount) override { pending += amount; }
-    void RefreshAll() override { ++refreshes; }
+// Hears the gem changes as the read-outs do: gains count up, the rest refresh.
+struct GemsDisplaySpy {
+    void Listen(GameEvents& events) {
+        connection = events.On<GemsChanged>(listen::ANYWHERE, [this](const GemsChanged& e) {
+            if (e.amount >= 1) pending += e.amount;
+            else ++refreshes;
+        });
+    }
     int pending = 0;
     int refreshes = 0;
+    Connection connection;
 };
 
 TEST(Balances, CoinsAddToEarningsOnlyWhenPositive) {
@@ -34,7 +40,7 @@ TEST(Balances, GemsGoToThePendingReadOutOrRefreshIt) {
     GemsDisplaySpy spy;
     (*s.manager).AddGems(5);  // nothing attached: just the balance
     EXPECT_EQ((*s.manager).GetGems(), 25);
-    Game(*s.scene).links.gemsDisplay = &spy;
+    spy.Listen(Game(*s.scene).events);
     (*s.manager).AddGems(5);
     EXPECT_EQ((*s.manager).GetGems(), 30);
     EXPECT_EQ(spy.pending, 5);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/game_window.h"
 #include "board/board_manager.h"
 #include "harness/harness.h"
 #include "harness/process.h"
@@ -157,7 +158,7 @@ protected:
             pendingShot.clear();
             return path;
         };
-        ASSERT_EQ(RunWindow(*h->scene, window, h->ports.log), 0);
+        ASSERT_EQ(RunGameWindow(*h->scene, window, h->ports.log), 0);
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps never ran";
         for (const std::string& name : shots) {
             if (!compare) break;
@@ -381,7 +382,7 @@ TEST_F(WindowFlow, AFirstFrameMadeAheadIsTheOneDrawnInPlace) {
         window.fixedFrameSeconds = 1.0f / 60.0f;
         const std::string path = (outDir / ("first_frame_" + std::to_string(ahead) + ".png")).string();
         window.screenshotPath = path;
-        ASSERT_EQ(RunWindow(*h->scene, window, h->ports.log), 0);
+        ASSERT_EQ(RunGameWindow(*h->scene, window, h->ports.log), 0);
         shot[ahead] = ReadFile(path);
         ASSERT_FALSE(shot[ahead].empty());
     }

@@ -190,3 +190,20 @@ TEST(SceneTeardown, DestroysComponentsWithoutLifecycleSteps) {
 
 }  // namespace
 }  // namespace qb::test
+
+namespace qb::test {
+namespace {
+
+TEST_F(LifecycleTest, ALifetimeTokenExpiresWithItsComponent) {
+    Element* e = scene.CreateElement("Asker");
+    auto* asker = scene.AddComponent<Recorder>(e, "asker", &journal);
+    scene.Boot();
+    std::weak_ptr<const void> alive = asker->Lifetime();
+    EXPECT_FALSE(alive.expired());
+    scene.Destroy(e);
+    scene.Step(0.016f);
+    EXPECT_TRUE(alive.expired());
+}
+
+}  // namespace
+}  // namespace qb::test

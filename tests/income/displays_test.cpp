@@ -71,7 +71,7 @@ TEST_F(DisplaysTest, ReadOutWithoutIncomeTextNeverTouchesItsMultiplierText) {
 }
 
 TEST_F(DisplaysTest, ManagerAttachesToTheLinksAndRegistersVisibleReadOuts) {
-    EXPECT_EQ(G().links.gemsDisplay, static_cast<IGemsDisplay*>(&Gems()));
+    EXPECT_EQ(G().events.Listeners<GemsChanged>(), 1u);  // the manager hears the balance
     auto* updater = h.Find("GemsText")->GetComponent<GemTextUpdater>();
     ASSERT_NE(updater, nullptr);
     EXPECT_EQ(std::count(Gems().gemsDisplays.begin(), Gems().gemsDisplays.end(), updater), 1);

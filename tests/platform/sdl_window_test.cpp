@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "harness/game_window.h"
 #include "app/scene/game_scene.h"
 #include "adapters/headless/headless_ports.h"
 #include "adapters/sdl/sdl_layout.h"
@@ -54,7 +55,7 @@ TEST(SdlWindow, GameSceneRendersAScreenshotThatIsNotBlank) {
     WindowOptions options;
     options.frames = 30;
     options.screenshotPath = shot.string();
-    int code = RunWindow(*scene, options, ports.log);
+    int code = RunGameWindow(*scene, options, ports.log);
     bool quit = scene->HasQuit();
     long frames = scene->FrameCount();
     scene.reset();
@@ -86,7 +87,7 @@ TEST(SdlWindow, NoVideoDeviceIsAWarningAndExitCodeTwo) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     HeadlessPorts ports;
     Scene scene(ports.View());
-    int code = RunWindow(scene, WindowOptions{}, ports.log);
+    int code = RunGameWindow(scene, WindowOptions{}, ports.log);
     EXPECT_EQ(code, 2);
     ASSERT_EQ(ports.log.lines.size(), 1u);
     EXPECT_TRUE(ports.log.lines[0].warning);
@@ -202,7 +203,7 @@ TEST(SdlWindow, EventsBecomePointerBackKeyAndLifecycleCalls) {
         }
     };
     options.frames = 200;  // a bound, should the quit event be lost
-    int code = RunWindow(scene, options, ports.log);
+    int code = RunGameWindow(scene, options, ports.log);
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(centreClicks, 2) << "the mouse click and the finger tap";

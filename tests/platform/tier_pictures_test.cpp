@@ -1,14 +1,16 @@
 // The catalogue's pictures: every tier reads apart from every other by its
 // outline and by its light-and-dark layout, so a player who cannot tell hues
-// apart still knows each device. With QB_TIER_SHEET_DIR set, the test also
-// writes contact sheets of all tiers (tiers.png) and of the gold-framed
-// variant (tiers_special.png) into that folder, as they sit on the board.
+// apart still knows each device. The contact sheets of all tiers and of the
+// gold-framed variant, as they sit on the board, are drawn and checked; with
+// QB_TIER_SHEET_DIR set they are also written there (tiers.png,
+// tiers_special.png).
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -173,7 +175,16 @@ void DrawSpot(cairo_t* cr, int tier, bool special, double cx, double cy, double 
     cairo_show_text(cr, number.c_str());
 }
 
-void WriteSheet(const std::string& path, const std::vector<int>& tiers, bool special, int columns) {
+struct Sheet {
+    cairo_surface_t* surface = nullptr;
+    double unit = 0, cellW = 0, cellH = 0;
+    int columns = 1;
+    // Where the device of cell `i` is centred.
+    double Cx(size_t i) const { return cellW * (static_cast<double>(i % columns) + 0.5); }
+    double Cy(size_t i) const { return cellH * static_cast<double>(i / columns) + unit * 1.2; }
+};
+
+Sheet DrawSheet(const std::vector<int>& tiers, bool special, int columns) {
     const std::vector<ObjectInfo> catalogue = ObjectsManager::DefaultCatalogue();
     // QB_TIER_SHEET_UNIT picks the board unit in pixels (the window shows about 50).
     const char* unitText = std::getenv("QB_TIER_SHEET_UNIT");
@@ -204,8 +215,21 @@ void WriteSheet(const std::string& path, const std::vector<int>& tiers, bool spe
         cairo_show_text(cr, name.c_str());
     }
     cairo_destroy(cr);
-    ASSERT_EQ(cairo_surface_write_to_png(sheet, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
-    cairo_surface_destroy(sheet);
+    cairo_surface_flush(sheet);
+    return Sheet{sheet, unit, cellW, cellH, columns};
+}
+
+// The pixels of a square of `half` pixels either side of (cx, cy).
+std::vector<uint32_t> Square(const Sheet& sheet, double cx, double cy, int half) {
+    const unsigned char* data = cairo_image_surface_get_data(sheet.surface);
+    const int stride = cairo_image_surface_get_stride(sheet.surface);
+    std::vector<uint32_t> out;
+    for (int y = static_cast<int>(cy) - half; y < static_cast<int>(cy) + half; ++y) {
+        for (int x = static_cast<int>(cx) - half; x < static_cast<int>(cx) + half; ++x) {
+            out.push_back(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x]);
+        }
+    }
+    return out;
 }
 
 uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
@@ -250,12 +274,42 @@ TEST(TierPictures, TheBadgeStaysReadableOnTheGoldFrame) {
 }
 
 TEST(TierPictures, ContactSheets) {
-    const char* dir = std::getenv("QB_TIER_SHEET_DIR");
-    if (!dir) GTEST_SKIP() << "set QB_TIER_SHEET_DIR to write the contact sheets";
-    std::vector<int> all(30);
-    for (int t = 0; t < 30; ++t) all[static_cast<size_t>(t)] = t;
-    WriteSheet(std::string(dir) + "/tiers.png", all, false, 6);
-    WriteSheet(std::string(dir) + "/tiers_special.png", {0, 5, 11, 17, 23, 29}, true, 6);
+    const int tiers = static_cast<int>(ObjectsManager::DefaultCatalogue().size());
+    // No two tiers share a picture.
+    std::vector<paint::Picture> pictures;
+    for (int t = 0; t < tiers; ++t) pictures.push_back(paint::PaintPicture(TierPicture(t)));
+    for (int a = 0; a < tiers; ++a) {
+        for (int b = a + 1; b < tiers; ++b) {
+            EXPECT_NE(pictures[static_cast<size_t>(a)].argb, pictures[static_cast<size_t>(b)].argb) << a << " " << b;
+        }
+    }
+    std::vector<int> all(static_cast<size_t>(tiers));
+    for (int t = 0; t < tiers; ++t) all[static_cast<size_t>(t)] = t;
+    const std::vector<int> specials = {0, 5, 11, 17, 23, 29};
+    const Sheet plain = DrawSheet(all, false, 6);
+    const Sheet gold = DrawSheet(specials, true, 6);
+    ASSERT_EQ(cairo_image_surface_get_width(plain.surface), cairo_image_surface_get_width(gold.surface));
+    // Each cell shows its own device over the background, unlike its neighbour.
+    const int half = static_cast<int>(plain.unit * 0.5);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::vector<uint32_t> cell = Square(plain, plain.Cx(i), plain.Cy(i), half);
+        EXPECT_GT(std::set<uint32_t>(cell.begin(), cell.end()).size(), 20u) << "cell " << i << " shows no device";
+        if (i + 1 < all.size()) EXPECT_NE(cell, Square(plain, plain.Cx(i + 1), plain.Cy(i + 1), half)) << i;
+    }
+    // A special one is framed in gold: its ring is not the plain one's.
+    for (size_t i = 0; i < specials.size(); ++i) {
+        const size_t at = static_cast<size_t>(specials[i]);
+        const double ring = plain.unit * 0.95;
+        EXPECT_NE(Square(gold, gold.Cx(i) - ring, gold.Cy(i), 3), Square(plain, plain.Cx(at) - ring, plain.Cy(at), 3))
+            << specials[i];
+    }
+    if (const char* dir = std::getenv("QB_TIER_SHEET_DIR")) {
+        EXPECT_EQ(cairo_surface_write_to_png(plain.surface, (std::string(dir) + "/tiers.png").c_str()),
+                  CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_surface_write_to_png(gold.surface, (std::string(dir) + "/tiers_special.png").c_str()),
+                  CAIRO_STATUS_SUCCESS);
+    }
+    for (const Sheet* sheet : {&plain, &gold}) cairo_surface_destroy(sheet->surface);
 }
 
 }  // namespace

@@ -112,10 +112,11 @@ TEST(WheelPicture, TheRendererDrawsTheGrantedSectorUnderThePointer) {
     const Camera& camera = h.scene->MainCamera();
 
     // The renderer's placement must carry the element's own turn.
+    // A placement that stops turning would put every sector under the pointer
+    // at rest: the check below would then pass for the wrong reason.
     wheel.Circle->rotation = 30.0f;
-    if (std::fabs(PlaceElement(*wheel.Circle, camera).rotation) < 1.0f) {
-        GTEST_SKIP() << "the renderer does not turn elements by their rotation yet";
-    }
+    ASSERT_NEAR(std::fabs(PlaceElement(*wheel.Circle, camera).rotation), 30.0f, 1e-3f)
+        << "the renderer must turn elements by their rotation";
     wheel.Circle->rotation = 0.0f;
 
     const paint::Picture picture = paint::PaintPicture(wheel.Circle->image->sprite);

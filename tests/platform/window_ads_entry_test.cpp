@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/game_window.h"
 #include "adapters/desktop/desktop_ads.h"
 #include "adapters/headless/headless_ports.h"
 #include "adapters/sdl/sdl_layout.h"
@@ -126,7 +127,7 @@ TEST(WindowAds, PanelTakesThePointerAndItsCloseButtonSkipsTheAd) {
                 break;
         }
     };
-    int code = RunWindow(scene, options, ports.log, &ads);
+    int code = RunGameWindow(scene, options, ports.log, &ads);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(clicksWhileShown, 0) << "no press reaches the game while the ad shows";
     EXPECT_EQ(gameClicks, 1);
@@ -184,7 +185,7 @@ TEST(WindowTextEntry, ClickFocusesTypingEditsAndEnterEnds) {
                 break;
         }
     };
-    EXPECT_EQ(RunWindow(scene, options, ports.log), 0);
+    EXPECT_EQ(RunGameWindow(scene, options, ports.log), 0);
     EXPECT_FALSE(inputOnBefore);
     EXPECT_TRUE(inputOnWhileFocused);
     EXPECT_FALSE(inputOnAfter);
@@ -237,7 +238,7 @@ TEST(WindowTextEntry, CtrlASelectsAllSoTypingReplacesAndBackspaceClears) {
                 break;
         }
     };
-    EXPECT_EQ(RunWindow(scene, options, ports.log), 0);
+    EXPECT_EQ(RunGameWindow(scene, options, ports.log), 0);
     EXPECT_FALSE(selectedAfterPlainA);
     EXPECT_TRUE(selectedAfterCtrlA);
     EXPECT_EQ(changes, (std::vector<std::string>{"Anna", "Bob", "", "Caro"}));
@@ -350,6 +351,7 @@ TEST(PartialRedraw, LeavesTheSamePixelsAsAWholeRedraw) {
         HeadlessPorts ports;
         Scene scene(ports.View());
         SceneRenderer renderer(r, ports.log, ttf);
+        renderer.UsePictures(paint::GamePictures());
         Element* back = scene.CreateElement("Back");
         back->size = {10.8f, 19.2f};
         back->image = Image{};
@@ -448,7 +450,7 @@ TEST(WindowAds, AdWatchedToTheEndPaysTheBoost) {
             Quit();
         }
     };
-    int code = RunWindow(*scene, options, ports.log, &ads);
+    int code = RunGameWindow(*scene, options, ports.log, &ads);
     scene.reset();
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(opened && asked && seenShowing);

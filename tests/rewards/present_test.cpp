@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "state/player_texts.h"
 #include "board/board_manager.h"
 #include "board/tutorial_manager.h"
 #include "income/earnings_manager.h"
@@ -185,7 +186,10 @@ TEST(CoinOffer, ABuyShortOfCoinsOffersOnePointOneTimesThePriceOrIncomeFromTierFi
     EXPECT_EQ(h.TextOf("PresentRewardAmountText"), "+" + Utils::FormatedNumber(price * 1.1));
     EXPECT_TRUE(h.Shown("PresentRewardCoinsImage"));
     EXPECT_FALSE(h.Shown("PresentRewardMultiplier5Image"));
-    EXPECT_EQ(h.TextOf("InfoText"), "");  // no stand-in message any more
+    // The player is told why the offer opened, above it.
+    EXPECT_EQ(h.TextOf("InfoText"), texts::NOT_ENOUGH_COINS);
+    EXPECT_TRUE(h.Shown("InfoPanel"));
+    EXPECT_GT(*h.Find("InfoPanel")->drawOrder, *h.Find("PresentRewardPanel")->drawOrder);
 
     // Closing the offer takes the floating present away too.
     Present(h).StartFloating();

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "harness/game_window.h"
 #include "adapters/sdl/sdl_window.h"
 #include "adapters/sdl/text_contrast.h"
 #include "harness/process.h"
@@ -71,7 +72,7 @@ std::map<std::string, TextContrast> Measure(Shot shot) {
         SetTextContrastProbe([&texts](const TextContrast& m) { texts[m.element + " \"" + m.text + "\""] = m; });
         return (dir.path / "frame.png").string();
     };
-    EXPECT_EQ(RunWindow(*h.scene, window, h.ports.log), 0) << shot.name;
+    EXPECT_EQ(RunGameWindow(*h.scene, window, h.ports.log), 0) << shot.name;
     SetTextContrastProbe(nullptr);
     return texts;
 }

@@ -45,16 +45,16 @@ TEST_F(LevelsTest, OnlyTheLevelJustReachedIsOwed) {
     };
     for (const Case& c : cases) {
         Start(0);
-        (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckNewHighest(c.highest);
-        EXPECT_EQ((*static_cast<LockedFeatures*>(G().links.lockedFeatures)).pendingScreens, c.pending) << c.highest;
+        (*h->scene->FindComponent<LockedFeatures>()).CheckNewHighest(c.highest);
+        EXPECT_EQ((*h->scene->FindComponent<LockedFeatures>()).pendingScreens, c.pending) << c.highest;
     }
 }
 
 TEST_F(LevelsTest, PendingUnlocksAreAnnouncedInOneCallWheelFirst) {
     Start(6);
-    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckNewHighest(5);
-    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckNewHighest(6);
-    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckUnlockedScreen();
+    (*h->scene->FindComponent<LockedFeatures>()).CheckNewHighest(5);
+    (*h->scene->FindComponent<LockedFeatures>()).CheckNewHighest(6);
+    (*h->scene->FindComponent<LockedFeatures>()).CheckUnlockedScreen();
     EXPECT_TRUE(h->Shown("NewFeaturePanel"));
     EXPECT_EQ(h->TextOf("NewFeatureTitle"), "DAILY UNLOCKED");
     EXPECT_FALSE(h->Shown("NewFeatureIconSpin"));
@@ -62,11 +62,11 @@ TEST_F(LevelsTest, PendingUnlocksAreAnnouncedInOneCallWheelFirst) {
     EXPECT_FALSE(h->Shown("NewFeatureIconTasks"));
     EXPECT_EQ(Nav().currentScreen, "featureunlock");
     EXPECT_EQ(Nav().previousScreen, "featureunlock");  // the wheel's announcement came first
-    EXPECT_EQ((*static_cast<LockedFeatures*>(G().links.lockedFeatures)).pendingScreens, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ((*h->scene->FindComponent<LockedFeatures>()).pendingScreens, (std::array<bool, 3>{false, false, false}));
 
     // Nothing owed: nothing happens.
     Go("main");
-    (*static_cast<LockedFeatures*>(G().links.lockedFeatures)).CheckUnlockedScreen();
+    (*h->scene->FindComponent<LockedFeatures>()).CheckUnlockedScreen();
     EXPECT_FALSE(h->Shown("NewFeaturePanel"));
     EXPECT_EQ(Nav().currentScreen, "main");
 }
@@ -102,7 +102,7 @@ TEST_F(LevelsTest, AnUnlockAnnouncementExplainsTheFeatureAndGoesThere) {
     };
     for (const Case& c : cases) {
         Start(10);
-        auto& locked = *static_cast<LockedFeatures*>(G().links.lockedFeatures);
+        auto& locked = *h->scene->FindComponent<LockedFeatures>();
         locked.pendingScreens[static_cast<size_t>(c.id)] = true;
         locked.CheckUnlockedScreen();
         ASSERT_TRUE(h->Shown("NewFeaturePanel")) << c.id;
@@ -178,7 +178,7 @@ TEST(LevelsRoad, MergeToLevelSixUnlocksTheWheel) {
 TEST(LevelsRoad, BackKeyOnTheNewPhoneAlsoAnnouncesTheUnlock) {
     Harness h(AtHighestTier(6));
     h.Frames(1);
-    auto* locked = static_cast<LockedFeatures*>(h.G().links.lockedFeatures);
+    auto* locked = h.scene->FindComponent<LockedFeatures>();
     locked->CheckNewHighest(6);
     h.G().links.newObjectScreen->SetUp(6);
     h.Back();

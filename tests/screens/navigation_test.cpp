@@ -330,5 +330,40 @@ TEST(UnreadableSave, ReadableSaveShowsNothing) {
     EXPECT_EQ(h.TextOf("InfoText"), "");
 }
 
+// A screen a builder describes needs nothing of navigation's own: the level
+// it asks for, what it closes, what runs as it opens and closes.
+TEST_F(NavigationTest, AScreenIsWhatItsBuilderDescribes) {
+    Start(4);  // level 5
+    UseTrace();
+    Element* panel = h->scene->CreateElement("BonusPanel", h->Find("Canvas"));
+    panel->SetActive(false);
+    int opened = 0, closed = 0;
+    ScreenEntry bonus;
+    bonus.levelRequired = 6;
+    bonus.hidesAfter = {"shop"};
+    bonus.onOpen = [&opened] { ++opened; };
+    bonus.announcesReward = true;
+    bonus.onClose = [&closed] { ++closed; };
+    Nav().AddScreen("bonus", panel, bonus);
+
+    Go("shop");
+    Go("bonus");
+    EXPECT_FALSE(panel->ActiveInHierarchy());
+    EXPECT_EQ(h->TextOf("InfoText"), "Get Lv.6 Phone to unlock");
+    EXPECT_EQ(opened, 0);
+
+    bonus.levelRequired = 0;
+    Nav().AddScreen("bonus", panel, bonus);
+    Go("bonus");
+    EXPECT_TRUE(panel->ActiveInHierarchy());
+    EXPECT_EQ(Shown(), Ids{"bonus"});  // the shop closed after it showed
+    EXPECT_EQ(opened, 1);
+    Nav().GoBack();
+    EXPECT_FALSE(panel->ActiveInHierarchy());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(Nav().currentScreen, "main");
+    EXPECT_EQ(Nav().previousScreen, "bonus");
+}
+
 }  // namespace
 }  // namespace qb::test

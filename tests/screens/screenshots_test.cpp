@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "harness/game_window.h"
 #include "adapters/sdl/sdl_window.h"
 #include "rewards/spin_screen.h"
 #include "services/leaderboard_manager.h"
@@ -54,7 +55,7 @@ void Shoot(const std::string& file, HarnessOptions options, std::function<void(H
         if (drawn == 1 && setUp) setUp(h);
         if (drawn == frames - 5 && later) later(h);  // after what the first frames start has settled
     };
-    EXPECT_EQ(RunWindow(*h.scene, window, h.ports.log), 0) << file;
+    EXPECT_EQ(RunGameWindow(*h.scene, window, h.ports.log), 0) << file;
 }
 
 class Screenshots : public ::testing::Test {
@@ -89,6 +90,27 @@ TEST_F(Screenshots, DragOntoAMatchingPhone) {
         h.scene->PointerMove(3, cam.WorldToScreenPoint({(from.x + to.x) / 2, from.y, 0}));
         h.scene->PointerMove(3, cam.WorldToScreenPoint(to));
     });
+}
+
+TEST_F(Screenshots, DragASpecialOntoAPlainTwin) {
+    Data d = ShotRecord(7, {5, 5, 3, 6, 2, -1, 4, 1, 0, 7, -1, 2});
+    (*d.specialsOwned)[0] = true;
+    Shoot("main_drag_special_lost.png", With(d), [](Harness& h) {
+        const Camera& cam = h.scene->MainCamera();
+        Vec3 from = h.Find("Spot0Container")->WorldPosition();
+        Vec3 to = h.Find("Spot1")->WorldPosition();
+        to.x -= 0.45f;
+        h.scene->PointerDown(3, cam.WorldToScreenPoint(from));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint({(from.x + to.x) / 2, from.y, 0}));
+        h.scene->PointerMove(3, cam.WorldToScreenPoint(to));
+    });
+}
+
+TEST_F(Screenshots, ABuyShortOfCoinsSaysWhyTheOfferOpened) {
+    // An empty board earns nothing meanwhile: the buy stays short of coins.
+    Data d = ShotRecord(7, {});
+    d.coins = 0;
+    Shoot("coin_offer_not_enough_coins.png", With(d), [](Harness& h) { h.Click("MainBuyButton"); }, 20);
 }
 
 TEST_F(Screenshots, DragOntoTheTrashCan) {

@@ -95,8 +95,8 @@ TEST_F(ShopTest, MainBuyButtonBuysTheHighestCoinTier) {
 TEST_F(ShopTest, NewHighestTierMovesTheMainBuyButton) {
     Start(4);
     Dm().data.highestTier = 5;
-    ASSERT_NE(G().links.mainBuyButton, nullptr);
-    G().links.mainBuyButton->RefreshButton();
+    ASSERT_NE(h->scene->FindComponent<MainBuyButton>(), nullptr);
+    h->scene->FindComponent<MainBuyButton>()->RefreshButton();
     EXPECT_EQ(h->scene->FindComponent<MainBuyButton>()->maxUnlockedTier, 1);
     EXPECT_EQ(h->TextOf("MainBuyPrice"), PriceOf(1));
 }

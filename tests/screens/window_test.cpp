@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/game_window.h"
 #include "adapters/sdl/sdl_layout.h"
 #include "state/game_context.h"
 #include "adapters/sdl/sdl_window.h"
@@ -141,7 +142,7 @@ TEST(Window, EveryScreenOpensByItsButtonAndClosesByItsCloseButtonAndEscape) {
         steps.pop_front();
         ++stepsRun;
     };
-    int code = RunWindow(scene, window, h.ports.log);
+    int code = RunGameWindow(scene, window, h.ports.log);
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(stepsRun, stepsTotal);

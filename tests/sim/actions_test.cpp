@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "app/play/actions.h"
+#include "app/scene/names.h"
 #include "board/board_manager.h"
 #include "harness/harness.h"
 #include "record/serializer.h"
+#include "screens/shop.h"
+#include "state/player_texts.h"
+
+#include <functional>
 
 namespace qb::test {
 namespace {
@@ -69,6 +74,67 @@ TEST(PlayerActions, BuysAreRefusedForTheGamesReasons) {
     EXPECT_EQ(fullAct.Buy(1, true).why, "No empty spots");
 }
 
+// Each refusal of a buy, as the action reports it and as the info panel
+// shows it: the same words, shown once.
+TEST(PlayerActions, BuyRefusalsAreTheInfoPanelsWords) {
+    struct Case {
+        const char* what;
+        bool full;
+        double coins;
+        int32_t gems;
+        const char* expected;  // nullptr: the locked row's own text
+        std::function<ActionResult(PlayerActions&)> act;
+    };
+    const Case cases[] = {
+        {"full board and poor", true, 0.0, 0, texts::NOT_ENOUGH_COINS, [](PlayerActions& a) { return a.BuyMain(); }},
+        {"poor with gems", false, 0.0, 500, texts::NOT_ENOUGH_COINS, [](PlayerActions& a) { return a.BuyMain(); }},
+        {"short of gems", false, 1e12, 0, texts::NOT_ENOUGH_GEMS,
+         [](PlayerActions& a) { return a.BuyShopRow(7, true); }},
+        {"locked", false, 1e12, 500, nullptr, [](PlayerActions& a) { return a.BuyShopRow(9, false); }},
+        {"no spot", true, 1e12, 500, texts::NO_EMPTY_SPOTS, [](PlayerActions& a) { return a.BuyMain(); }},
+        {"no spot, for gems", true, 1e12, 500, texts::NO_EMPTY_SPOTS,
+         [](PlayerActions& a) { return a.BuyShopRow(7, true); }},
+    };
+    for (const Case& c : cases) {
+        auto h = Game(c.full ? std::vector<int32_t>(BOARD_SPOTS, 0) : std::vector<int32_t>{}, c.coins, c.gems, 10);
+        PlayerActions act(*h->driver);
+        ASSERT_TRUE(act.OpenScreen("shop").done) << c.what;
+        h->Frames(1);  // the rows are made as the shop starts
+        const int shown = act.InfoCount();
+        const ActionResult r = c.act(act);
+        EXPECT_FALSE(r.done) << c.what;
+        EXPECT_EQ(act.InfoCount(), shown + 1) << c.what;
+        EXPECT_EQ(r.why, act.LastInfo()) << c.what;
+        EXPECT_EQ(r.why, c.expected ? c.expected : ShopItem::UnlockText(9, h->G().boardManager->TopTier() + 1))
+            << c.what;
+    }
+}
+
+TEST(PlayerActions, TwoTopTierPhonesAnswerThatTheTopIsReached) {
+    auto h = Game({}, 0.0, 0, 10);
+    BoardManager& board = *h->G().boardManager;
+    const int32_t top = board.TopTier();
+    (*h->Dm().data.tiersOwned)[0] = top;
+    (*h->Dm().data.tiersOwned)[1] = top;
+    (*h->Dm().data.specialsOwned)[1] = true;
+    board.RefreshBoard();
+    h->Frames(1);
+    PlayerActions act(*h->driver);
+    const int shown = act.InfoCount();
+    EXPECT_TRUE(act.Move(1, 0).done);  // they change places, nothing merges
+    EXPECT_EQ(board.TierAt(0), top);
+    EXPECT_EQ(board.TierAt(1), top);
+    EXPECT_TRUE(board.SpecialAt(0));
+    EXPECT_EQ(act.InfoCount(), shown + 1);
+    EXPECT_EQ(act.LastInfo(), texts::TOP_TIER_REACHED);
+    // Below the top, a swap says nothing.
+    (*h->Dm().data.tiersOwned)[2] = top - 1;
+    board.RefreshBoard();
+    h->Frames(1);
+    EXPECT_TRUE(act.Move(2, 0).done);
+    EXPECT_EQ(act.InfoCount(), shown + 1);
+}
+
 TEST(PlayerActions, ScreensBoostAndAdsGoThroughTheirButtons) {
     auto h = Game({1}, 100.0, 0);
     PlayerActions act(*h->driver);
@@ -77,7 +143,7 @@ TEST(PlayerActions, ScreensBoostAndAdsGoThroughTheirButtons) {
     EXPECT_EQ(locked.why, "Get Lv.6 Phone to unlock");
 
     EXPECT_EQ(act.BuyBoostWithGems().why, "the x2 boost screen is not open");
-    ASSERT_TRUE(act.Click("BoostButton").done);
+    ASSERT_TRUE(act.Click(names::BOOST_BUTTON).done);
     h->Frames(1);  // the screen asks for its ad
     EXPECT_EQ(act.BuyBoostWithGems().why, "Not enough gems");
     EXPECT_EQ(act.BoostWithAd().why, "Failed to load the ad");
@@ -90,8 +156,8 @@ TEST(PlayerActions, ScreensBoostAndAdsGoThroughTheirButtons) {
     h->Dm().data.gems = 5;
     EXPECT_TRUE(act.BuyBoostWithGems().done);
     EXPECT_EQ(h->Dm().GetGems(), 0);
-    EXPECT_TRUE(act.Click("DoubleRewardCloseButton").done);
-    EXPECT_FALSE(act.Click("DoubleRewardCloseButton").done);  // hidden now
+    EXPECT_TRUE(act.Click(names::DOUBLE_REWARD_CLOSE_BUTTON).done);
+    EXPECT_FALSE(act.Click(names::DOUBLE_REWARD_CLOSE_BUTTON).done);  // hidden now
 }
 
 TEST(PlayerActions, GoingAwayPaysTheOfflineIncomeOnReturn) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/scene/names.h"
 #include "board/board_manager.h"
 #include "state/game_context.h"
 #include "board/box_on_board.h"
@@ -307,9 +308,9 @@ private:
 
     Vec2 ScreenOf(Vec3 world) { return h_->scene->MainCamera().WorldToScreenPoint(world); }
     Vec2 SpotScreen(int spot) {
-        Element* e = h_->Find("BoardLayout")->Child(spot);
-        Element* container = e->Child(0);
-        return ScreenOf(container != nullptr ? container->WorldPosition() : e->WorldPosition());
+        // Where the driver presses: the container of the spot's object view.
+        const SpotViews& views = h_->G().boardManager->spotViews[static_cast<size_t>(spot)];
+        return ScreenOf(views.object->GetElement()->Parent()->WorldPosition());
     }
 
     // A drag held over several frames: boxes open, reveals end and glides
