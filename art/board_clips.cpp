@@ -25,6 +25,7 @@ float EaseOutBack(float t) {
 Clip StillClip() {
     Clip clip;
     clip.duration = 0.0f;
+    clip.still = true;
     clip.pose = [](float) { return Pose{}; };
     return clip;
 }
@@ -108,6 +109,7 @@ void AddBoxClips(Animator& animator) {
 void AddEarningLabelClips(Animator& animator) {
     Clip hidden;
     hidden.duration = 0.0f;
+    hidden.still = true;
     hidden.pose = [](float) {
         Pose p;
         p.opacity = 0.0f;
@@ -147,6 +149,7 @@ void AddPhonePictureClips(Animator& animator) {
     Clip idle;
     idle.loop = true;
     idle.duration = 1.0f;
+    idle.still = true;
     idle.pose = [](float) { return Pose{}; };
     animator.clips["Idle"] = idle;
     Clip shimmer;

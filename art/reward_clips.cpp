@@ -41,6 +41,7 @@ void AddPresentClips(Animator& animator) {
     Clip idle;
     idle.duration = 0.0f;
     idle.loop = true;
+    idle.still = true;
     idle.pose = [](float) { return Pose{}; };
     animator.clips["Idle"] = idle;
     animator.clips["Floating"] = PresentFloatingClip();

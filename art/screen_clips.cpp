@@ -50,6 +50,7 @@ Clip InfoIdleClip() {
     Clip clip;
     clip.duration = 0.0f;
     clip.loop = true;
+    clip.still = true;
     clip.pose = [](float) {
         Pose pose;
         pose.opacity = 0.0f;

@@ -379,4 +379,13 @@ void BoardManager::ShowNewSpecial(int32_t tier, int32_t newPos) {
     });
 }
 
+float BoardManager::SecondsUntilChange() const {
+    const DataManager* dm = Game(*this).dataManager;
+    if (dm != nullptr && dm->data.pendingGoldenBoxes >= 1) {
+        // A pending golden box lands as soon as a spot is free.
+        if (const_cast<BoardManager*>(this)->GetEmptySpot() != -1) return 0.0f;
+    }
+    return std::max(0.0f, autoDropBoxTimer);
+}
+
 }  // namespace qb

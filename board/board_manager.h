@@ -64,6 +64,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
     ~BoardManager() override;
 
     void RefreshBoard();

@@ -32,4 +32,9 @@ void BoxOnBoard::OpenBox() {
     });
 }
 
+float BoxOnBoard::SecondsUntilChange() const {
+    if (!startedCountdown) return NOTHING_DUE;
+    return std::max(0.0f, timer);
+}
+
 }  // namespace qb

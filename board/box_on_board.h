@@ -22,6 +22,7 @@ public:
 
     void Awake() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     void SetUp(int32_t spot, bool playAnim);
     // Starts the shake; the board opens the box when it ends. Only a running

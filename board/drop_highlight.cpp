@@ -75,4 +75,14 @@ void DropHighlight::Light(int32_t spot, bool merge, bool losesSpecial, bool tras
     trashLit_ = trash;
 }
 
+float DropHighlight::SecondsUntilChange() const {
+    if (litSpot_ != -1 || trashLit_) return 0.0f;
+    const BoardManager* board = Game(*this).boardManager;
+    if (board == nullptr) return NOTHING_DUE;
+    for (const ObjectOnBoard* view : board->objectsOnBoard) {
+        if (view != nullptr && view->isBeingDragged) return 0.0f;
+    }
+    return NOTHING_DUE;
+}
+
 }  // namespace qb

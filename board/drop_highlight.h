@@ -27,6 +27,7 @@ public:
     Element* specialLostNote = nullptr;  // a text shown over such a spot
 
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     // What is lit now: a spot index, or -1; and whether the trash can is.
     int32_t LitSpot() const { return litSpot_; }

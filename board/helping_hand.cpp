@@ -53,4 +53,6 @@ void HelpingHand::Update(float dt) {
     RefreshBoardObjects();
 }
 
+float HelpingHand::SecondsUntilChange() const { return std::max(0.0f, ShowHandCooldown); }
+
 }  // namespace qb

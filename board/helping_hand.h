@@ -23,6 +23,7 @@ public:
     static constexpr float GLIDE_SECONDS = 2.0f;
 
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     void RefreshBoardObjects();
     void SetTutorialHand();

@@ -254,4 +254,36 @@ void KeyboardPlay::Update(float /*dt*/) {
     }
 }
 
+// Changes only what the keys or the board moved: asks whether a step now
+// would show, hide or move the cursor or the focus ring.
+float KeyboardPlay::SecondsUntilChange() const {
+    if (board == nullptr) return NOTHING_DUE;
+    if (heldSpot_ >= 0) return 0.0f;
+    auto placedAt = [](const Element* e, const Vec3& p) {
+        const Vec3 at = e->WorldPosition();
+        return at.x == p.x && at.y == p.y;
+    };
+    if (cursor != nullptr) {
+        const bool show = cursorSpot_ >= 0 && boardMode_ && BoardReachable();
+        if (cursor->ActiveSelf() != show) return 0.0f;
+        if (show && !placedAt(cursor, board->parkingSpots[static_cast<size_t>(cursorSpot_)]->WorldPosition())) {
+            return 0.0f;
+        }
+    }
+    if (focusRing != nullptr) {
+        bool show = false;
+        if (focused_ != nullptr && !boardMode_) {
+            for (Element* b : FocusableButtons()) show = show || b == focused_;
+        }
+        if (focusRing->ActiveSelf() != show) return 0.0f;
+        if (show) {
+            const float k = focused_->WorldScale() / std::max(1e-6f, focusRing->Parent()->WorldScale());
+            const Vec2 size{focused_->size.x * k + 0.16f, focused_->size.y * k + 0.16f};
+            if (focusRing->size.x != size.x || focusRing->size.y != size.y) return 0.0f;
+            if (!placedAt(focusRing, focused_->WorldPosition())) return 0.0f;
+        }
+    }
+    return NOTHING_DUE;
+}
+
 }  // namespace qb

@@ -30,6 +30,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
     ~KeyboardPlay() override;
 
     bool OnKey(Key key) override;

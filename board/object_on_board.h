@@ -63,6 +63,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     void SetUp(int32_t tierPar, bool special);
     void DisableObject();

@@ -24,6 +24,7 @@ public:
 
     void Start() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
 private:
     std::vector<int> seen_;
@@ -39,6 +40,7 @@ public:
     Element* back = nullptr;
 
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 };
 
 }  // namespace qb

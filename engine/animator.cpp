@@ -1,6 +1,8 @@
 #include "engine/animator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qb {
 
@@ -86,6 +88,23 @@ void Animator::Advance(float dt) {
     } else {
         time_ = clip.duration;
     }
+}
+
+float Animator::SecondsUntilChange() const {
+    constexpr float NEVER = std::numeric_limits<float>::infinity();
+    if (!begun_) return 0.0f;  // the default state is entered on the next frame
+    auto it = clips.find(state_);
+    if (it == clips.end()) return NEVER;  // no clip: no pose of its own
+    const Clip& clip = it->second;
+    const bool ends = !clip.loop && !clip.next.empty() && clip.next != state_;
+    if (clip.duration <= 0.0f) return ends ? 0.0f : (clip.still || !clip.pose ? NEVER : 0.0f);
+    if (!clip.still && clip.pose) {
+        // A clip that ran out and holds its last pose rests.
+        return !clip.loop && clip.next.empty() && time_ >= clip.duration ? NEVER : 0.0f;
+    }
+    if (!ends) return NEVER;
+    if (!(speed_ > 0.0f) || !std::isfinite(speed_)) return NEVER;
+    return std::max(0.0f, (clip.duration - time_) / speed_);
 }
 
 Pose Animator::CurrentPose() const {

@@ -24,6 +24,7 @@ struct Clip {
     bool loop = false;
     std::function<Pose(float t)> pose;  // t in seconds since the state began
     std::string next;                   // state entered when a non-looping clip ends ("" = stay)
+    bool still = false;                 // the pose never changes with time (a resting state)
 };
 
 // Named states, triggers and number parameters, as an animation controller.
@@ -46,6 +47,10 @@ public:
     const std::string& LastTrigger() const { return lastTrigger_; }
 
     void Advance(float dt);  // run by the scene each frame
+    // Seconds (at the current speed) before the drawn pose changes by
+    // itself: 0 while a clip moves, the time to the next state while a
+    // still clip waits for its end, infinity at rest.
+    float SecondsUntilChange() const;
     Pose CurrentPose() const;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -23,10 +24,21 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update(float /*dt*/) {}
+    // The base step does nothing; the scene notes that and stops calling it.
+    virtual void Update(float /*dt*/) { noFrameStep_ = true; }
     virtual void OnDisable() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+
+    // Seconds of game time during which this component's per-frame steps
+    // will change nothing that is drawn or that leaves the scene, if the
+    // player does nothing meanwhile. The steps still run every frame (their
+    // countdowns are summed frame by frame); the window uses the answer to
+    // sleep instead of drawing and looking. 0 (the default) means "changes
+    // every frame"; NOTHING_DUE means "only when something else acts".
+    // An answer may be early (one wasted wake-up) but never late.
+    static constexpr float NOTHING_DUE = std::numeric_limits<float>::infinity();
+    virtual float SecondsUntilChange() const { return 0.0f; }
 
     Element* GetElement() const { return element_; }
     Scene* GetScene() const { return scene_; }
@@ -65,6 +77,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledNotified_ = false;  // OnEnable ran and OnDisable has not since
+    bool noFrameStep_ = false;      // the base Update ran: there is no per-frame step
     std::shared_ptr<const void> lifetime_;  // made when first asked for
 };
 

@@ -81,4 +81,20 @@ void ScrollView::ScrollToTop() {
     if (content) content->localPosition.y = topY;
 }
 
+// Rows move only when rows come, go, show, hide or change size.
+float VerticalStack::SecondsUntilChange() const {
+    const Element* self = GetElement();
+    if (!self) return NOTHING_DUE;
+    float y = self->size.y / 2.0f;
+    bool first = true;
+    for (const Element* child : self->Children()) {
+        if (child->IsDestroyed() || !child->ActiveSelf()) continue;
+        if (!first) y -= spacing;
+        first = false;
+        if (child->localPosition.y != y - child->size.y / 2.0f) return 0.0f;
+        y -= child->size.y;
+    }
+    return NOTHING_DUE;
+}
+
 }  // namespace qb

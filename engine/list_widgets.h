@@ -17,6 +17,7 @@ class VerticalStack : public Component {
 public:
     float spacing = 0.0f;  // world units between rows
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
     void Layout();
     float ContentHeight() const;  // of the rows laid out last
 private:

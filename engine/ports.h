@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -203,6 +204,8 @@ public:
     virtual bool OpenLink(const std::string& url) = 0;
     // Per-frame upkeep (for example collecting finished helper processes).
     virtual void Poll() {}
+    // Seconds until Poll() has something to do (infinity: nothing pending).
+    virtual float SecondsUntilDue() const { return std::numeric_limits<float>::infinity(); }
 };
 
 // The links a Device opens: http, https and mailto (scheme in any case).
@@ -277,6 +280,14 @@ struct Ports {
 inline void PollPorts(const Ports& ports) {
     if (ports.http != nullptr) ports.http->Poll();
     if (ports.device != nullptr) ports.device->Poll();
+}
+
+// Seconds until PollPorts has something to deliver: a request in flight is
+// polled every frame; infinity when nothing is pending.
+inline float SecondsUntilPortsDue(const Ports& ports) {
+    if (ports.http != nullptr && ports.http->Busy()) return 0.0f;
+    if (ports.device != nullptr) return ports.device->SecondsUntilDue();
+    return std::numeric_limits<float>::infinity();
 }
 
 }  // namespace qb

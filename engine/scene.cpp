@@ -247,7 +247,7 @@ void Scene::Step(float dt) {
     size_t n = components_.size();
     for (size_t i = 0; i < n && i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (c->started_ && c->enabled && c->element_->ActiveInHierarchy()) c->Update(dt);
+        if (c->started_ && !c->noFrameStep_ && c->enabled && c->element_->ActiveInHierarchy()) c->Update(dt);
     }
     RunDelays(dt);
     RunGlides(dt);
@@ -259,6 +259,42 @@ void Scene::Step(float dt) {
     }
     for (auto& p : particles_) p->Advance(dt);
     CollectDestroyed();
+}
+
+float Scene::SecondsUntilChange() const {
+    if (!booted_ || backPending_ || !pendingDestroy_.empty() || !glides_.empty()) return 0.0f;
+    float soonest = Component::NOTHING_DUE;
+    for (const auto& owned : components_) {
+        const Component* c = owned.get();
+        if (c->noFrameStep_ || !c->enabled || !c->awoken_ || !c->element_->ActiveInHierarchy()) continue;
+        if (!c->started_) return 0.0f;  // its start-up step comes next frame
+        const float s = c->SecondsUntilChange();
+        if (!(s > 0.0f)) return 0.0f;
+        soonest = std::min(soonest, s);
+    }
+    for (const Delay& d : delays_) {
+        if (d.dead) continue;
+        if (!d.armed) return 0.0f;
+        // A delay of a hidden element dies unseen at the next pass.
+        if (!d.repeating && !(d.owner->element_ && d.owner->element_->ActiveInHierarchy())) continue;
+        soonest = std::min(soonest, std::max(0.0f, d.remaining - TIME_EPSILON));
+    }
+    for (const Element* e : animated_) {
+        if (!e->animator || !e->ActiveInHierarchy()) continue;
+        soonest = std::min(soonest, e->animator->SecondsUntilChange());
+        if (!(soonest > 0.0f)) return 0.0f;
+    }
+    for (const auto& p : particles_) {
+        if (p->Alive()) return 0.0f;
+    }
+    return std::max(0.0f, soonest);
+}
+
+long Scene::QuietFrames(float secondsUntilChange, double frameSeconds, long most) {
+    if (!(secondsUntilChange > 0.0f) || !(frameSeconds > 0.0) || most <= 0) return 0;
+    const double frames = static_cast<double>(secondsUntilChange) / frameSeconds;
+    if (!(frames < static_cast<double>(most) + 2.0)) return most;
+    return std::clamp(static_cast<long>(std::ceil(frames - 0.05)) - 1, 0L, most);
 }
 
 void Scene::Pause() {

@@ -88,6 +88,19 @@ public:
     // A scene that was not booted boots first; a negative or non-finite dt
     // runs as 0 (with a warning).
     void Step(float dt);
+    // Seconds of game time over which the coming frames, stepped one by one
+    // as usual, will change nothing that is drawn (see
+    // Component::SecondsUntilChange): the least over the components' own
+    // answers, the delays and timers, glides, moving clips and live
+    // particles. 0 when the next frame may change something.
+    float SecondsUntilChange() const;
+    // Of the coming frames of `frameSeconds` each, how many can be stepped
+    // without looking at the picture after them, given SecondsUntilChange():
+    // the frame after those is the first that may show a change. A twentieth
+    // of a frame of slack takes up the rounding of the float countdowns, so
+    // a change is never seen late (at worst a frame is looked at in vain).
+    // At most `most`.
+    static long QuietFrames(float secondsUntilChange, double frameSeconds, long most);
     void Pause();   // OnApplicationPause(true)
     void Resume();  // OnApplicationPause(false)
     void Quit();    // OnApplicationQuit, once

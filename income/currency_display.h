@@ -21,6 +21,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
 private:
     double Pending() const;
@@ -32,6 +33,7 @@ private:
         std::string shown;
     };
     void ShowNumber(Element* target, CachedNumber& cache, double value, const char* suffix);
+    static bool Shows(const Element* target, const CachedNumber& cache, double value);
     CachedNumber balance_, perSecond_;
 };
 

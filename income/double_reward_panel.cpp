@@ -75,4 +75,31 @@ void DoubleRewardBtn::OnClick() {
     if (Game(*this).screenManager != nullptr) Game(*this).screenManager->GoToScreen("doublereward");
 }
 
+// The bar moves while a boost runs; at rest it shows nothing left.
+float DoubleRewardPanel::SecondsUntilChange() const {
+    const float left = Game(*this).dataManager->GetDoubleDuration();
+    if (left != 0.0f) return 0.0f;
+    if (barFill != nullptr && (!barFill->image || !barFill->image->filled || barFill->image->fillAmount != 0.0f)) {
+        return 0.0f;
+    }
+    if (timeLeftText != nullptr && (!timeLeftText->text || timeLeftText->text->value != Utils::FormatedTime(0.0f))) {
+        return 0.0f;
+    }
+    return NOTHING_DUE;
+}
+
+// The button shows whole seconds: the next change is when the time left
+// passes the whole second below it.
+float DoubleRewardBtn::SecondsUntilChange() const {
+    const float left = Game(*this).dataManager->GetDoubleDuration();
+    const bool running = left > 0.0f;
+    if (timeLeftTxt != nullptr && timeLeftTxt->ActiveSelf() != running) return 0.0f;
+    if (rocketImg != nullptr && rocketImg->ActiveSelf() != !running) return 0.0f;
+    if (!running) return NOTHING_DUE;
+    if (timeLeftTxt != nullptr && (!timeLeftTxt->text || timeLeftTxt->text->value != Utils::FormatedTime(left))) {
+        return 0.0f;
+    }
+    return left - std::floor(left);
+}
+
 }  // namespace qb

@@ -27,6 +27,7 @@ public:
 
     void Start() override;             // asks for the placement, once
     void Update(float dt) override;    // bar and time text
+    float SecondsUntilChange() const override;
 
     void AddDoubleRewardTime();  // the gem button: 180 seconds for 5 gems
     void OnClickAdButton();
@@ -47,6 +48,7 @@ public:
     Element* timeLeftTxt = nullptr;
 
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
     void OnClick();
 
 private:

@@ -144,4 +144,6 @@ void EarningsManager::Update(float /*dt*/) {
     }
 }
 
+float EarningsManager::SecondsUntilChange() const { return coinsLerping ? 0.0f : NOTHING_DUE; }
+
 }  // namespace qb

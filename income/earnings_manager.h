@@ -23,6 +23,7 @@ public:
     // true: stamp the time and save; false: pay the income earned while away.
     void OnApplicationPause(bool pauseStatus) override;
     void Update(float dt) override;  // the pending-coin easing
+    float SecondsUntilChange() const override;
 
     // Coins earned over `timeOffline` seconds (capped at three hours), in
     // three-second steps; uses up the boost durations of the record.

@@ -106,4 +106,6 @@ void GemTextUpdater::Refresh(int amount) {
 
 void GemTextUpdater::Refresh() { Refresh(Game(*this).dataManager->GetGems()); }
 
+float GemsDisplayManager::SecondsUntilChange() const { return gemsLerping ? 0.0f : NOTHING_DUE; }
+
 }  // namespace qb

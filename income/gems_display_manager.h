@@ -28,6 +28,7 @@ public:
     void Awake() override;
     void Start() override;            // RefreshAll()
     void Update(float dt) override;   // advances a running count-up
+    float SecondsUntilChange() const override;
     ~GemsDisplayManager() override;
 
     void RefreshAll();       // the full balance, ignoring the pending gems

@@ -144,4 +144,6 @@ void PresentRewardPanel::ClaimReward() {
     if (screenManager != nullptr) screenManager->GoToScreen("main");
 }
 
+float FloatingPresentManager::SecondsUntilChange() const { return std::max(0.0f, currentPresentCooldown); }
+
 }  // namespace qb

@@ -37,6 +37,7 @@ public:
 
     void Start() override;
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     void StartFloating();
     void DisablePresent() override;

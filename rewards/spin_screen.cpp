@@ -186,4 +186,6 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
     }
 }
 
+float SpinScreen::SecondsUntilChange() const { return isStarted ? 0.0f : NOTHING_DUE; }
+
 }  // namespace qb

@@ -43,6 +43,7 @@ public:
 
     void Start() override;           // asks for the placement, once; the count of ad spins
     void Update(float dt) override;  // the turn while a spin runs
+    float SecondsUntilChange() const override;
     bool IsStarted() const override { return isStarted; }
 
     void OnClickSpin();

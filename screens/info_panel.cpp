@@ -59,4 +59,9 @@ void InfoPanel::Show(const std::string& info) {
     }
 }
 
+float InfoPanel::SecondsUntilChange() const {
+    const Prefs* prefs = GetPorts().prefs;
+    return prefs && prefs->NoticeCount() != storeNoticesShown_ ? 0.0f : NOTHING_DUE;
+}
+
 }  // namespace qb

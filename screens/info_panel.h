@@ -21,6 +21,7 @@ public:
     void Awake() override;   // publishes itself; attaches to GameLinks::infoPanel
     void Start() override;   // shows the notice about an unreadable save, once
     void Update(float dt) override;  // shows each new notice of the save store
+    float SecondsUntilChange() const override;
     ~InfoPanel() override;
 
     // Puts the text into the single panel and plays "ShowInfo" from its start;

@@ -1,5 +1,7 @@
 #include "screens/panel_queue.h"
 
+#include <algorithm>
+
 #include "screens/screen_manager.h"
 
 namespace qb {
@@ -22,6 +24,14 @@ void PanelQueue::Update(float dt) {
     waiting_.pop_front();
     clearSeconds_ = 0.0f;
     open();
+}
+
+// A waiting panel opens once the screen has been clear long enough; while
+// a panel is shown, only its closing (which others report) starts that.
+float PanelQueue::SecondsUntilChange() const {
+    if (waiting_.empty()) return NOTHING_DUE;
+    if (screenManager != nullptr && !screenManager->ShownPanels().empty()) return NOTHING_DUE;
+    return std::max(0.0f, SETTLE_SECONDS - clearSeconds_);
 }
 
 }  // namespace qb

@@ -23,6 +23,7 @@ public:
     // they were queued, one at a time.
     void Enqueue(std::function<void()> open);
     void Update(float dt) override;
+    float SecondsUntilChange() const override;
 
     size_t Waiting() const { return waiting_.size(); }
 

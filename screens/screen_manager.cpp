@@ -144,4 +144,7 @@ void ScreenManager::GoBack() {
     }
 }
 
+// The back key comes from the player, which wakes the game anyway.
+float ScreenManager::SecondsUntilChange() const { return NOTHING_DUE; }
+
 }  // namespace qb

@@ -52,6 +52,7 @@ public:
 
     void Awake() override;
     void Update(float dt) override;  // polls the back key
+    float SecondsUntilChange() const override;
     ~ScreenManager() override;
 
     void GoToScreen(const std::string& screen);

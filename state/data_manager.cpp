@@ -347,4 +347,15 @@ void DataManager::UpdateUsername(const std::string& newUsername) {
     data.username = newUsername;
 }
 
+// A boost running out changes the multiplier every read-out shows.
+float DataManager::SecondsUntilChange() const {
+    float soonest = NOTHING_DUE;
+    for (float left : {data.doubleRewardDuration, data.quintupleRewardDuration}) {
+        if (left == 0.0f) continue;
+        if (!(left > 0.0f) || left > BOOST_MAX_SECONDS) return 0.0f;  // clamped next frame
+        soonest = std::min(soonest, left);
+    }
+    return soonest;
+}
+
 }  // namespace qb

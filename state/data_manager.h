@@ -23,6 +23,7 @@ public:
 
     void Awake() override;   // publishes itself in the scene; Load()
     void Update(float dt) override;  // boost countdown
+    float SecondsUntilChange() const override;
     void OnApplicationQuit() override;  // SetLastOnline(); Save()
     ~DataManager() override;
 

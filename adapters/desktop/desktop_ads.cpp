@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace qb {
 
@@ -78,14 +80,26 @@ void DesktopAdService::Poll(double nowSeconds) {
     }
     now_ = std::max(now_, nowSeconds);
     if (showing_ && now_ >= showEnds_) Finish(AdShowCompletion::Completed);
+    // Most polls find nothing due.
+    if (reports_.empty() || reports_.front().due > now_) return;
     // A report may ask for more (a reload after a completion); those wait
     // for the next poll, so one poll never runs without end.
-    std::deque<Report> due;
+    std::vector<Report> due;
     while (!reports_.empty() && reports_.front().due <= now_) {
         due.push_back(std::move(reports_.front()));
         reports_.pop_front();
     }
     for (Report& r : due) r.deliver();
+}
+
+double DesktopAdService::SecondsUntilDue(double nowSeconds) const {
+    // Before the first poll the time base is not set: poll at once.
+    if (!clockStarted_) return 0.0;
+    const double now = std::max(now_, nowSeconds);
+    double soonest = std::numeric_limits<double>::infinity();
+    if (showing_) soonest = showEnds_ - now;
+    if (!reports_.empty()) soonest = std::min(soonest, reports_.front().due - now);
+    return std::max(0.0, soonest);
 }
 
 }  // namespace qb

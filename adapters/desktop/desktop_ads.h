@@ -35,6 +35,9 @@ public:
     // Moves the stand-in to `nowSeconds` (any steady clock, never going back)
     // and delivers the reports that are due, in the order they fell due.
     void Poll(double nowSeconds);
+    // Seconds from `nowSeconds` until Poll has a report to deliver or a show
+    // to end (infinity: none pending).
+    double SecondsUntilDue(double nowSeconds) const;
 
     // The countdown the window draws while an ad shows.
     bool Showing() const { return showing_; }

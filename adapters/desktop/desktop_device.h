@@ -34,6 +34,8 @@ public:
     // not wait for it; Poll() collects it when it ends.
     bool OpenLink(const std::string& url) override;
     void Poll() override;
+    // A started opener is looked for a few times a second until it ends.
+    float SecondsUntilDue() const override { return children_.empty() ? Device::SecondsUntilDue() : 0.25f; }
 
     size_t RunningOpeners() const { return children_.size(); }
 

@@ -150,11 +150,22 @@ uint64_t ElementLook(const Element& element, const Placement& place) {
     return f.h;
 }
 
-uint64_t DrawSignature(Scene& scene) {
+uint64_t DrawSignature(Scene& scene) { return LookAt(scene).signature; }
+
+SceneLook LookAt(Scene& scene) {
+    SceneLook look;
     Fingerprint f;
     const Camera& camera = scene.MainCamera();
-    for (const Element* e : scene.DrawList()) f.Add(ElementLook(*e, PlaceElement(*e, camera)));
-    return f.h;
+    look.elements = scene.DrawList();
+    look.places.reserve(look.elements.size());
+    look.looks.reserve(look.elements.size());
+    for (const Element* e : look.elements) {
+        look.places.push_back(PlaceElement(*e, camera));
+        look.looks.push_back(ElementLook(*e, look.places.back()));
+        f.Add(look.looks.back());
+    }
+    look.signature = f.h;
+    return look;
 }
 
 }  // namespace qb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Where things land on the window: the letterboxed fit of the reference layout
 // and the drawn rectangle of an element (its placement plus the animation
 // poses of itself and its ancestors). No SDL here, so tests can use it.
@@ -45,6 +47,17 @@ int PictureScaleFor(float letterboxScale);
 // pictures, tints, fills, texts and live particle bursts): two moments with
 // the same fingerprint draw the same frame, so the window need not draw again.
 uint64_t DrawSignature(Scene& scene);
+
+// One look at the scene: its draw list with every element's placement and
+// look, and their fingerprint (DrawSignature). Taken once a frame and shared
+// by the fingerprint and the renderer.
+struct SceneLook {
+    std::vector<const Element*> elements;
+    std::vector<Placement> places;
+    std::vector<uint64_t> looks;
+    uint64_t signature = 0;
+};
+SceneLook LookAt(Scene& scene);
 // The same for one element drawn at `place`.
 uint64_t ElementLook(const Element& element, const Placement& place);
 

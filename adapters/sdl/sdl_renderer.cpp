@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 
@@ -289,6 +290,9 @@ std::optional<PaintedPicture> PicturePainter::Take(const std::string& id) {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailable, std::optional<FontFiles> fonts)
     : renderer_(renderer), log_(log), textAvailable_(textAvailable) {
+    SDL_RendererInfo info{};
+    windowKeepsPixels_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
+                         std::strcmp(info.name, "software") == 0;
     if (textAvailable_) {
         if (!fonts) fonts = FindFontFiles();
         fontFile_ = fonts->regular;
@@ -446,7 +450,23 @@ void SceneRenderer::Show() {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    if (windowKeepsPixels_ && !changed_.empty()) {
+        // The window still shows the last frame: only what was drawn again
+        // goes over it.
+        for (const SDL_Rect& r : changed_) SDL_RenderCopy(renderer_, canvas_, &r, &r);
+        return;
+    }
     SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+}
+
+void SceneRenderer::Present(SDL_Window* window) {
+    if (windowKeepsPixels_ && !changed_.empty() && window != nullptr) {
+        // The software renderer draws into the window's surface; presenting
+        // is sending that surface to the display, here only in part.
+        SDL_RenderFlush(renderer_);
+        if (SDL_UpdateWindowSurfaceRects(window, changed_.data(), static_cast<int>(changed_.size())) == 0) return;
+    }
+    SDL_RenderPresent(renderer_);
 }
 
 void SceneRenderer::DrawItem(const Element& e, const Placement& place, const Letterbox& box) {
@@ -507,8 +527,9 @@ SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const L
     return clipped;
 }
 
-void SceneRenderer::Draw(Scene& scene, bool clear) {
+void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
     Letterbox box = CurrentLetterbox();
+    changed_.clear();
     if (clear) {
         ++frame_;
         bool onCanvas = BeginFrame(box);
@@ -525,11 +546,14 @@ void SceneRenderer::Draw(Scene& scene, bool clear) {
     }
     SetClip(nullptr);
 
-    const Camera& camera = scene.MainCamera();
-    for (const Element* e : scene.DrawList()) {
-        Placement place = PlaceElement(*e, camera);
+    SceneLook taken;
+    if (given == nullptr) taken = LookAt(scene);
+    const SceneLook& look = given != nullptr ? *given : taken;
+    for (size_t i = 0; i < look.elements.size(); ++i) {
+        const Element* e = look.elements[i];
+        const Placement& place = look.places[i];
         DrawItem(*e, place, box);
-        if (clear && drawnValid_) drawnItems_.push_back(DrawnItem{e, ElementLook(*e, place), Bounds(*e, place, box)});
+        if (clear && drawnValid_) drawnItems_.push_back(DrawnItem{e, look.looks[i], Bounds(*e, place, box)});
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     DropStaleTexts();
@@ -539,28 +563,27 @@ void SceneRenderer::Draw(Scene& scene, bool clear) {
     premade_.clear();
 }
 
-void SceneRenderer::DrawChanged(Scene& scene) {
+void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     if (!drawnValid_ || !canvas_ || w != canvasW_ || h != canvasH_) {
-        Draw(scene);
+        Draw(scene, true, given);
         return;
     }
     Letterbox box = CurrentLetterbox();
     if (!BeginFrame(box) || !drawnValid_) {
-        Draw(scene);
+        Draw(scene, true, given);
         return;
     }
     ++frame_;
-    const Camera& camera = scene.MainCamera();
-    std::vector<const Element*> list = scene.DrawList();
-    std::vector<Placement> places;
+    SceneLook taken;
+    if (given == nullptr) taken = LookAt(scene);
+    const SceneLook& look = given != nullptr ? *given : taken;
+    const std::vector<Placement>& places = look.places;
     std::vector<DrawnItem> items;
-    places.reserve(list.size());
-    items.reserve(list.size());
-    for (const Element* e : list) {
-        places.push_back(PlaceElement(*e, camera));
-        items.push_back(DrawnItem{e, ElementLook(*e, places.back()), Bounds(*e, places.back(), box)});
+    items.reserve(look.elements.size());
+    for (size_t i = 0; i < look.elements.size(); ++i) {
+        items.push_back(DrawnItem{look.elements[i], look.looks[i], Bounds(*look.elements[i], places[i], box)});
     }
 
     std::unordered_map<const Element*, size_t> before;
@@ -614,7 +637,7 @@ void SceneRenderer::DrawChanged(Scene& scene) {
     long whole = static_cast<long>(viewport_.w) * viewport_.h;
     if (reordered || dirty.size() > 24 || area * 2 > whole) {
         --frame_;
-        Draw(scene);
+        Draw(scene, true, given != nullptr ? given : &look);
         return;
     }
 
@@ -623,15 +646,41 @@ void SceneRenderer::DrawChanged(Scene& scene) {
     for (const SDL_Rect& r : dirty) {
         region_ = r;
         SDL_RenderSetClipRect(renderer_, &region_);
-        SDL_RenderFillRect(renderer_, &region_);
-        for (size_t i = 0; i < items.size(); ++i) {
+        // What lies under the top-most picture that covers the whole part
+        // is hidden by it: drawing starts there.
+        size_t from = 0;
+        for (size_t i = items.size(); i-- > 0;) {
+            if (SDL_HasIntersection(&items[i].bounds, &region_) && Covers(*items[i].element, places[i], box, region_)) {
+                from = i;
+                break;
+            }
+        }
+        if (from == 0) SDL_RenderFillRect(renderer_, &region_);
+        for (size_t i = from; i < items.size(); ++i) {
             if (SDL_HasIntersection(&items[i].bounds, &region_)) DrawItem(*items[i].element, places[i], box);
         }
     }
     region_ = viewport_;
     SDL_RenderSetClipRect(renderer_, nullptr);
     drawnItems_ = std::move(items);
+    changed_ = std::move(dirty);
     DropStaleTexts();
+}
+
+bool SceneRenderer::Covers(const Element& e, const Placement& place, const Letterbox& box, const SDL_Rect& part) {
+    if (!e.image || e.image->sprite.empty() || e.image->tint.a != 255 || place.opacity < 1.0f) return false;
+    if (e.image->filled && e.image->fillAmount < 1.0f) return false;
+    if (std::fabs(place.rotation) > 0.01f) return false;
+    auto it = pictures_.find(e.image->sprite);
+    if (it == pictures_.end() || !it->second.opaque || !it->second.texture) return false;
+    const Vec2 centre = box.ToWindow(place.centre);
+    const float w = place.width * box.scale, h = place.height * box.scale;
+    // Only the pixels it surely covers whole: edges may be blended.
+    const int x0 = static_cast<int>(std::ceil(centre.x - w / 2.0f)) + 1;
+    const int y0 = static_cast<int>(std::ceil(centre.y - h / 2.0f)) + 1;
+    const int x1 = static_cast<int>(std::floor(centre.x + w / 2.0f)) - 1;
+    const int y1 = static_cast<int>(std::floor(centre.y + h / 2.0f)) - 1;
+    return part.x >= x0 && part.y >= y0 && part.x + part.w <= x1 && part.y + part.h <= y1;
 }
 
 void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Letterbox& box) {
@@ -656,7 +705,9 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
     // Made (if at all) before the clip and the tint below are set: making it
     // resets both.
-    SDL_Texture* sized = rotated ? nullptr : SizedPictureFor(image.sprite, picture, iw, ih, corner);
+    // A turned picture is turned from its drawn size too: the software
+    // renderer turns every pixel of its source, every frame of a wobble.
+    SDL_Texture* sized = SizedPictureFor(image.sprite, picture, iw, ih, corner);
     SDL_Texture* drawn = sized ? sized : picture.texture;
     SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
     SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
@@ -674,7 +725,9 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     }
 
     if (rotated) {
-        SDL_RenderCopyExF(renderer_, picture.texture, nullptr, &dst, place.rotation, nullptr, SDL_FLIP_NONE);
+        SDL_FRect at = dst;
+        if (sized) at = SDL_FRect{std::round(dst.x), std::round(dst.y), static_cast<float>(iw), static_cast<float>(ih)};
+        SDL_RenderCopyExF(renderer_, drawn, nullptr, &at, place.rotation, nullptr, SDL_FLIP_NONE);
     } else if (sized) {
         // Whole pixels: a copy at a fraction would be a stretch again.
         SDL_Rect at{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), iw, ih};

@@ -127,12 +127,18 @@ public:
     bool PaintOneCommonPicture();
     // Clears the frame and draws the whole scene; without `clear`, draws over
     // what is there (an overlay scene). Show() then puts it in the window.
-    void Draw(Scene& scene, bool clear = true);
+    // `look`, when given, is the look at the scene taken for this frame.
+    void Draw(Scene& scene, bool clear = true, const SceneLook* look = nullptr);
     // Draws again only the parts of the frame where something changed since
     // the last frame drawn (the whole frame after a resize or an overlay).
-    void DrawChanged(Scene& scene);
-    // Copies the drawn frame to the window, for reading or presenting.
+    void DrawChanged(Scene& scene, const SceneLook* look = nullptr);
+    // Copies the drawn frame to the window, for reading or presenting: after
+    // a partial redraw on the software renderer (whose window keeps its
+    // pixels between frames) only the parts drawn again.
     void Show();
+    // Presents what Show() put in the window. After a partial redraw on the
+    // software renderer only the parts drawn again are sent to the display.
+    void Present(SDL_Window* window);
     // The fit for the renderer's current output size.
     Letterbox CurrentLetterbox() const;
     // Takes over the fonts and texts made ahead (the font files come with
@@ -164,6 +170,8 @@ private:
     const Picture& PictureFor(const std::string& id);
     TTF_Font* FontFor(int pixelSize, bool bold);
     void DrawImage(const Element& e, const Placement& place, const Letterbox& box);
+    // Whether the element's picture hides every pixel of `part` under it.
+    bool Covers(const Element& e, const Placement& place, const Letterbox& box, const SDL_Rect& part);
     // The text's picture and where it lands; nullptr when nothing is drawn.
     TextImage* TextFor(const Element& e, const Placement& place, const Letterbox& box, SDL_FRect& dst,
                        float& alpha);
@@ -187,6 +195,8 @@ private:
     std::vector<DrawnItem> drawnItems_;
     bool drawnValid_ = false;  // drawnItems_ describe what the canvas holds
     SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
+    std::vector<SDL_Rect> changed_;  // drawn again by the last DrawChanged; empty: the whole frame
+    bool windowKeepsPixels_ = false;  // the software renderer draws into the window's own surface
 
     SDL_Renderer* renderer_;
     PicturePainter* painter_ = nullptr;

@@ -28,13 +28,47 @@ namespace {
 
 constexpr int WINDOW_WIDTH = 540;
 constexpr int WINDOW_HEIGHT = 960;
-constexpr float MAX_FRAME_SECONDS = 0.1f;  // a stall never becomes one huge step
+// Frames beyond those a wait was meant for that are still stepped after a
+// stall; more are dropped (a stall never becomes a burst of steps).
+constexpr long MAX_LATE_FRAMES = 5;
 constexpr int DEFAULT_FRAME_RATE = 60;
 constexpr long SCREENSHOT_FRAMES = 30;     // frames before a screenshot when none are given
-// Changes that no player action started (pulses, wobbles, count-ups) are
-// drawn at this rate; for a while after input everything is drawn at once.
-constexpr double UNPROMPTED_DRAWS_PER_SECOND = 15.0;
-constexpr double PROMPTED_SECONDS = 1.0;
+// The longest sleep with nothing due: the loop still looks at the quit
+// signal and the window now and then.
+constexpr long MAX_QUIET_SECONDS = 1;
+
+// One line per drawn frame (when it was drawn, the frames stepped so far and
+// what the drawing cost), for checking how smooth the window runs. Written
+// when QUOBBEL_FRAME_LOG (or the window option) names a file.
+class FrameLog {
+public:
+    FrameLog(const std::string& path, Log& log) {
+        if (path.empty()) return;
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) {
+            log.Warn("Cannot write the frame log " + path);
+            return;
+        }
+        std::fputs("seconds frame draw_ms\n", file_);
+    }
+    ~FrameLog() {
+        if (file_) std::fclose(file_);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+    void Drawn(double at, long frame, double drawSeconds) {
+        if (file_) std::fprintf(file_, "%.4f %ld %.3f\n", at, frame, drawSeconds * 1000.0);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+std::string FrameLogPath(const WindowOptions& options) {
+    if (!options.frameLogPath.empty()) return options.frameLogPath;
+    const char* env = std::getenv("QUOBBEL_FRAME_LOG");
+    return env ? std::string(env) : std::string();
+}
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -442,16 +476,23 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         }
         input.SyncTextInput();
 
-        auto last = Clock::now();
-        auto nextFrame = last;
-        auto lastLook = last;  // when the fingerprint was last taken
-        auto lastAction = last;
+        // The game steps on a grid of frames of its frame length. Between the
+        // frames in which something may change the loop sleeps until input
+        // arrives or the first frame at or after the scene's next change;
+        // the frames slept through are then stepped one by one with the same
+        // frame time, so the game's timing is that of a frame every 60th of a
+        // second whether or not it was drawn.
+        const bool sleeps = options.fixedFrameSeconds <= 0.0f && !drawEveryFrame;
+        auto nextFrame = Clock::now();  // the next frame on the grid
+        long plannedFrames = 1;         // frames the last wait was meant to cover
         long frames = 0;
         bool shotTaken = false;
         bool mustDraw = true;
         bool morePictures = true;
         long drawn = 0;
+        long wakes = 0;
         uint64_t drawnSignature = 0;
+        FrameLog frameLog(FrameLogPath(options), log);
         while (!scene.HasQuit()) {
             if (frameLimit >= 0 && frames >= frameLimit) break;
 
@@ -459,72 +500,109 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             bool adUp = adPanel && adPanel->Sync();
             input.pointerScene = adUp ? &adPanel->PanelScene() : &scene;
             SDL_Event ev;
-            while (SDL_PollEvent(&ev)) input.Handle(ev);
+            bool handled = false;
+            while (SDL_PollEvent(&ev)) {
+                input.Handle(ev);
+                handled = true;
+            }
             if (input.quitRequested || QuitSignalled()) break;
             if (input.paused) {
                 // In the background nothing runs: the time away is paid as
                 // offline income on resume, not as frames.
                 if (SDL_WaitEventTimeout(&ev, 100)) input.Handle(ev);
-                last = Clock::now();
-                nextFrame = last;
+                nextFrame = Clock::now();
+                plannedFrames = 1;
                 mustDraw = true;
                 continue;
             }
+            ++wakes;
 
+            const int rate = scene.targetFrameRate > 0 ? scene.targetFrameRate : DEFAULT_FRAME_RATE;
+            const double frameSeconds = 1.0 / rate;
+            const auto budget =
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameSeconds));
             auto now = Clock::now();
-            if (input.acted) lastAction = now;
             if (input.windowChanged) mustDraw = true;
+            const bool acted = input.acted || handled;
             input.acted = input.windowChanged = false;
-            float dt = std::chrono::duration<float>(now - last).count();
-            last = now;
-            dt = std::clamp(dt, 0.0f, MAX_FRAME_SECONDS);
-            if (options.fixedFrameSeconds > 0.0f) dt = options.fixedFrameSeconds;
+            // The grid frames that are due. A stall (the process stopped, a
+            // slow machine) never turns into a burst of catching up: beyond a
+            // few frames more than the wait was meant for, the time is dropped.
+            long due = 1;
+            if (sleeps) {
+                due = now < nextFrame ? 0 : 1 + static_cast<long>((now - nextFrame) / budget);
+                const long most = plannedFrames + MAX_LATE_FRAMES;
+                if (due > most) {
+                    nextFrame = now - (most - 1) * budget;
+                    due = most;
+                }
+                // Input is answered in a frame at once: the next frame of the
+                // grid comes early, never more than that one.
+                if (due == 0 && acted && nextFrame <= now + budget) due = 1;
+            }
+            const float dt = options.fixedFrameSeconds > 0.0f ? options.fixedFrameSeconds
+                                                              : static_cast<float>(frameSeconds);
             // Ad reports first: what they change is stepped in this frame.
             if (ads) ads->Poll(sinceStart(now));
             // HTTP answers and finished helper processes reach the game here.
-            PollPorts(scene.GetPorts());
-            scene.Step(dt);
-            ++frames;
+            if (due > 0) PollPorts(scene.GetPorts());
+            bool shotFrame = false;
+            std::string shotPath;
+            long stepped = 0;
+            for (; stepped < due && !scene.HasQuit(); ++stepped) {
+                scene.Step(dt);
+                nextFrame += budget;
+                ++frames;
+                if (wantShot && frames == frameLimit) {
+                    shotFrame = true;
+                    shotPath = options.screenshotPath;
+                }
+                if (options.screenshotFor) {
+                    std::string asked = options.screenshotFor(frames);
+                    if (!asked.empty()) {
+                        shotFrame = true;
+                        shotPath = asked;
+                    }
+                }
+                // A picture or the last frame asked for ends the batch; the
+                // frames left are stepped on the next pass.
+                if (shotFrame || (frameLimit >= 0 && frames >= frameLimit)) {
+                    ++stepped;
+                    break;
+                }
+            }
             if (scene.HasQuit()) break;
+            if (!sleeps) nextFrame = now + budget;
             input.SyncTextInput();
 
             // Drawn only when the picture changed: most frames of an idle
             // game look exactly like the one before.
             adUp = adPanel && adPanel->Sync();
-            bool shotFrame = wantShot && frames == frameLimit;
-            std::string shotPath = shotFrame ? options.screenshotPath : std::string();
-            if (options.screenshotFor) {
-                std::string asked = options.screenshotFor(frames);
-                if (!asked.empty()) {
-                    shotFrame = true;
-                    shotPath = asked;
-                }
-            }
-            bool prompted = now - lastAction < std::chrono::duration<double>(PROMPTED_SECONDS);
-            bool unpromptedDue = now - lastLook >= std::chrono::duration<double>(1.0 / UNPROMPTED_DRAWS_PER_SECOND);
             // A picture is taken of a whole frame, never of a partial redraw.
             if (shotFrame) mustDraw = true;
             bool draw = mustDraw || drawEveryFrame || shotFrame;
-            // Between unprompted draws nothing would be drawn anyway: the
-            // fingerprint is not even taken.
             uint64_t signature = drawnSignature;
-            if (draw || prompted || unpromptedDue) {
+            // The look taken for the fingerprint is the one drawn.
+            std::optional<SceneLook> look;
+            if (draw || stepped > 0 || acted) {
                 int outW = 0, outH = 0;
                 SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
-                signature = DrawSignature(scene) * 31u + static_cast<uint64_t>(outW) * 65599u +
+                look = LookAt(scene);
+                signature = look->signature * 31u + static_cast<uint64_t>(outW) * 65599u +
                             static_cast<uint64_t>(outH);
                 if (adUp) signature = signature * 1000003u ^ DrawSignature(adPanel->PanelScene());
                 draw = draw || signature != drawnSignature;
-                lastLook = now;
             }
             if (draw) {
+                const auto drawStart = Clock::now();
+                const SceneLook* taken = look ? &*look : nullptr;
                 if (adUp) {
-                    renderer.Draw(scene);
+                    renderer.Draw(scene, true, taken);
                     renderer.Draw(adPanel->PanelScene(), false);
                 } else if (mustDraw || drawEveryFrame) {
-                    renderer.Draw(scene);
+                    renderer.Draw(scene, true, taken);
                 } else {
-                    renderer.DrawChanged(scene);  // only the parts that changed
+                    renderer.DrawChanged(scene, taken);  // only the parts that changed
                 }
                 renderer.Show();
                 // Read before presenting: after it the back buffer is undefined.
@@ -532,10 +610,11 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                     if (!WriteScreenshot(sdl.renderer, shotPath, log)) exitCode = 1;
                     if (shotPath == options.screenshotPath) shotTaken = true;
                 }
-                SDL_RenderPresent(sdl.renderer);
+                renderer.Present(sdl.window);
                 drawnSignature = signature;
                 mustDraw = false;
                 ++drawn;
+                frameLog.Drawn(sinceStart(drawStart), frames, std::chrono::duration<double>(Clock::now() - drawStart).count());
                 if (drawn == 1) {
                     log.Info("First frame shown " +
                              std::to_string(std::lround(sinceStart(Clock::now()) * 1000.0)) +
@@ -545,18 +624,29 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                 morePictures = renderer.PaintOneCommonPicture();
             }
 
-            // The game's logic keeps its frame time whether drawn or not;
-            // between frames the process sleeps.
-            int rate = scene.targetFrameRate > 0 ? scene.targetFrameRate : DEFAULT_FRAME_RATE;
-            auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-            nextFrame += budget;
+            // Until the next frame that may change something (or input), the
+            // process sleeps.
+            if (!sleeps) {
+                if (options.fixedFrameSeconds <= 0.0f) {
+                    auto after = Clock::now();
+                    if (nextFrame > after) {
+                        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - after).count();
+                        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait));
+                    }
+                }
+                continue;
+            }
+            float until = std::min(scene.SecondsUntilChange(), SecondsUntilPortsDue(scene.GetPorts()));
+            if (ads) until = std::min(until, static_cast<float>(ads->SecondsUntilDue(sinceStart(Clock::now()))));
+            if (adUp || morePictures || (options.busy && options.busy())) until = 0.0f;
+            const long quiet = Scene::QuietFrames(until, frameSeconds, MAX_QUIET_SECONDS * rate - 1);
+            plannedFrames = quiet + 1;
+            const auto wakeAt = nextFrame + quiet * budget;
             auto after = Clock::now();
-            if (nextFrame < after - budget) nextFrame = after;  // far behind: no burst to catch up
-            if (options.fixedFrameSeconds > 0.0f) {
-                nextFrame = after;
-            } else if (nextFrame > after) {
-                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - after).count();
-                if (wait > 0) SDL_Delay(static_cast<Uint32>(wait));
+            if (wakeAt > after) {
+                // Rounded up: a wait that ends early would only find nothing due.
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - after).count();
+                if (wait > 0 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) input.Handle(ev);
             }
         }
         if (wantShot && !shotTaken && !input.quitRequested && !scene.HasQuit()) {
@@ -569,8 +659,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         if (ran > 0.0 && frames > 0) {
             char line[200];
             std::snprintf(line, sizeof line,
-                          "Window: %ld frames stepped, %ld drawn in %.1f s (%.1f and %.1f a second)", frames, drawn,
-                          ran, frames / ran, drawn / ran);
+                          "Window: %ld frames stepped, %ld drawn, %ld wake-ups in %.1f s (%.1f, %.1f and %.1f a second)",
+                          frames, drawn, wakes, ran, frames / ran, drawn / ran, wakes / ran);
             log.Info(line);
         }
         input.ReleaseAll();

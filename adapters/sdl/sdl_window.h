@@ -31,6 +31,11 @@ struct WindowOptions {
     // Tests: asked after each frame is stepped; a path makes that frame drawn
     // whole and written there as a PNG.
     std::function<std::string(long framesStepped)> screenshotFor;
+    // Something outside the scene that is polled from beforeEvents and not
+    // done yet (sound loading): while true the loop wakes every frame.
+    std::function<bool()> busy;
+    // A file for one line per drawn frame (else QUOBBEL_FRAME_LOG, if set).
+    std::string frameLogPath;
     // Where the pictures the scene names come from (the game's painter);
     // without one they are drawn blank.
     PictureSource pictures;
@@ -44,8 +49,9 @@ class DesktopAdService;
 
 // Opens the window, boots the scene, runs it until closed (or `frames`), runs
 // the quit step, and returns the process exit code. The scene must be built
-// and not booted. The scene steps every frame at its frame rate; the window
-// is drawn again only when what it shows changed. `ads` (optional) is polled
+// and not booted. The scene steps every frame at its frame rate (several at
+// once after a sleep); the window is drawn again only when what it shows
+// changed, and sleeps while the scene reports nothing due. `ads` (optional) is polled
 // every frame and its countdown panel drawn over the game while it shows.
 int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads = nullptr);
 

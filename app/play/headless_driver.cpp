@@ -1,5 +1,6 @@
 #include "app/play/headless_driver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/scene/names.h"
@@ -64,6 +65,32 @@ void HeadlessDriver::Frame() { Step(frameTime); }
 
 void HeadlessDriver::Step(float dt) {
     PollPorts(scene.GetPorts());
+    StepScene(dt);
+    plannedFrames_ = 1;
+}
+
+long HeadlessDriver::SleepingFrames(long count, const std::function<void()>& look) {
+    // As long a sleep as the scene allows: the window's one-second cap only
+    // bounds how late it sees a quit, it changes no step.
+    constexpr long MOST_QUIET_FRAMES = 1L << 30;
+    long done = 0;
+    long wakes = 0;
+    while (done < count && !QuitSignalled()) {
+        ++wakes;
+        PollPorts(scene.GetPorts());
+        const long n = std::min(plannedFrames_, count - done);
+        for (long i = 0; i < n; ++i) StepScene(frameTime);
+        done += n;
+        plannedFrames_ -= n;
+        if (plannedFrames_ > 0) break;  // the caller acts before the wake-up was due
+        if (look) look();
+        const float until = std::min(scene.SecondsUntilChange(), SecondsUntilPortsDue(scene.GetPorts()));
+        plannedFrames_ = Scene::QuietFrames(until, frameTime, MOST_QUIET_FRAMES) + 1;
+    }
+    return wakes;
+}
+
+void HeadlessDriver::StepScene(float dt) {
     scene.Step(dt);
     // 1/60 s rounded to the clock's milliseconds would be 17 ms a frame, two
     // percent fast; pass on whole milliseconds and carry the rest.

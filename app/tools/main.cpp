@@ -257,11 +257,13 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     window.frames = o.frames;
     if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
     // The first frame is drawn as soon as it is stepped.
-    window.beforeEvents = [&audio](long framesStepped) {
+    bool soundSettled = false;
+    window.beforeEvents = [&audio, &soundSettled](long framesStepped) {
         if (framesStepped < 1) return;
         audio.BeginLoading();
-        audio.StartIfLoaded();
+        soundSettled = audio.StartIfLoaded();
     };
+    window.busy = [&soundSettled] { return !soundSettled; };
 
     auto scene = BuildGameScene(view, o.economy);
     // Booted while the window module loads (the first frame's pictures are

@@ -1,0 +1,196 @@
+#include "adapters/sdl/picture_cache.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace qb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char MAGIC[8] = {'Q', 'B', 'P', 'I', 'C', '0', '1', '\n'};
+constexpr uint32_t MAX_SIDE = 16384;
+
+std::mutex rootMutex;
+std::string rootOverride;
+std::string lastFolder;
+
+uint64_t Fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string Root() {
+    {
+        std::lock_guard<std::mutex> lock(rootMutex);
+        if (!rootOverride.empty()) return rootOverride;
+    }
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/quobbel/pictures";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/quobbel/pictures";
+    return {};
+}
+
+// Only letters, digits, '_' and '-' reach a file name.
+bool SafeId(const std::string& id) {
+    if (id.empty() || id.size() > 100) return false;
+    for (char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+struct Header {
+    char magic[8];
+    uint32_t width, height, slice, scale;
+};
+
+std::optional<PaintedPicture> Read(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return std::nullopt;
+    std::optional<PaintedPicture> out;
+    Header h{};
+    // The pixels are read only when the file is exactly as long as its
+    // header says: a damaged size never makes a huge allocation.
+    if (std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, MAGIC, sizeof MAGIC) == 0 && h.width > 0 &&
+        h.height > 0 && h.width <= MAX_SIDE && h.height <= MAX_SIDE &&
+        size == sizeof h + static_cast<uintmax_t>(h.width) * h.height * sizeof(uint32_t) + sizeof(uint64_t)) {
+        PaintedPicture p;
+        p.width = static_cast<int>(h.width);
+        p.height = static_cast<int>(h.height);
+        p.slice = static_cast<int>(h.slice);
+        p.scale = static_cast<int>(h.scale);
+        p.argb.resize(static_cast<size_t>(h.width) * h.height);
+        uint64_t sum = 0;
+        if (std::fread(p.argb.data(), sizeof(uint32_t), p.argb.size(), f) == p.argb.size() &&
+            std::fread(&sum, sizeof sum, 1, f) == 1 && std::fgetc(f) == EOF) {
+            const uint64_t expect = Fnv(p.argb.data(), p.argb.size() * sizeof(uint32_t), Fnv(&h, sizeof h));
+            if (sum == expect) out = std::move(p);
+        }
+    }
+    std::fclose(f);
+    return out;
+}
+
+void Write(const std::string& path, const PaintedPicture& p) {
+    static std::atomic<unsigned> serial{0};
+    const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr) return;
+    Header h{};
+    std::memcpy(h.magic, MAGIC, sizeof MAGIC);
+    h.width = static_cast<uint32_t>(p.width);
+    h.height = static_cast<uint32_t>(p.height);
+    h.slice = static_cast<uint32_t>(p.slice);
+    h.scale = static_cast<uint32_t>(p.scale);
+    const uint64_t sum = Fnv(p.argb.data(), p.argb.size() * sizeof(uint32_t), Fnv(&h, sizeof h));
+    bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 &&
+              std::fwrite(p.argb.data(), sizeof(uint32_t), p.argb.size(), f) == p.argb.size() &&
+              std::fwrite(&sum, sizeof sum, 1, f) == 1;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(temp, path, ec);
+    if (!ok || ec) fs::remove(temp, ec);
+}
+
+// The folder of this build, made on first use; the folders of other builds
+// beside it are removed then.
+std::string Folder(const std::string& build) {
+    static std::mutex madeMutex;
+    static std::string made;
+    static std::string madeFor;
+    const std::string root = Root();
+    if (root.empty()) return {};
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv(build.data(), build.size())));
+    const std::string folder = root + "/" + hex;
+    std::lock_guard<std::mutex> lock(madeMutex);
+    if (madeFor == folder) return made;
+    madeFor = folder;
+    made.clear();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) return {};
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
+        std::error_code rm;
+        if (entry.path() != fs::path(folder) && entry.is_directory(rm)) fs::remove_all(entry.path(), rm);
+    }
+    made = folder;
+    return made;
+}
+
+}  // namespace
+
+std::string PictureCacheFolder() {
+    std::lock_guard<std::mutex> lock(rootMutex);
+    return lastFolder;
+}
+
+void SetPictureCacheRoot(const std::string& root) {
+    std::lock_guard<std::mutex> lock(rootMutex);
+    rootOverride = root;
+}
+
+std::string BuildOf(const void* address) {
+    std::string key = QUOBBEL_VERSION;
+    Dl_info info{};
+    if (dladdr(address, &info) != 0 && info.dli_fname != nullptr) {
+        struct stat st {};
+        if (::stat(info.dli_fname, &st) == 0) {
+            key += "|" + std::string(info.dli_fname) + "|" + std::to_string(st.st_size) + "|" +
+                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        }
+    }
+    return key;
+}
+
+PictureSource CachedPictures(PictureSource source, const std::string& build) {
+    if (!source) return source;
+    PictureSource cached = source;
+    cached.paint = [paint = source.paint, build](const std::string& id, int scale) {
+        const std::string folder = SafeId(id) ? Folder(build) : std::string();
+        if (folder.empty()) return paint(id, scale);
+        {
+            std::lock_guard<std::mutex> lock(rootMutex);
+            lastFolder = folder;
+        }
+        scale = std::clamp(scale, 1, 8);  // as a painter takes it
+        const std::string path = folder + "/" + id + "@" + std::to_string(scale) + ".pic";
+        if (std::optional<PaintedPicture> kept = Read(path)) {
+            if (kept->scale == scale) return std::move(*kept);
+        }
+        PaintedPicture painted = paint(id, scale);
+        if (painted.width > 0 && painted.height > 0 &&
+            painted.argb.size() == static_cast<size_t>(painted.width) * static_cast<size_t>(painted.height)) {
+            Write(path, painted);
+        }
+        return painted;
+    };
+    return cached;
+}
+
+}  // namespace qb

@@ -1,0 +1,31 @@
+#pragma once
+
+// Painted pictures kept on disk, so a second start of the window paints
+// nothing: $XDG_CACHE_HOME/quobbel/pictures (else ~/.cache/quobbel/pictures),
+// one folder per build of the painter (named by the caller, see BuildOf) and
+// one file per picture and scale. A file that does not read back whole and unchanged is ignored and
+// painted again; files are written under a temporary name and renamed, so a
+// reader never sees half of one. Nothing here is ever required: without a
+// cache folder the pictures are painted as before.
+
+#include <string>
+
+#include "engine/picture_source.h"
+
+namespace qb {
+
+// `source` with the cache in front: each picture from the cache, or painted
+// by `source` (and then stored). `build` names the painter's build: the
+// files of other builds are removed when this one first stores or reads.
+PictureSource CachedPictures(PictureSource source, const std::string& build);
+
+// A name for the build of the code at `address`: the file it was loaded
+// from, that file's size and time, and the game's version.
+std::string BuildOf(const void* address);
+
+// For tests: the folder used, and a folder of one's own instead of the
+// user's (empty: back to the default).
+std::string PictureCacheFolder();
+void SetPictureCacheRoot(const std::string& root);
+
+}  // namespace qb
