@@ -193,7 +193,7 @@ void ObjectOnBoard::OnEndDrag(Vec2 screenPoint) {
 float ObjectOnBoard::SecondsUntilChange() const {
     if (isBeingDragged) return 0.0f;
     const int32_t m = Utils::GetMultiplier(Game(*this).dataManager->data);
-    const float interval = Constants::EARNINGS_RATE / static_cast<float>(m);
+    const float interval = EconomyOf(*this).earningsRate / static_cast<float>(m);
     return std::max(0.0f, interval - secondsSinceEarning);
 }
 
