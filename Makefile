@@ -7,7 +7,7 @@ WEB_PORT ?= 8080
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 SECONDS ?= 60
-FUZZ_TARGETS = save_text record_json script settings leaderboard_answer
+FUZZ_TARGETS = save_text record_json script settings leaderboard_answer economy
 WINDOW_TESTS = Window|Redraw|Screenshot|WheelPicture|e2e\.|window\.|browser\.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
