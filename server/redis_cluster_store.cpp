@@ -31,6 +31,9 @@ namespace {
 using namespace redis;
 
 constexpr int MAX_ATTEMPTS = 40;
+// How long a call keeps retrying: longer than a replica's promotion takes
+// with a cluster-node-timeout of a few seconds.
+constexpr auto RETRY_FOR = std::chrono::seconds(8);
 
 // KEYS: scores, names. ARGV: score, device, before, after. How many entries
 // of this shard rank above (score, device), then the rows from `before`
@@ -291,8 +294,10 @@ public:
         if (perSecond <= 0.0) {
             return true;
         }
-        // The bucket's own node's clock: every process sees one time.
-        std::string key = "{" + options_.prefix + ":rate}:" + address;
+        // Each address's bucket has a slot of its own, so the budgets spread
+        // over the masters; the bucket's node's clock: every process sees
+        // one time.
+        std::string key = "{" + options_.prefix + ":rate:" + address + "}";
         int slot = KeySlot(key);
         Reply time = std::move(Exec(slot, {{"TIME"}}).at(0));
         if (time->type != REDIS_REPLY_ARRAY || time->elements != 2) {
@@ -446,8 +451,9 @@ private:
     }
 
     // Reads the slot map from the first node that answers: the known
-    // masters first, then the seeds. Returns what went wrong, or "".
-    std::string Refresh(bool force = false) {
+    // masters first, then the seeds, the one that just failed (`failed`)
+    // last. Returns what went wrong, or "".
+    std::string Refresh(bool force = false, const std::string& failed = "") {
         std::lock_guard refreshing(refreshMutex_);
         auto now = std::chrono::steady_clock::now();
         if (!force && now - lastRefresh_ < std::chrono::milliseconds(50)) {
@@ -467,6 +473,9 @@ private:
             if (std::find(candidates.begin(), candidates.end(), address) == candidates.end()) {
                 candidates.push_back(address);
             }
+        }
+        if (auto it = std::find(candidates.begin(), candidates.end(), failed); it != candidates.end()) {
+            std::rotate(it, it + 1, candidates.end());
         }
         std::string error = "no node of the Redis Cluster answered";
         for (const std::string& address : candidates) {
@@ -535,7 +544,9 @@ private:
         std::string redirect;
         bool asking = false;
         std::string last = "no attempt";
-        for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + RETRY_FOR;
+        int attempt = 0;
+        for (; attempt < MAX_ATTEMPTS && std::chrono::steady_clock::now() < deadline; ++attempt) {
             std::string address = redirect.empty() ? Owner(slot) : redirect;
             if (address.empty()) {
                 last = "no node serves slot " + std::to_string(slot);
@@ -551,7 +562,7 @@ private:
                 Drop(address);
                 redirect.clear();
                 asking = false;
-                Refresh();
+                Refresh(false, address);
                 Backoff(attempt);
                 continue;
             }
@@ -567,7 +578,7 @@ private:
                 Drop(address);
                 redirect.clear();
                 asking = false;
-                Refresh();
+                Refresh(false, address);
                 Backoff(attempt);
                 continue;
             }
@@ -612,7 +623,7 @@ private:
                 return replies;
             }
         }
-        throw StoreError("Redis Cluster: gave up after " + std::to_string(MAX_ATTEMPTS) + " attempts: " + last);
+        throw StoreError("Redis Cluster: gave up after " + std::to_string(attempt) + " attempts: " + last);
     }
 
     Command ScriptCommand(int which, bool bySha, const std::vector<std::string>& keys,

@@ -48,7 +48,7 @@ TEST(LeaderboardCluster, KeySlotsAreRedisClusters) {
     if (!RedisCluster::Get().running()) {
         GTEST_SKIP() << RedisCluster::Get().why();
     }
-    for (const char* key : {"{quobbel-leaderboard:0}:s:1:scores", "{quobbel-leaderboard:rate}:10.0.0.1", "a{b}c{d}",
+    for (const char* key : {"{quobbel-leaderboard:0}:s:1:scores", "{quobbel-leaderboard:rate:10.0.0.1}", "a{b}c{d}",
                             "{}{x}", "plain"}) {
         EXPECT_EQ(std::to_string(redis::KeySlot(key)),
                   RedisCluster::Ask(RedisCluster::Get().port(0), std::string("CLUSTER KEYSLOT ") + key))
@@ -144,9 +144,12 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
     if (!redisCluster.running()) {
         GTEST_SKIP() << redisCluster.why();
     }
+    // The master of the first shard: the one that answers for its key
+    // rather than redirecting.
+    const std::string firstShard = "{failover-" + std::to_string(getpid()) + ":0}:x";
     int master = -1;
     for (int node = 0; node < RedisCluster::NODES && master < 0; ++node) {
-        if (redisCluster.IsMaster(node)) {
+        if (redisCluster.IsMaster(node) && RedisCluster::Ask(redisCluster.port(node), "EXISTS " + firstShard) == "0") {
             master = node;
         }
     }
