@@ -121,7 +121,7 @@ start_cluster() {  # masters
     redis-cli -p $((CLUSTER_BASE + 1)) cluster meet 127.0.0.1 "$CLUSTER_BASE" $((CLUSTER_BASE + 100)) >/dev/null
     local id
     id="$(redis-cli -p "$CLUSTER_BASE" cluster myid)"
-    until redis-cli -p $((CLUSTER_BASE + 1)) cluster replicate "$id" >/dev/null 2>&1; do sleep 0.1; done
+    until [ "$(redis-cli -p $((CLUSTER_BASE + 1)) cluster replicate "$id")" = OK ]; do sleep 0.1; done
   else
     local list=""
     for i in $(seq 0 $((nodes - 1))); do list="$list 127.0.0.1:$((CLUSTER_BASE + i))"; done

@@ -741,16 +741,35 @@ private:
         return reply->element[0]->integer;
     }
 
+    // Plain counts first (cheaper than a script per shard); only a shard
+    // holding another entry of the same amount is asked by script, to order
+    // the tie by id.
     int64_t HigherCount(const std::string& season, const std::string& score, const std::string& deviceId) {
-        std::vector<Call> calls;
+        std::vector<std::pair<int, Command>> commands;
         for (int k = 0; k < options_.shards; ++k) {
-            Keys keys = KeysOf(season, k);
-            calls.push_back(Call{shardSlot_[k], AROUND, {keys.scores, keys.names}, {score, deviceId, "0", "0"}});
+            std::string scores = KeysOf(season, k).scores;
+            commands.push_back({shardSlot_[k], {"ZCOUNT", scores, "(" + score, "+inf"}});
+            commands.push_back({shardSlot_[k], {"ZCOUNT", scores, score, score}});
         }
+        std::vector<Reply> counts = Pipelined(commands);
+        const int own = ShardOf(deviceId);
         int64_t higher = 0;
-        std::vector<Row> none;
-        for (Reply& reply : Scripts(calls)) {
-            higher += ReadAround(reply.get(), none);
+        std::vector<Call> tied;
+        for (int k = 0; k < options_.shards; ++k) {
+            int64_t above = counts[2 * k]->type == REDIS_REPLY_INTEGER ? counts[2 * k]->integer : 0;
+            int64_t equal = counts[2 * k + 1]->type == REDIS_REPLY_INTEGER ? counts[2 * k + 1]->integer : 0;
+            if (equal > (k == own ? 1 : 0)) {
+                Keys keys = KeysOf(season, k);
+                tied.push_back(Call{shardSlot_[k], AROUND, {keys.scores, keys.names}, {score, deviceId, "0", "0"}});
+            } else {
+                higher += above;
+            }
+        }
+        if (!tied.empty()) {
+            std::vector<Row> none;
+            for (Reply& reply : Scripts(tied)) {
+                higher += ReadAround(reply.get(), none);
+            }
         }
         return higher;
     }
