@@ -554,16 +554,20 @@ private:
                 Backoff(attempt);
                 continue;
             }
-            redisContext* context = nullptr;
-            try {
-                context = Acquire(address);
-            } catch (const StoreError& e) {
-                last = e.what();
+            // A lost node: ask another for the map, then the slot's owner again.
+            auto lost = [&](std::string why) {
+                last = std::move(why);
                 Drop(address);
                 redirect.clear();
                 asking = false;
                 Refresh(false, address);
                 Backoff(attempt);
+            };
+            redisContext* context = nullptr;
+            try {
+                context = Acquire(address);
+            } catch (const StoreError& e) {
+                lost(e.what());
                 continue;
             }
             std::vector<Command> sent;
@@ -573,13 +577,9 @@ private:
             sent.insert(sent.end(), commands.begin(), commands.end());
             std::vector<Reply> replies;
             if (!RoundTrip(context, sent, replies)) {
-                last = "Redis at " + address + ": " + context->errstr;
+                std::string why = "Redis at " + address + ": " + context->errstr;
                 redisFree(context);
-                Drop(address);
-                redirect.clear();
-                asking = false;
-                Refresh(false, address);
-                Backoff(attempt);
+                lost(std::move(why));
                 continue;
             }
             Release(address, context);

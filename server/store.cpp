@@ -50,6 +50,25 @@ Standing LeaderboardStore::Submit(const Report& report, RiseBound bound, size_t 
 
 namespace {
 
+// Takes "[USER]:PASSWORD@" or "PASSWORD@" off the front of rest; the
+// environment's password wins, and keeps it off the command line.
+void ReadCredentials(std::string& rest, std::string& user, std::string& password) {
+    if (auto at = rest.rfind('@'); at != std::string::npos) {
+        std::string credentials = rest.substr(0, at);
+        rest = rest.substr(at + 1);
+        if (auto colon = credentials.find(':'); colon != std::string::npos) {
+            user = credentials.substr(0, colon);
+            password = credentials.substr(colon + 1);
+        } else {
+            password = credentials;
+        }
+    }
+    if (const char* fromEnvironment = std::getenv("QUOBBEL_LEADERBOARD_REDIS_PASSWORD");
+        fromEnvironment && *fromEnvironment) {
+        password = fromEnvironment;
+    }
+}
+
 int ParseNumber(const std::string& text, int low, int high, const std::string& what) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -89,19 +108,7 @@ RedisClusterOptions ParseClusterLocation(std::string rest, int topCacheMs) {
         }
         rest.resize(slash);
     }
-    if (auto at = rest.rfind('@'); at != std::string::npos) {
-        std::string credentials = rest.substr(0, at);
-        rest = rest.substr(at + 1);
-        if (auto colon = credentials.find(':'); colon != std::string::npos) {
-            options.user = credentials.substr(0, colon);
-            options.password = credentials.substr(colon + 1);
-        } else {
-            options.password = credentials;
-        }
-    }
-    if (const char* password = std::getenv("QUOBBEL_LEADERBOARD_REDIS_PASSWORD"); password && *password) {
-        options.password = password;
-    }
+    ReadCredentials(rest, options.user, options.password);
     size_t start = 0;
     while (start <= rest.size()) {
         size_t comma = rest.find(',', start);
@@ -155,19 +162,7 @@ std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int top
             }
             rest.resize(slash);
         }
-        if (auto at = rest.rfind('@'); at != std::string::npos) {
-            std::string credentials = rest.substr(0, at);
-            rest = rest.substr(at + 1);
-            if (auto colon = credentials.find(':'); colon != std::string::npos) {
-                options.user = credentials.substr(0, colon);
-                options.password = credentials.substr(colon + 1);
-            } else {
-                options.password = credentials;
-            }
-        }
-        if (const char* password = std::getenv("QUOBBEL_LEADERBOARD_REDIS_PASSWORD"); password && *password) {
-            options.password = password;
-        }
+        ReadCredentials(rest, options.user, options.password);
         auto colon = rest.rfind(':');
         options.host = colon == std::string::npos ? rest : rest.substr(0, colon);
         if (colon != std::string::npos) {
