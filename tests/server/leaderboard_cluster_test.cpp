@@ -157,7 +157,8 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
     int replica = redisCluster.ReplicaOf(master);
     ASSERT_GE(replica, 0);
 
-    const std::string location = Location("failover", 6);
+    // A short wait for the replica: the promoted master has none left.
+    const std::string location = Location("failover", 6) + "&wait=50";
     auto store = OpenStore(location);
     constexpr int WRITERS = 4;
     constexpr int DEVICES = 12;
