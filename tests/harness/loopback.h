@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include <openssl/evp.h>
@@ -19,8 +20,25 @@
 
 namespace qb::test {
 
-// A port on loopback nothing listens on (at the moment of asking).
+// A port on loopback nothing listens on (at the moment of asking). Taken at
+// random below the kernel's ephemeral range: a port the kernel hands out is
+// soon the local end of some other test's outgoing connection, or the next
+// process's free port too, and a server started on it then fails to bind or,
+// worse, a test talks to another test's server.
 inline int FreeLoopbackPort() {
+    static std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    std::uniform_int_distribution<int> below(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = below(pick);
+        int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        close(probe);
+        if (free) return port;
+    }
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

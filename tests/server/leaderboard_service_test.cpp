@@ -72,24 +72,35 @@ private:
         if (binary.empty()) {
             return;
         }
-        port_ = FreeLoopbackPort();
-        std::string portText = std::to_string(port_);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execl(binary.c_str(), binary.c_str(), "--port", portText.c_str(), "--bind", "127.0.0.1", "--save", "",
-                  "--appendonly", "no", "--dir", "/tmp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        pid_ = pid;
-        for (int i = 0; i < 200; ++i) {
-            try {
-                OpenRedisStore("127.0.0.1", port_, "probe");
-                return;
-            } catch (const StoreError&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A redis-server that could not bind its port exits, and the probe
+        // might then reach another test's server: only a probe answered while
+        // our own child still runs counts.
+        for (int start = 0; start < 5; ++start) {
+            port_ = FreeLoopbackPort();
+            std::string portText = std::to_string(port_);
+            pid_t pid = fork();
+            if (pid == 0) {
+                int null = ::open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                execl(binary.c_str(), binary.c_str(), "--port", portText.c_str(), "--bind", "127.0.0.1", "--save",
+                      "", "--appendonly", "no", "--dir", "/tmp", static_cast<char*>(nullptr));
+                _exit(127);
             }
+            for (int i = 0; i < 200; ++i) {
+                if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+                try {
+                    OpenRedisStore("127.0.0.1", port_, "probe");
+                    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                        pid_ = pid;
+                        return;
+                    }
+                    break;
+                } catch (const StoreError&) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
         }
     }
     pid_t pid_ = -1;
