@@ -218,6 +218,10 @@ PicturePainter::PicturePainter(PictureSource source, std::vector<std::string> fi
     : source_(std::move(source)) {
     uncapped_ = first.size();
     ids_ = std::move(first);
+    // Stored pictures are read back when first drawn; painting them ahead
+    // would only hold their pixels meanwhile (the idle frames store the
+    // ones not painted yet).
+    if (source_.stored) rest.clear();
     for (std::string& id : rest) {
         if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(std::move(id));
     }
@@ -265,6 +269,15 @@ PicturePainter::~PicturePainter() {
     for (std::thread& worker : workers_) {
         if (worker.joinable()) worker.join();
     }
+}
+
+void PicturePainter::FirstFrameShown() {
+    if (!source_.stored) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Pictures of the first frame it did not show (an element at no
+    // opacity) are read back when they appear.
+    for (auto& [id, picture] : done_) state_[id] = State::Claimed;
+    done_.clear();
 }
 
 std::optional<PaintedPicture> PicturePainter::Take(const std::string& id) {

@@ -38,6 +38,9 @@ public:
     // Nothing when no worker has begun it: the caller paints it, and the
     // workers leave it alone.
     std::optional<PaintedPicture> Take(const std::string& id);
+    // The first frame is on the screen: with a stored source, what still
+    // waits is let go.
+    void FirstFrameShown();
 
 private:
     enum class State { Queued, Painting, Done, Claimed };
