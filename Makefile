@@ -2,16 +2,18 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
+WEB_DIR ?= build-web
+WEB_PORT ?= 8080
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 SECONDS ?= 60
-FUZZ_TARGETS = save_text record_json script settings leaderboard_answer
-WINDOW_TESTS = Window|Redraw|Screenshot|WheelPicture|e2e\.|window\.
+FUZZ_TARGETS = save_text record_json script settings leaderboard_answer economy
+WINDOW_TESTS = Window|Redraw|Screenshot|WheelPicture|e2e\.|window\.|browser\.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 PREFIX ?= /usr/local
 
-.PHONY: run test build deps configure bench clean crash-test fuzz test-sanitize install uninstall
+.PHONY: run test build deps configure bench clean crash-test fuzz test-sanitize install uninstall web serve-web
 
 deps:
 	./scripts/install-deps.sh
@@ -38,6 +40,14 @@ uninstall:
 
 bench: build
 	./$(BUILD_DIR)/bench/quobbel_bench
+
+# The browser version in $(WEB_DIR)/site, and a static server for it on
+# this machine only (http://127.0.0.1:$(WEB_PORT)/).
+web: build
+	JOBS=$(JOBS) ./scripts/build-web.sh $(BUILD_DIR) $(WEB_DIR)
+
+serve-web: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)/site
 
 # The game killed at random while saving, 1,000 times (make test: 200).
 crash-test: build
@@ -72,4 +82,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -12,7 +12,7 @@
 
 namespace qb::wheel {
 
-inline constexpr int SECTOR_COUNT = 6;
+inline constexpr int SECTOR_COUNT = WHEEL_SECTOR_COUNT;
 inline constexpr float SECTOR_DEGREES = 360.0f / SECTOR_COUNT;
 
 // The pointer stands straight above the wheel's centre.
@@ -21,14 +21,7 @@ inline constexpr float POINTER_DEGREES = 90.0f;
 // Sector k is centred at POINTER_DEGREES + k * SECTOR_DEGREES on the unturned
 // picture. A spin to the sector angle A rests at -A (modulo one turn), which
 // brings the sector centred A degrees on from the pointer under it.
-inline constexpr std::array<SpinReward, SECTOR_COUNT> SECTORS = {
-    SpinReward::Multiplier5,  // A = 360
-    SpinReward::Coins6h,      // A = 60
-    SpinReward::Gems,         // A = 120
-    SpinReward::Multiplier2,  // A = 180
-    SpinReward::Coins2h,      // A = 240
-    SpinReward::GoldenBox,    // A = 300
-};
+inline constexpr const std::array<SpinReward, SECTOR_COUNT>& SECTORS = WHEEL_SECTORS;
 
 // Each sector's colour, 0xRRGGBB, in SECTORS order.
 inline constexpr std::array<uint32_t, SECTOR_COUNT> SECTOR_COLOURS = {

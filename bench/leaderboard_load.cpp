@@ -8,6 +8,16 @@
 // from the moment the request was due, so a stall is not hidden by sending
 // less during it.
 // Key and suffix come from QUOBBEL_LEADERBOARD_KEY / QUOBBEL_LEADERBOARD_SUFFIX.
+//
+// Scenarios of clients that are not busy (--scenario, after the target):
+//   idle N R S [K] N kept-alive connections that reported once and stay
+//                  open (with K: each reports again every K seconds), then
+//                  R new clients a second for S seconds, each one
+//                  connection and one PUT: their latency and failures
+//   connect N      N connections opened at once, each one PUT: answered,
+//                  failed, and the kernel's listen drops meanwhile
+//   drip N R S     N connections sending a header byte a second, beside R
+//                  honest new clients a second for S seconds
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +28,18 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <httplib.h>
 
@@ -87,13 +109,291 @@ double Percentile(std::vector<double>& values, double p) {
     return values[index];
 }
 
+// A client as plain as a phone's first request: connect, one PUT, read the
+// answer, close. Returns the latency in ms, or a negative value on failure.
+int Connect(const std::string& host, int port, bool blocking = true) {
+    int fd = socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string PutRequest(const Options& options, int player, double earned) {
+    std::string device = DeviceId(player);
+    std::string name = "Player " + std::to_string(player);
+    double sent = lb::RoundEarned(earned);
+    std::string key = lb::GenerateKey(device, name, lb::EarnedText(sent), options.key, options.suffix);
+    std::string body = lb::ToJson(lb::PlayerRequest{name, sent, key});
+    return "PUT /leaderboard/1/" + device + "/ HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\n"
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends the request on fd and reads one answer; true on a 200.
+bool Exchange(int fd, const std::string& request) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        return false;
+    }
+    std::string answer;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return false;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+        auto end = answer.find("\r\n\r\n");
+        if (end == std::string::npos) {
+            continue;
+        }
+        auto length = answer.find("Content-Length: ");
+        if (length == std::string::npos) {
+            length = answer.find("content-length: ");
+        }
+        size_t body = length == std::string::npos ? 0 : std::stoul(answer.substr(length + 16));
+        if (answer.size() >= end + 4 + body) {
+            return answer.rfind("HTTP/1.1 200", 0) == 0;
+        }
+    }
+}
+
+double OneNewClient(const std::string& host, int port, const Options& options, int player) {
+    auto start = std::chrono::steady_clock::now();
+    int fd = Connect(host, port);
+    if (fd < 0) {
+        return -1.0;
+    }
+    bool ok = Exchange(fd, PutRequest(options, player, 10.0));
+    close(fd);
+    return ok ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() : -1.0;
+}
+
+long ListenDrops() {
+    std::ifstream in("/proc/net/netstat");
+    std::string header, values;
+    while (std::getline(in, header) && std::getline(in, values)) {
+        if (header.rfind("TcpExt:", 0) != 0) {
+            continue;
+        }
+        std::istringstream names(header), numbers(values);
+        std::string name, number;
+        long drops = 0;
+        while (names >> name && numbers >> number) {
+            if (name == "ListenDrops") {
+                drops = std::atol(number.c_str());
+            }
+        }
+        return drops;
+    }
+    return -1;
+}
+
+// New clients at a steady rate for a while; each latency counts from when
+// the client was due, so a stall is not hidden.
+void NewClients(const std::string& host, int port, const Options& options, double rate, double seconds,
+                const char* label) {
+    const int threads = 256;
+    std::vector<std::vector<double>> latencies(threads);
+    std::atomic<long> failures{0};
+    const long total = static_cast<long>(rate * seconds);
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / rate));
+    const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            for (long i = t; i < total; i += threads) {
+                auto due = start + interval * i;
+                std::this_thread::sleep_until(due);
+                int fd = Connect(host, port);
+                bool ok = fd >= 0 && Exchange(fd, PutRequest(options, static_cast<int>(500000 + i % 100000), 10.0));
+                if (fd >= 0) {
+                    close(fd);
+                }
+                if (ok) {
+                    latencies[t].push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - due).count());
+                } else {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    std::vector<double> all;
+    for (auto& list : latencies) {
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    double p50 = Percentile(all, 0.50);
+    double p99 = Percentile(all, 0.99);
+    std::printf("%s: %ld new clients at %.0f/s: %zu answered, %ld failed, p50 %.2f ms, p99 %.2f ms\n", label, total,
+                rate, all.size(), failures.load(), p50, p99);
+}
+
+int Scenario(const Options& options, const std::vector<std::string>& args) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    const auto& [host, port] = options.targets.front();
+    auto number = [&](size_t i, double fallback) { return i < args.size() ? std::atof(args[i].c_str()) : fallback; };
+    const std::string& kind = args[0];
+    if (kind == "idle") {
+        const int n = static_cast<int>(number(1, 10000));
+        std::vector<int> held;
+        int refused = 0;
+        int inARow = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int i = 0; i < n && inARow < 20 && std::chrono::steady_clock::now() < until; ++i) {
+            int fd = Connect(host, port);
+            if (fd >= 0 && Exchange(fd, PutRequest(options, 700000 + i, 5.0))) {
+                held.push_back(fd);
+                inARow = 0;
+            } else {
+                ++refused;
+                ++inARow;  // after 20 in a row the service takes no more: measure what it does now
+                if (fd >= 0) {
+                    close(fd);
+                }
+            }
+        }
+        std::printf("idle: %zu kept-alive connections opened and answered, %d not answered\n", held.size(), refused);
+        // With a resend interval the held connections stay in use, as a
+        // game's does: one PUT each that often, on the same connection.
+        const double resend = number(4, 0);
+        std::atomic<bool> stop{false};
+        std::atomic<long> resent{0}, lost{0};
+        std::vector<std::thread> keepers;
+        if (resend > 0) {
+            const int keeperCount = 16;
+            for (int k = 0; k < keeperCount; ++k) {
+                keepers.emplace_back([&, k] {
+                    auto next = std::chrono::steady_clock::now();
+                    while (!stop) {
+                        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(resend));
+                        for (size_t i = k; i < held.size() && !stop; i += keeperCount) {
+                            if (held[i] >= 0 && !Exchange(held[i], PutRequest(options, 700000 + static_cast<int>(i), 5.0))) {
+                                close(held[i]);
+                                held[i] = -1;
+                                ++lost;
+                            } else {
+                                ++resent;
+                            }
+                        }
+                        std::this_thread::sleep_until(next);
+                    }
+                });
+            }
+        }
+        NewClients(host, port, options, number(2, 1000), number(3, 5), "idle");
+        stop = true;
+        for (auto& keeper : keepers) {
+            keeper.join();
+        }
+        if (resend > 0) {
+            std::printf("idle: the held connections sent %ld reports meanwhile, %ld connections lost\n", resent.load(),
+                        lost.load());
+        }
+        for (int fd : held) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        return 0;
+    }
+    if (kind == "connect") {
+        const int n = static_cast<int>(number(1, 1000));
+        long dropsBefore = ListenDrops();
+        std::atomic<int> answered{0}, failed{0};
+        std::vector<std::thread> threads;
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        for (int t = 0; t < n; ++t) {
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (!go) {
+                    std::this_thread::yield();
+                }
+                (OneNewClient(host, port, options, 800000 + t) >= 0 ? answered : failed)++;
+            });
+        }
+        while (ready < n) {
+            std::this_thread::yield();
+        }
+        auto start = std::chrono::steady_clock::now();
+        go = true;
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("connect: %d at once: %d answered, %d failed, listen drops %ld, all done in %.2f s\n", n,
+                    answered.load(), failed.load(), ListenDrops() - dropsBefore, seconds);
+        return 0;
+    }
+    if (kind == "drip") {
+        const int n = static_cast<int>(number(1, 300));
+        std::vector<int> drip;
+        for (int i = 0; i < n; ++i) {
+            int fd = Connect(host, port);
+            if (fd >= 0) {
+                drip.push_back(fd);
+            }
+        }
+        std::atomic<bool> stop{false};
+        std::thread dripper([&] {
+            const std::string header = "PUT /leaderboard/1/drip/ HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(4000, 'a');
+            for (size_t k = 0; !stop && k < header.size(); ++k) {
+                for (int& fd : drip) {
+                    if (fd >= 0 && send(fd, header.data() + k, 1, MSG_NOSIGNAL) != 1) {
+                        close(fd);
+                        fd = Connect(host, port);  // dropped: the attacker comes back
+                    }
+                }
+                for (int i = 0; i < 10 && !stop; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
+        });
+        NewClients(host, port, options, number(2, 200), number(3, 10), "drip");
+        stop = true;
+        dripper.join();
+        for (int fd : drip) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "unknown scenario %s\n", kind.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
+    std::vector<std::string> scenario;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         std::string value = argv[i + 1];
+        if (flag == "--scenario") {
+            scenario.assign(argv + i + 1, argv + argc);
+            break;
+        }
         if (flag == "--target") {
             auto colon = value.rfind(':');
             options.targets.emplace_back(value.substr(0, colon), std::atoi(value.c_str() + colon + 1));
@@ -118,6 +418,9 @@ int main(int argc, char** argv) {
     }
     options.key = key;
     options.suffix = suffix ? suffix : "";
+    if (!scenario.empty()) {
+        return Scenario(options, scenario);
+    }
 
     const int n = options.connections;
     auto makeClient = [&](int t) {

@@ -57,7 +57,7 @@ void BoardManager::RefreshLinks() {
 
 void BoardManager::Awake() {
     Game(*this).boardManager = this;
-    autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
+    autoDropBoxTimer = EconomyOf(*this).boxSeconds;
     RefreshLinks();
     BindRecord();
     RepairSpots();
@@ -208,14 +208,14 @@ void BoardManager::Update(float dt) {
     if (autoDropBoxTimer < 0.0f) {
         // During the tutorial the drop is lost, not postponed.
         if (Game(*this).dataManager->GetTutorialStage() >= BOX_DROP_TUTORIAL_STAGE) SpawnNewBox();
-        autoDropBoxTimer = Constants::BOX_DROPPING_RATE;
+        autoDropBoxTimer = EconomyOf(*this).boxSeconds;
     }
     if (!BindRecord()) return;
     Data& d = Game(*this).dataManager->data;
     if (d.pendingGoldenBoxes >= 1 && GetEmptySpot() != -1) {
         d.pendingGoldenBoxes -= 1;
         int32_t i = GetRandomEmptySpot();
-        (*d.goldenBoxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingGoldenObjectTier(Game(*this).dataManager->data);
+        (*d.goldenBoxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingGoldenObjectTier(EconomyOf(*this), Game(*this).dataManager->data);
         ShowBox(At(goldenBoxObjects, i), i, true);
     }
 }
@@ -223,7 +223,7 @@ void BoardManager::Update(float dt) {
 void BoardManager::SpawnNewBox() {
     if (!BindRecord() || GetEmptySpot() == -1) return;
     int32_t i = GetRandomEmptySpot();
-    (*Game(*this).dataManager->data.boxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingObjectTier(Game(*this).dataManager->data);
+    (*Game(*this).dataManager->data.boxesOnBoard)[static_cast<size_t>(i)] = Utils::GetDroppingObjectTier(EconomyOf(*this), Game(*this).dataManager->data);
     ShowBox(At(boxObjects, i), i, true);
 }
 
@@ -258,7 +258,7 @@ BuyOutcome BoardManager::BuyNewObject(int32_t tier, bool buyingWithGems) {
         return lastBuy_;
     }
     Data& d = Game(*this).dataManager->data;
-    BuyOutcome outcome = DecideBuy(d, tier, currency, TopTier(), SpotCount());
+    BuyOutcome outcome = DecideBuy(EconomyOf(*this), d, tier, currency, TopTier(), SpotCount());
     ++buysDecided_;
     lastBuy_ = outcome;
     if (outcome.refusal == BuyRefusal::UnknownTier) {

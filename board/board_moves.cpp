@@ -157,7 +157,7 @@ void BoardManager::Merge(int32_t oldPos, int32_t newPos) {
     // so the merge that ends the tutorial can already make a special object.
     Random* random = GetPorts().random;
     const float roll = random != nullptr ? random->Range(0.0f, 100.0f) : 100.0f;
-    if (roll < Constants::SPECIAL_PHONE_CHANCE && Game(*this).dataManager->GetTutorialStage() >= FREE_MOVES_STAGE) {
+    if (roll < EconomyOf(*this).specialChance && Game(*this).dataManager->GetTutorialStage() >= FREE_MOVES_STAGE) {
         if (BindRecord()) (*specialsOnBoard)[n] = true;
         ShowNewSpecial(t + 1, newPos);
     }

@@ -1,5 +1,7 @@
 #include "board/board_rules.h"
 
+#include "rules/economy.h"
+
 #include <algorithm>
 
 #include "record/data.h"
@@ -71,6 +73,11 @@ DropOutcome DecideDrop(const BoardFacts& board, int32_t from, int32_t to) {
 }
 
 BuyOutcome DecideBuy(const Data& record, int32_t tier, Currency currency, int32_t topTier, int32_t spots) {
+    return DecideBuy(Economy::Default(), record, tier, currency, topTier, spots);
+}
+
+BuyOutcome DecideBuy(const Economy& economy, const Data& record, int32_t tier, Currency currency, int32_t topTier,
+                     int32_t spots) {
     BuyOutcome o;
     o.tier = tier;
     o.currency = currency;
@@ -95,20 +102,20 @@ BuyOutcome DecideBuy(const Data& record, int32_t tier, Currency currency, int32_
         return o;
     };
     if (currency == Currency::Gems) {
-        o.gemPrice = Utils::GetObjectPriceGems(tier);
+        o.gemPrice = Utils::GetObjectPriceGems(economy, tier);
         if (o.gemPrice > DataManager::GemsOf(record)) return refuse(BuyRefusal::NotEnoughGems, texts::NOT_ENOUGH_GEMS);
         if (o.spot == -1) return refuse(BuyRefusal::NoEmptySpot, texts::NO_EMPTY_SPOTS);
         o.kind = BuyKind::Bought;
         return o;
     }
-    o.coinPrice = Utils::GetObjectPrice(record, tier);
+    o.coinPrice = Utils::GetObjectPrice(economy, record, tier);
     // The balance comes first: a player short of coins on a full board is
     // offered coins rather than told the board is full.
     if (o.coinPrice > DataManager::CoinsOf(record)) {
         o.kind = BuyKind::CoinOffer;
         o.refusal = BuyRefusal::NotEnoughCoins;
         o.offerCoins = tier <= LAST_TIER_OFFERING_PRICE ? o.coinPrice * OFFER_PRICE_FACTOR
-                                                        : Utils::GetCoinsPerSecond(record) * OFFER_INCOME_SECONDS;
+                                                        : Utils::GetCoinsPerSecond(economy, record) * OFFER_INCOME_SECONDS;
         o.why = texts::NOT_ENOUGH_COINS;
         o.info = texts::NOT_ENOUGH_COINS;
         return o;

@@ -12,6 +12,8 @@
 
 namespace qb {
 
+struct Economy;
+
 struct Data;
 
 // What one spot holds, as a drop sees it.
@@ -81,6 +83,9 @@ struct BuyOutcome {
 
 // `spots` is the number of spots the board shows; `topTier` the catalogue's.
 BuyOutcome DecideBuy(const Data& record, int32_t tier, Currency currency, int32_t topTier, int32_t spots);
+// The same with the prices of `economy` (the form above: the game's own).
+BuyOutcome DecideBuy(const Economy& economy, const Data& record, int32_t tier, Currency currency, int32_t topTier,
+                     int32_t spots);
 
 // Coin offers for a buy the player cannot afford: a little more than the
 // price for the cheaper tiers, 450 seconds of board income above them.

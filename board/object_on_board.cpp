@@ -27,13 +27,17 @@ std::string ObjectOnBoard::SpriteOf(int32_t tierPar) const {
 }
 
 double ObjectOnBoard::TickAmount(int32_t tierPar, bool special) {
+    return TickAmount(Economy::Default(), tierPar, special);
+}
+
+double ObjectOnBoard::TickAmount(const Economy& e, int32_t tierPar, bool special) {
     // 2.1^t and its product with 15 stay in float, as the income tables do;
     // only the two factors after it are taken in double.
-    const float c = powf(Constants::EARNINGS_MULTIPLIER, static_cast<float>(tierPar));
-    const float perTick = c * (Constants::EARNINGS_BASE * Constants::EARNINGS_RATE);
+    const float c = powf(e.earningsMultiplier, static_cast<float>(tierPar));
+    const float perTick = c * (e.earningsBase * e.earningsRate);
     double amount = static_cast<double>(perTick);
-    if (special) amount = amount * static_cast<double>(Constants::SPECIAL_PHONE_MULTIPLIER);
-    amount = amount * 1.5;
+    if (special) amount = amount * static_cast<double>(e.specialMultiplier);
+    amount = amount * e.incomeFactor;
     return amount;
 }
 
@@ -55,7 +59,7 @@ void ObjectOnBoard::Awake() {
 
 void ObjectOnBoard::Start() {
     // Objects that start together do not tick together.
-    const float interval = Constants::EARNINGS_RATE / static_cast<float>(std::max(1, Utils::GetMultiplier(Game(*this).dataManager->data)));
+    const float interval = EconomyOf(*this).earningsRate / static_cast<float>(std::max(1, Utils::GetMultiplier(Game(*this).dataManager->data)));
     Random* random = GetPorts().random;
     secondsSinceEarning = random != nullptr ? random->Range(0.0f, interval) : 0.0f;
 }
@@ -63,7 +67,7 @@ void ObjectOnBoard::Start() {
 void ObjectOnBoard::Update(float dt) {
     secondsSinceEarning += dt;
     const int32_t m = Utils::GetMultiplier(Game(*this).dataManager->data);
-    const float interval = Constants::EARNINGS_RATE / static_cast<float>(m);
+    const float interval = EconomyOf(*this).earningsRate / static_cast<float>(m);
     if (!(secondsSinceEarning > interval)) return;
     secondsSinceEarning = 0.0f;  // what ran over the interval is dropped
     EarningTick(m);
@@ -74,7 +78,7 @@ void ObjectOnBoard::EarningTick(int32_t m) {
     if (board == nullptr) return;
     const int32_t t = board->TierAt(objectPos);
     if (t < 0) return;  // an empty spot earns nothing
-    const double amount = TickAmount(t, isSpecial);
+    const double amount = TickAmount(EconomyOf(*this), t, isSpecial);
     Game(*this).dataManager->AddCoins(amount);
     if (!labelValid_ || labelAmount_ != amount) {
         label_ = "+";
@@ -189,7 +193,7 @@ void ObjectOnBoard::OnEndDrag(Vec2 screenPoint) {
 float ObjectOnBoard::SecondsUntilChange() const {
     if (isBeingDragged) return 0.0f;
     const int32_t m = Utils::GetMultiplier(Game(*this).dataManager->data);
-    const float interval = Constants::EARNINGS_RATE / static_cast<float>(m);
+    const float interval = EconomyOf(*this).earningsRate / static_cast<float>(m);
     return std::max(0.0f, interval - secondsSinceEarning);
 }
 

@@ -9,6 +9,8 @@
 
 namespace qb {
 
+struct Economy;
+
 class Animator;
 class Camera;
 class ParticleBurst;
@@ -85,7 +87,8 @@ public:
 
     // The coins one tick of an object pays (before the boost, which only makes
     // ticks come sooner): 15 x 2.1^tier in float, x5 when special, x1.5.
-    static double TickAmount(int32_t tierPar, bool special);
+    static double TickAmount(int32_t tierPar, bool special);  // in the game's own economy
+    static double TickAmount(const Economy& economy, int32_t tierPar, bool special);
     // The "Speed" the container's animations run at under boost multiplier m.
     static float SpeedFor(int32_t multiplier);
     // Picture id of a tier from the catalogue; "" outside it.

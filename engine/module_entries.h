@@ -21,6 +21,7 @@ class DesktopAdService;
 struct WindowOptions;
 struct ScheduledNotification;
 struct PlotProfile;
+struct SweepPlot;
 namespace crypto {
 enum class Digest;
 }
@@ -57,6 +58,7 @@ constexpr const char* NOTIFY_ENTRY = "quobbel_notify_module";
 struct PlotModule {
     bool (*writePlot)(const std::string& path, const std::vector<PlotProfile>& profiles, double hours,
                       std::string& error);
+    bool (*writeSweepPlot)(const std::string& path, const SweepPlot& sweep, std::string& error);
 };
 constexpr const char* PLOT_MODULE = "plot";
 constexpr const char* PLOT_ENTRY = "quobbel_plot_module";

@@ -1,6 +1,7 @@
 #include "engine/ports.h"
 #include "engine/utf8.h"
 
+#include "engine/number_text.h"
 #include <charconv>
 #include <cmath>
 
@@ -12,9 +13,7 @@ double Settings::GetNumber(const std::string& name, double fallback) const {
     auto v = Get(name);
     if (!v || v->empty()) return fallback;
     double out = 0.0;
-    const char* end = v->data() + v->size();
-    auto [ptr, ec] = std::from_chars(v->data(), end, out);
-    if (ec != std::errc() || ptr != end || !std::isfinite(out)) return fallback;
+    if (!ParseDoubleText(*v, out) || !std::isfinite(out)) return fallback;
     return out;
 }
 

@@ -48,7 +48,7 @@ void CurrencyDisplay::Update(float /*dt*/) {
         ShowNumber(numberTxt, balance_, Game(*this).dataManager->GetCoins() - Pending(), "");
     }
     if (coinsPerSecondsTxt == nullptr) return;
-    ShowNumber(coinsPerSecondsTxt, perSecond_, Utils::GetCoinsPerSecondWithMultiplier(Game(*this).dataManager->data),
+    ShowNumber(coinsPerSecondsTxt, perSecond_, Utils::GetCoinsPerSecondWithMultiplier(EconomyOf(*this), Game(*this).dataManager->data),
                "/s");
     int32_t k = Utils::GetMultiplier(Game(*this).dataManager->data);
     if (k < 2) {

@@ -14,7 +14,7 @@ namespace qb {
 
 DoubleRewardPanel::DoubleRewardPanel()
     : ad(*this, placementID, [this] {
-          Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
+          Game(*this).dataManager->AddDoubleDuration(EconomyOf(*this).doubleRewardSeconds);
       }) {}
 
 void DoubleRewardPanel::Start() { ad.Load(); }
@@ -32,13 +32,13 @@ void DoubleRewardPanel::Refresh() {
 }
 
 void DoubleRewardPanel::AddDoubleRewardTime() {
-    if (Game(*this).dataManager->GetGems() < Constants::DOUBLE_REWARD_PRICE) {
+    if (Game(*this).dataManager->GetGems() < EconomyOf(*this).doubleRewardPrice) {
         ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
         return;
     }
     // The full price also when the cap cuts the added time.
-    Game(*this).dataManager->AddGems(-Constants::DOUBLE_REWARD_PRICE, GemSource::Buy);
-    Game(*this).dataManager->AddDoubleDuration(Constants::DOUBLE_REWARD_SECONDS);
+    Game(*this).dataManager->AddGems(-EconomyOf(*this).doubleRewardPrice, GemSource::Buy);
+    Game(*this).dataManager->AddDoubleDuration(EconomyOf(*this).doubleRewardSeconds);
 }
 
 void DoubleRewardPanel::OnClickAdButton() { ad.Show(); }

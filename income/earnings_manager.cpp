@@ -14,8 +14,7 @@
 namespace qb {
 
 namespace {
-constexpr double OFFLINE_MAX_SECONDS =
-    static_cast<double>(Constants::EARNINGS_OFFLINE_MAX_HOURS) * 3600.0;
+
 }  // namespace
 
 void EarningsManager::OnApplicationPause(bool pauseStatus) {
@@ -60,25 +59,26 @@ void EarningsManager::OnApplicationPause(bool pauseStatus) {
 double EarningsManager::GetAmountEarned(double timeOffline) {
     if (Game(*this).dataManager == nullptr) return 0.0;
     Data& data = Game(*this).dataManager->data;
-    double remaining = timeOffline > OFFLINE_MAX_SECONDS ? OFFLINE_MAX_SECONDS : timeOffline;
+    const double maxSeconds = static_cast<double>(EconomyOf(*this).offlineMaxHours) * 3600.0;
+    double remaining = timeOffline > maxSeconds ? maxSeconds : timeOffline;
     double sum = 0.0;
     // The board cannot change while away: its sum is taken once, and once no
     // boost is left each step only adds the same amount. The steps still add
     // one by one, in order, so the total is the same double as the formula
     // evaluated afresh at every step.
-    const double board = Utils::BoardIncome(data);
+    const double board = Utils::BoardIncome(EconomyOf(*this), data);
     // A negative span (or no number at all) counts no step.
     while (remaining >= 0.0 &&
            (data.doubleRewardDuration > 0.0f || data.quintupleRewardDuration > 0.0f)) {
         remaining -= OFFLINE_STEP_SECONDS;
         // The step earns with the boosts as they stood at its start.
-        const double perSecond = Utils::IncomeWithMultiplier(board, Utils::GetMultiplier(data));
+        const double perSecond = Utils::IncomeWithMultiplier(EconomyOf(*this), board, Utils::GetMultiplier(data));
         if (data.doubleRewardDuration > 0.0f) data.doubleRewardDuration -= 3.0f;
         sum += perSecond * OFFLINE_STEP_SECONDS;
         if (data.quintupleRewardDuration > 0.0f) data.quintupleRewardDuration -= 3.0f;
     }
     // No boost left: every further step earns the same.
-    const double unboosted = Utils::IncomeWithMultiplier(board, 1) * OFFLINE_STEP_SECONDS;
+    const double unboosted = Utils::IncomeWithMultiplier(EconomyOf(*this), board, 1) * OFFLINE_STEP_SECONDS;
     while (remaining >= 0.0) {
         remaining -= OFFLINE_STEP_SECONDS;
         sum += unboosted;
@@ -87,14 +87,14 @@ double EarningsManager::GetAmountEarned(double timeOffline) {
 }
 
 double EarningsManager::GetAmountEarnedMax() {
-    double remaining = OFFLINE_MAX_SECONDS;
+    double remaining = static_cast<double>(EconomyOf(*this).offlineMaxHours) * 3600.0;
     float d = Game(*this).dataManager->GetDoubleDuration();
     float q = Game(*this).dataManager->GetQuintupleDuration();
-    const double board = Utils::BoardIncome(Game(*this).dataManager->data);
+    const double board = Utils::BoardIncome(EconomyOf(*this), Game(*this).dataManager->data);
     double sum = 0.0;
     while (remaining >= 0.0) {
         remaining -= ESTIMATE_STEP_SECONDS;
-        sum += Utils::IncomeWithMultiplier(board, Utils::GetMultiplier(d, q)) * ESTIMATE_STEP_SECONDS;
+        sum += Utils::IncomeWithMultiplier(EconomyOf(*this), board, Utils::GetMultiplier(d, q)) * ESTIMATE_STEP_SECONDS;
         if (d > 0.0f) d -= 4.0f;
         if (q > 0.0f) q -= 4.0f;
     }

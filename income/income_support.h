@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/element_helpers.h"
+#include "engine/number_text.h"
 #include "state/game_context.h"
 #include "engine/ports.h"
 #include "state/game_links.h"
@@ -24,10 +25,7 @@ inline void LogWarn(Ports& ports, const std::string& line) {
 // A double as the log shows it: the shortest text that reads back the same
 // value ("10", "61.5", "0.25").
 inline std::string LogNumber(double value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (result.ec != std::errc()) return "?";
-    return std::string(buffer, result.ptr);
+    return ShortestText(value);
 }
 
 

@@ -48,7 +48,7 @@ std::string OfflineEarningPanel::AwayText(double seconds) {
 void OfflineEarningPanel::SetTimeAway(double seconds) {
     awaySeconds = seconds;
     SetText(awayTxt, "You were away for " + AwayText(seconds));
-    const bool capped = seconds > static_cast<double>(Constants::EARNINGS_OFFLINE_MAX_HOURS) * 3600.0;
+    const bool capped = seconds > static_cast<double>(EconomyOf(*this).offlineMaxHours) * 3600.0;
     SetText(capTxt, capped ? "Paid for the first 3 hours: offline pay stops there"
                            : "Offline pay stops after 3 hours");
 }

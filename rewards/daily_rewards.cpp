@@ -78,7 +78,7 @@ void DailyRewardsPanel::Refresh() {
 
 void DailyRewardsPanel::Redeem(int multiplier) {
     DataManager* data = Game(*this).dataManager;
-    const auto& table = Constants::DAILY_REWARDS_GEMS;
+    const auto& table = EconomyOf(*this).dailyRewardGems;
     int s = data->data.dailyRewardStreak;
     // A repaired record keeps the streak in 0..6; anything else pays day 1.
     if (s < 0 || s >= static_cast<int>(table.size())) s = 0;

@@ -1,5 +1,8 @@
 #include "rewards/present.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "income/earnings_manager.h"
 #include "engine/animator.h"
 #include "engine/element.h"
@@ -11,6 +14,18 @@
 #include "state/game_context.h"
 
 namespace qb {
+
+namespace {
+
+// Seconds as the reward's text shows them: whole, or with their fraction.
+std::string WholeSeconds(float seconds) {
+    if (seconds == std::floor(seconds) && seconds < 1e9f) return std::to_string(static_cast<long>(seconds));
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", static_cast<double>(seconds));
+    return b;
+}
+
+}  // namespace
 
 // Floating present -----------------------------------------------------------
 
@@ -74,17 +89,18 @@ void PresentRewardPanel::SetUpRandom() {
     if (k == 0) {
         currentReward = PresentReward::Coins;
         ShowOnly(coinsImage);
-        const double c = Utils::GetCoinsPerSecond(Game(*this).dataManager->data) * COINS_INCOME_SECONDS;
+        const double c = Utils::GetCoinsPerSecond(EconomyOf(*this), Game(*this).dataManager->data) *
+                         EconomyOf(*this).presentCoinsSeconds;
         SetText(amountTxt, "+" + Utils::FormatedNumber(c));
         coinsReward = c;
     } else if (k == 1) {
         currentReward = PresentReward::GoldenBoxes;
         ShowOnly(goldenBoxImage);
-        SetText(amountTxt, GOLDEN_BOXES_TEXT);
+        SetText(amountTxt, std::to_string(EconomyOf(*this).presentGoldenBoxes) + " Golden Boxes");
     } else {
         currentReward = PresentReward::Multiplier5;
         ShowOnly(multiplier5Image);
-        SetText(amountTxt, MULTIPLIER5_TEXT);
+        SetText(amountTxt, "5x for " + WholeSeconds(EconomyOf(*this).presentX5Seconds) + "s");
     }
 }
 
@@ -98,11 +114,12 @@ void PresentRewardPanel::SetUpCoinsReward(double amount) {
 
 void PresentRewardPanel::BuyWithGems() {
     DataManager* data = Game(*this).dataManager;
-    if (data->GetGems() < GEMS_PRICE) {
+    const int32_t price = EconomyOf(*this).presentGemsPrice;
+    if (data->GetGems() < price) {
         ShowInfo(*this, NOT_ENOUGH_GEMS_TEXT);
         return;
     }
-    data->AddGems(-GEMS_PRICE, GemSource::Buy);
+    data->AddGems(-price, GemSource::Buy);
     ClaimReward();
 }
 
@@ -112,10 +129,10 @@ void PresentRewardPanel::ClaimReward() {
     DataManager* data = Game(*this).dataManager;
     switch (currentReward) {
         case PresentReward::Multiplier5:
-            data->AddQuintupleDuration(MULTIPLIER5_SECONDS);
+            data->AddQuintupleDuration(EconomyOf(*this).presentX5Seconds);
             break;
         case PresentReward::GoldenBoxes:
-            data->AddGoldenBoxes(GOLDEN_BOXES);
+            data->AddGoldenBoxes(EconomyOf(*this).presentGoldenBoxes);
             break;
         case PresentReward::Coins:
             data->AddCoins(coinsReward);

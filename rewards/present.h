@@ -64,13 +64,7 @@ public:
     double coinsReward = 0.0;
 
     static constexpr const char* placementID = "presentReward";
-    static constexpr int32_t GEMS_PRICE = 5;
-    static constexpr double COINS_INCOME_SECONDS = 350.0;
-    static constexpr int32_t GOLDEN_BOXES = 3;
-    static constexpr float MULTIPLIER5_SECONDS = 120.0f;
     static constexpr const char* NOT_ENOUGH_GEMS_TEXT = texts::NOT_ENOUGH_GEMS;
-    static constexpr const char* GOLDEN_BOXES_TEXT = "3 Golden Boxes";
-    static constexpr const char* MULTIPLIER5_TEXT = "5x for 120s";
 
     void Awake() override;  // attaches as the scene's coin offer
     void Start() override;  // asks for the placement, once

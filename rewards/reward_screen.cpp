@@ -64,22 +64,22 @@ void PremiumManager::CheckDailyBonuses() {
         return;
     }
     data->SetLastPremiumRedeemed();
-    data->AddGems(BONUS_GEMS, GemSource::Reward);
+    data->AddGems(EconomyOf(*this).dailyBonusGems, GemSource::Reward);
     Announce();
-    data->AddGoldenBoxes(BONUS_GOLDEN_BOXES);
+    data->AddGoldenBoxes(EconomyOf(*this).dailyBonusGoldenBoxes);
 }
 
 void PremiumManager::Announce() {
     if (rewardScreen == nullptr) return;
     if (panelQueue == nullptr) {
-        rewardScreen->SetUp(RewardType::Gems, BONUS_GEMS);
+        rewardScreen->SetUp(RewardType::Gems, EconomyOf(*this).dailyBonusGems);
         return;
     }
     if (announceQueued_) return;
     announceQueued_ = true;
     panelQueue->Enqueue([this] {
         announceQueued_ = false;
-        if (rewardScreen != nullptr) rewardScreen->SetUp(RewardType::Gems, BONUS_GEMS);
+        if (rewardScreen != nullptr) rewardScreen->SetUp(RewardType::Gems, EconomyOf(*this).dailyBonusGems);
     });
 }
 

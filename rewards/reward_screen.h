@@ -41,8 +41,6 @@ public:
     // Where the announcement waits for a clear board; null: it opens at once.
     PanelQueue* panelQueue = nullptr;
 
-    static constexpr int32_t BONUS_GEMS = 20;
-    static constexpr int32_t BONUS_GOLDEN_BOXES = 10;
     static constexpr int32_t PLAYING_STAGE = 3;  // the tutorial's last stage
     static constexpr const char* HELD_LOG = "Daily bonus held until the tutorial ends";
 

@@ -25,14 +25,15 @@ void SpinScreen::Start() {
 void SpinScreen::OnClickSpin() {
     if (isStarted) return;
     DataManager* data = Game(*this).dataManager;
-    if (!data || data->GetGems() < GEM_SPIN_PRICE) return;
-    data->AddGems(-GEM_SPIN_PRICE, GemSource::Buy);
+    const int32_t price = EconomyOf(*this).wheelGemPrice;
+    if (!data || data->GetGems() < price) return;
+    data->AddGems(-price, GemSource::Buy);
     TurnWheel();
 }
 
 void SpinScreen::OnClickSpinForAd() {
     DataManager* data = Game(*this).dataManager;
-    if (isStarted || !data || data->GetTodaySpins() > AD_SPINS_PER_DAY - 1) return;
+    if (isStarted || !data || data->GetTodaySpins() > EconomyOf(*this).wheelAdSpinsPerDay - 1) return;
     ad.Show();
 }
 
@@ -51,9 +52,24 @@ void SpinScreen::TurnWheel() {
     _currentLerpRotationTime = 0.0f;
     _sectorsAngles = {60.0f, 120.0f, 180.0f, 240.0f, 300.0f, 360.0f};
     int index = 0;
-    if (Random* random = GetPorts().random) {
+    // Angle i rests on sector (i + 1) mod 6 (the sixth turn is a whole one).
+    const auto& weights = EconomyOf(*this).wheelWeights;
+    const bool even = std::all_of(weights.begin(), weights.end(), [&](int32_t w) { return w == weights[0]; });
+    if (Random* random = GetPorts().random; random != nullptr && even) {
         index = std::clamp(random->Range(0, static_cast<int>(_sectorsAngles.size())), 0,
                            static_cast<int>(_sectorsAngles.size()) - 1);
+    } else if (random != nullptr) {
+        int total = 0;
+        for (int32_t w : weights) total += w;
+        int roll = random->Range(0, std::max(1, total));
+        for (int i = 0; i < static_cast<int>(_sectorsAngles.size()); ++i) {
+            const int32_t w = weights[static_cast<size_t>((i + 1) % WHEEL_SECTOR_COUNT)];
+            if (roll < w) {
+                index = i;
+                break;
+            }
+            roll -= w;
+        }
     }
     const float angle = _sectorsAngles[static_cast<size_t>(index)];
     _finalAngle = -(angle + FULL_TURNS_DEGREES);
@@ -91,15 +107,11 @@ void SpinScreen::EndSpin() {
 }
 
 std::optional<SpinReward> SpinScreen::RewardForAngle(float startAngle) {
-    switch (static_cast<int>(startAngle)) {
-        case -60: return SpinReward::Coins6h;
-        case -120: return SpinReward::Gems;
-        case -180: return SpinReward::Multiplier2;
-        case -240: return SpinReward::Coins2h;
-        case -300: return SpinReward::GoldenBox;
-        case 0: return SpinReward::Multiplier5;
-        default: return std::nullopt;
-    }
+    // A spin rests turned back by whole sixths, within one turn.
+    const int angle = static_cast<int>(startAngle);
+    const int sixth = 360 / WHEEL_SECTOR_COUNT;
+    if (angle > 0 || angle <= -360 || angle % sixth != 0) return std::nullopt;
+    return WHEEL_SECTORS[static_cast<size_t>(-angle / sixth)];
 }
 
 void SpinScreen::GiveAwardByAngle() {
@@ -110,8 +122,9 @@ void SpinScreen::GiveAwardByAngle() {
 void SpinScreen::RefreshAvailableSpins() {
     DataManager* data = Game(*this).dataManager;
     const int32_t today = data ? data->GetTodaySpins() : 0;
-    SetText(spinsAvailable, "(" + std::to_string(AD_SPINS_PER_DAY - today) + "/3)");
-    const bool usedUp = today == AD_SPINS_PER_DAY;
+    const int32_t perDay = EconomyOf(*this).wheelAdSpinsPerDay;
+    SetText(spinsAvailable, "(" + std::to_string(perDay - today) + "/" + std::to_string(perDay) + ")");
+    const bool usedUp = today == perDay;
     if (spinForAdGroup) spinForAdGroup->opacity = usedUp ? DIMMED_OPACITY : 1.0f;
     SetShown(comeBackTxt, usedUp);
 }
@@ -136,7 +149,7 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
     auto grantCoins = [&](double hours) {
         SetShown(coinsImage, true);
         // Worth that many hours of the board's income without the boosts.
-        const double amount = Utils::GetCoinsPerSecond(data->data) * 60 * 60 * hours;
+        const double amount = Utils::GetCoinsPerSecond(EconomyOf(*this), data->data) * 60 * 60 * hours;
         SetText(amountTxt, "+" + Utils::FormatedNumber(amount));
         data->AddCoins(amount);
         // The coin read-outs hold the reward back until the player goes back to the wheel.
@@ -145,30 +158,30 @@ void SpinRewardScreen::SetUp(SpinReward rewardType) {
 
     switch (rewardType) {
         case SpinReward::Coins2h:
-            grantCoins(2);
+            grantCoins(EconomyOf(*this).wheelCoinsHoursSmall);
             break;
         case SpinReward::Coins6h:
-            grantCoins(6);
+            grantCoins(EconomyOf(*this).wheelCoinsHoursLarge);
             break;
         case SpinReward::Gems:
             SetShown(gemsImage, true);
-            SetText(amountTxt, "+" + std::to_string(GEMS_REWARD));
-            data->AddGems(GEMS_REWARD, GemSource::Reward);
+            SetText(amountTxt, "+" + std::to_string(EconomyOf(*this).wheelGems));
+            data->AddGems(EconomyOf(*this).wheelGems, GemSource::Reward);
             break;
         case SpinReward::GoldenBox:
             SetShown(goldenBoxImage, true);
-            SetText(amountTxt, std::to_string(GOLDEN_BOXES_REWARD) + " Golden Boxes");
-            data->AddGoldenBoxes(GOLDEN_BOXES_REWARD);
+            SetText(amountTxt, std::to_string(EconomyOf(*this).wheelGoldenBoxes) + " Golden Boxes");
+            data->AddGoldenBoxes(EconomyOf(*this).wheelGoldenBoxes);
             break;
         case SpinReward::Multiplier2:
             SetShown(multiplier2Image, true);
-            SetText(amountTxt, "2x for 360s");
-            data->AddDoubleDuration(MULTIPLIER2_SECONDS);
+            SetText(amountTxt, "2x for " + std::to_string(static_cast<long>(EconomyOf(*this).wheelX2Seconds)) + "s");
+            data->AddDoubleDuration(EconomyOf(*this).wheelX2Seconds);
             break;
         case SpinReward::Multiplier5:
             SetShown(multiplier5Image, true);
-            SetText(amountTxt, "5x for 120s");
-            data->AddQuintupleDuration(MULTIPLIER5_SECONDS);
+            SetText(amountTxt, "5x for " + std::to_string(static_cast<long>(EconomyOf(*this).wheelX5Seconds)) + "s");
+            data->AddQuintupleDuration(EconomyOf(*this).wheelX5Seconds);
             break;
     }
 }

@@ -37,8 +37,6 @@ public:
     SpinRewardScreen* spinRewardScreen = nullptr;
 
     static constexpr const char* spinPlacementId = "spinPlacement";
-    static constexpr int32_t GEM_SPIN_PRICE = 5;
-    static constexpr int32_t AD_SPINS_PER_DAY = 3;
     static constexpr float SPIN_SECONDS = 4.0f;
     static constexpr float FULL_TURNS_DEGREES = 1800.0f;
     static constexpr float DIMMED_OPACITY = 0.4f;
@@ -77,10 +75,6 @@ public:
     Element* multiplier2Image = nullptr;
     Element* multiplier5Image = nullptr;
 
-    static constexpr int32_t GEMS_REWARD = 10;
-    static constexpr int32_t GOLDEN_BOXES_REWARD = 6;
-    static constexpr float MULTIPLIER2_SECONDS = 360.0f;
-    static constexpr float MULTIPLIER5_SECONDS = 120.0f;
 
     void SetUp(SpinReward rewardType);
 

@@ -131,6 +131,7 @@ void TasksManager::AddTask(const std::string& text, int32_t progress, int32_t ta
 }
 
 void TasksManager::SetUpDailyTasks() {
+    const Economy& economy = EconomyOf(*this);
     const DataManager* data = Game(*this).dataManager;
     if (!data) return;
     AddHeading(DAILY_HEADING);
@@ -138,59 +139,62 @@ void TasksManager::SetUpDailyTasks() {
     const bool adsClaimed = data->data.adsTaskRedeemed;
     if (!mergeClaimed) {
         const int32_t merged = data->GetTodayMerged();
-        AddTask("Merge " + std::to_string(Constants::TASKS_DAILY_MERGE_REQUIRED) + " times", merged,
-                Constants::TASKS_DAILY_MERGE_REQUIRED, Constants::TASKS_DAILY_MERGE_REWARD,
-                merged >= Constants::TASKS_DAILY_MERGE_REQUIRED, TaskItem::Type::MergeDaily, 0);
+        AddTask("Merge " + std::to_string(economy.mergeTaskRequired) + " times", merged,
+                economy.mergeTaskRequired, economy.mergeTaskReward,
+                merged >= economy.mergeTaskRequired, TaskItem::Type::MergeDaily, 0);
     }
     if (!adsClaimed) {
         const int32_t watched = data->GetTodayAdsWatched();
-        AddTask("Watch " + std::to_string(Constants::TASKS_WATCH_ADS_REQUIRED) + " ads", watched,
-                Constants::TASKS_WATCH_ADS_REQUIRED, Constants::TASKS_DAILY_ADS_REWARD,
-                watched >= Constants::TASKS_WATCH_ADS_REQUIRED, TaskItem::Type::AdsDaily, 0);
+        AddTask("Watch " + std::to_string(economy.adsTaskRequired) + " ads", watched,
+                economy.adsTaskRequired, economy.adsTaskReward,
+                watched >= economy.adsTaskRequired, TaskItem::Type::AdsDaily, 0);
     }
     if (mergeClaimed && adsClaimed) AddRow(comeBackTemplate);
 }
 
 void TasksManager::SetUpAchievements() {
+    const Economy& economy = EconomyOf(*this);
     const DataManager* data = Game(*this).dataManager;
     if (!data) return;
     AddHeading(ACHIEVEMENTS_HEADING);
     // The reward row follows the rows shown, not the level's place in the
     // table: a finished series moves every later level one row up.
     size_t position = 0;
-    for (int32_t level : Constants::TASKS_LEVELS) {
+    for (int32_t level : economy.taskLevels) {
         const int32_t tier = level - 1;
         const int32_t got = data->GetTimesReceivedTier(tier);
         const int32_t redeemed = data->GetTaskTierRedeemed(tier);
         if (redeemed >= ACHIEVEMENT_STEPS) continue;
         const size_t step = StepIndex(redeemed);
-        const int32_t required = Constants::TASKS_REQUIRED[step];
+        const int32_t required = economy.taskRequired[step];
         AddTask("Get " + std::to_string(required) + " Lv." + std::to_string(level) + " phones", got,
-                required, Constants::TASKS_REWARDS[position][step],
+                required, economy.taskRewards[position][step],
                 isAchievementRedeemable(got, tier), TaskItem::Type::Achievement, tier);
         ++position;
     }
 }
 
 bool TasksManager::isAchievementRedeemable(int32_t merged, int32_t tier) const {
+    const Economy& economy = EconomyOf(*this);
     const DataManager* data = Game(*this).dataManager;
     if (!data) return false;
     const int32_t redeemed = data->GetTaskTierRedeemed(tier);
     if (redeemed >= ACHIEVEMENT_STEPS) return false;
-    return Constants::TASKS_REQUIRED[StepIndex(redeemed)] <= merged;
+    return economy.taskRequired[StepIndex(redeemed)] <= merged;
 }
 
 bool TasksManager::isAnyAchievementRedeemable() const {
+    const Economy& economy = EconomyOf(*this);
     const DataManager* data = Game(*this).dataManager;
     if (!data) return false;
-    if (data->GetTodayMerged() >= Constants::TASKS_DAILY_MERGE_REQUIRED && !data->data.mergeTaskRedeemed) {
+    if (data->GetTodayMerged() >= economy.mergeTaskRequired && !data->data.mergeTaskRedeemed) {
         return true;
     }
-    if (data->GetTodayAdsWatched() >= Constants::TASKS_WATCH_ADS_REQUIRED && !data->data.adsTaskRedeemed) {
+    if (data->GetTodayAdsWatched() >= economy.adsTaskRequired && !data->data.adsTaskRedeemed) {
         if (Log* log = GetPorts().log) log->Info("ADS");
         return true;
     }
-    for (int32_t level : Constants::TASKS_LEVELS) {
+    for (int32_t level : economy.taskLevels) {
         const int32_t tier = level - 1;
         if (isAchievementRedeemable(data->GetTimesReceivedTier(tier), tier)) return true;
     }

@@ -27,6 +27,20 @@ struct Constants {
     static constexpr int32_t TASKS_DAILY_MERGE_REWARD = 5;
     static constexpr int32_t TASKS_WATCH_ADS_REQUIRED = 3;
     static constexpr int32_t TASKS_DAILY_ADS_REWARD = 5;
+    static constexpr int32_t DAILY_BONUS_GEMS = 20;
+    static constexpr int32_t DAILY_BONUS_GOLDEN_BOXES = 10;
+    static constexpr int32_t PRESENT_GEMS_PRICE = 5;
+    static constexpr double PRESENT_COINS_INCOME_SECONDS = 350.0;
+    static constexpr int32_t PRESENT_GOLDEN_BOXES = 3;
+    static constexpr float PRESENT_MULTIPLIER5_SECONDS = 120.0f;
+    static constexpr int32_t WHEEL_GEM_SPIN_PRICE = 5;
+    static constexpr int32_t WHEEL_AD_SPINS_PER_DAY = 3;
+    static constexpr int32_t WHEEL_GEMS = 10;
+    static constexpr int32_t WHEEL_GOLDEN_BOXES = 6;
+    static constexpr int32_t WHEEL_COINS_HOURS_SMALL = 2;
+    static constexpr int32_t WHEEL_COINS_HOURS_LARGE = 6;
+    static constexpr float WHEEL_MULTIPLIER2_SECONDS = 360.0f;
+    static constexpr float WHEEL_MULTIPLIER5_SECONDS = 120.0f;
 
     static const std::array<std::string, 31> NumbersSuffix;
     static const std::array<int32_t, 20> BOX_AUTOMATIC_TIERS_DROPPING;

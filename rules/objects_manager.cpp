@@ -1,19 +1,6 @@
 #include "rules/objects_manager.h"
-#include "state/game_context.h"
-
-#include "engine/scene.h"
 
 namespace qb {
-
-void ObjectsManager::Awake() {
-    Game(*this).objectsManager = this;
-    // A hint only: every timer of the game runs from the frame's elapsed time.
-    if (Scene* scene = GetScene()) scene->targetFrameRate = 60;
-}
-
-ObjectsManager::~ObjectsManager() {
-    Detach(Game(*this).objectsManager, this);
-}
 
 std::vector<ObjectInfo> ObjectsManager::DefaultCatalogue() {
     // From the first brick-sized handset to devices nobody has built yet.

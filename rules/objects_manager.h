@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-
 namespace qb {
 
 struct ObjectInfo {
@@ -14,13 +12,10 @@ struct ObjectInfo {
     std::string objectSprite;  // picture id
 };
 
-// The catalogue of object tiers, supplied by the scene: objects[i] is tier i.
-class ObjectsManager : public Component {
-public:
+// The catalogue of object tiers, a plain value the scene's builder puts in
+// its game context: objects[i] is tier i.
+struct ObjectsManager {
     std::vector<ObjectInfo> objects;
-
-    void Awake() override;  // publishes itself in the scene; asks for 60 frames per second
-    ~ObjectsManager() override;
 
     // The one lookup of the catalogue: the entry of a tier (nullptr outside
     // the catalogue), the number of tiers and the index of the top tier.

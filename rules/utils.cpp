@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "rules/constants.h"
+#include "rules/economy.h"
 #include "record/data.h"
 
 namespace qb {
 namespace {
 
-// The board's sum becomes income per second through this factor.
-constexpr double INCOME_FACTOR = 1.5;
-// Past the end of the drop table, a box holds the tier this far below the
-// highest one (a golden box one tier better).
-constexpr int32_t BOX_TIER_BELOW_HIGHEST = 11;
-constexpr int32_t GOLDEN_BOX_TIER_BELOW_HIGHEST = 10;
-
 // Income of the board before the 1.5 factor and the boost multiplier: one
 // 32-bit amount per object, summed in 64 bits.
-double BoardSum(const Data& record) {
+double BoardSum(const Economy& e, const Data& record) {
     const Data* data = &record;
     if (!data || !data->tiersOwned) return 0.0;
     const std::vector<int32_t>& tiers = *data->tiersOwned;
@@ -30,11 +24,10 @@ double BoardSum(const Data& record) {
     for (size_t spot = 0; spot < tiers.size(); ++spot) {
         const int32_t tier = tiers[spot];
         if (tier == -1) continue;
-        float v = powf(Constants::EARNINGS_MULTIPLIER, static_cast<float>(tier)) *
-                  Constants::EARNINGS_BASE;
+        float v = powf(e.earningsMultiplier, static_cast<float>(tier)) * e.earningsBase;
         // A flag list shorter than the tier list reads as "not special".
         if (specials && spot < specials->size() && (*specials)[spot]) {
-            v = v * Constants::SPECIAL_PHONE_MULTIPLIER;
+            v = v * e.specialMultiplier;
         }
         sum += static_cast<double>(v);
     }
@@ -164,7 +157,7 @@ bool RoundsToThousandOrMore(double x) {
 
 }  // namespace
 
-double Utils::GetObjectPrice(const Data& record, int32_t tier) {
+double Utils::GetObjectPrice(const Economy& e, const Data& record, int32_t tier) {
     // Not a tier: a price nobody can pay.
     if (tier < 0) return std::numeric_limits<double>::max();
     int32_t bought = 0;
@@ -174,39 +167,68 @@ double Utils::GetObjectPrice(const Data& record, int32_t tier) {
     }
     const float b = static_cast<float>(bought);
     if (tier == 0) {
-        const float price = powf(Constants::PRICE_MULTIPLIER_TIER1, b) *
-                            static_cast<float>(Constants::BASE_PRICE_TIER1);
+        const float price = powf(e.priceMultiplierTier1, b) * static_cast<float>(e.basePriceTier1);
         return static_cast<double>(price);
     }
-    const double base =
-        static_cast<double>(powf(Constants::BASE_PRICE_MULTIPLIER, static_cast<float>(tier - 1))) *
-        static_cast<double>(Constants::BASE_PRICE_TIER2);
-    return base * static_cast<double>(powf(Constants::PRICE_MULTIPLIER, b));
+    const double base = static_cast<double>(powf(e.basePriceMultiplier, static_cast<float>(tier - 1))) *
+                        static_cast<double>(e.basePriceTier2);
+    return base * static_cast<double>(powf(e.priceMultiplier, b));
 }
 
-int32_t Utils::GetObjectPriceGems(int32_t tier) {
+int32_t Utils::GetObjectPriceGems(const Economy& e, int32_t tier) {
     // Tiers without a gem price can never be afforded.
-    if (tier < 0 || tier >= static_cast<int32_t>(Constants::BASE_GEM_PRICES.size())) {
+    if (tier < 0 || tier >= static_cast<int32_t>(e.gemPrices.size())) {
         return std::numeric_limits<int32_t>::max();
     }
-    return Constants::BASE_GEM_PRICES[tier];
+    return e.gemPrices[static_cast<size_t>(tier)];
 }
 
-double Utils::GetCoinsPerSecond(const Data& data) { return BoardSum(data) * INCOME_FACTOR; }
+double Utils::GetCoinsPerSecond(const Economy& e, const Data& data) { return BoardSum(e, data) * e.incomeFactor; }
 
-double Utils::BoardIncome(const Data& data) { return BoardSum(data); }
+double Utils::BoardIncome(const Economy& e, const Data& data) { return BoardSum(e, data); }
 
-double Utils::IncomeWithMultiplier(double boardIncome, int32_t multiplier) {
-    return boardIncome * static_cast<double>(multiplier) * INCOME_FACTOR;
+double Utils::IncomeWithMultiplier(const Economy& e, double boardIncome, int32_t multiplier) {
+    return boardIncome * static_cast<double>(multiplier) * e.incomeFactor;
 }
 
-double Utils::GetCoinsPerSecondWithMultiplier(const Data& data) {
-    return IncomeWithMultiplier(BoardSum(data), GetMultiplier(data));
+double Utils::GetCoinsPerSecondWithMultiplier(const Economy& e, const Data& data) {
+    return IncomeWithMultiplier(e, BoardSum(e, data), GetMultiplier(data));
 }
 
-double Utils::GetCoinsPerSecondWithMultiplier(const Data& data, float doubleDuration,
+double Utils::GetCoinsPerSecondWithMultiplier(const Economy& e, const Data& data, float doubleDuration,
                                               float quintupleDuration) {
-    return IncomeWithMultiplier(BoardSum(data), GetMultiplier(doubleDuration, quintupleDuration));
+    return IncomeWithMultiplier(e, BoardSum(e, data), GetMultiplier(doubleDuration, quintupleDuration));
+}
+
+int32_t Utils::GetDroppingObjectTier(const Economy& e, const Data& data) {
+    const int32_t h = HighestTier(data);
+    if (h < static_cast<int32_t>(e.boxTiers.size())) return e.boxTiers[static_cast<size_t>(h)] - 1;
+    return h - e.boxTierBelowHighest;
+}
+
+int32_t Utils::GetDroppingGoldenObjectTier(const Economy& e, const Data& data) {
+    const int32_t h = HighestTier(data);
+    if (h == 0) return 0;
+    if (h < static_cast<int32_t>(e.boxTiers.size())) return e.boxTiers[static_cast<size_t>(h)];
+    return h - e.goldenBoxTierBelowHighest;
+}
+
+double Utils::GetObjectPrice(const Data& data, int32_t tier) { return GetObjectPrice(Economy::Default(), data, tier); }
+int32_t Utils::GetObjectPriceGems(int32_t tier) { return GetObjectPriceGems(Economy::Default(), tier); }
+double Utils::GetCoinsPerSecond(const Data& data) { return GetCoinsPerSecond(Economy::Default(), data); }
+double Utils::BoardIncome(const Data& data) { return BoardIncome(Economy::Default(), data); }
+double Utils::IncomeWithMultiplier(double boardIncome, int32_t multiplier) {
+    return IncomeWithMultiplier(Economy::Default(), boardIncome, multiplier);
+}
+double Utils::GetCoinsPerSecondWithMultiplier(const Data& data) {
+    return GetCoinsPerSecondWithMultiplier(Economy::Default(), data);
+}
+double Utils::GetCoinsPerSecondWithMultiplier(const Data& data, float doubleDuration, float quintupleDuration) {
+    return GetCoinsPerSecondWithMultiplier(Economy::Default(), data, doubleDuration, quintupleDuration);
+}
+int32_t Utils::GetDroppingObjectTier(const Data& data) { return GetDroppingObjectTier(Economy::Default(), data); }
+int32_t Utils::GetDroppingGoldenObjectTier(const Data& data) {
+    return GetDroppingGoldenObjectTier(Economy::Default(), data);
 }
 
 int32_t Utils::GetMultiplier(const Data& data) {
@@ -220,23 +242,6 @@ int32_t Utils::GetMultiplier(float doubleDuration, float quintupleDuration) {
     if (x2) return 2;
     if (x5) return 5;
     return 1;
-}
-
-int32_t Utils::GetDroppingObjectTier(const Data& data) {
-    const int32_t h = HighestTier(data);
-    if (h < static_cast<int32_t>(Constants::BOX_AUTOMATIC_TIERS_DROPPING.size())) {
-        return Constants::BOX_AUTOMATIC_TIERS_DROPPING[h] - 1;
-    }
-    return h - BOX_TIER_BELOW_HIGHEST;
-}
-
-int32_t Utils::GetDroppingGoldenObjectTier(const Data& data) {
-    const int32_t h = HighestTier(data);
-    if (h == 0) return 0;
-    if (h < static_cast<int32_t>(Constants::BOX_AUTOMATIC_TIERS_DROPPING.size())) {
-        return Constants::BOX_AUTOMATIC_TIERS_DROPPING[h];
-    }
-    return h - GOLDEN_BOX_TIER_BELOW_HIGHEST;
 }
 
 std::string Utils::FormatedNumber(double number) {

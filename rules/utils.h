@@ -6,12 +6,28 @@
 namespace qb {
 
 struct Data;
+struct Economy;
 
 // The economy formulas and the number and duration texts. Each formula takes
 // the record it reads (prices from tiersBought, income from the per-spot lists
 // tiersOwned and specialsOwned, boosts, the highest tier); none changes any
 // state.
+//
+// Each formula reads its numbers from an economy; the forms without one use
+// the game's own (Economy::Default()). The scene passes the economy of its
+// game context.
 struct Utils {
+    static double GetObjectPrice(const Economy& economy, const Data& data, int32_t tier);
+    static int32_t GetObjectPriceGems(const Economy& economy, int32_t tier);
+    static double GetCoinsPerSecond(const Economy& economy, const Data& data);
+    static double GetCoinsPerSecondWithMultiplier(const Economy& economy, const Data& data);
+    static double GetCoinsPerSecondWithMultiplier(const Economy& economy, const Data& data, float doubleDuration,
+                                                  float quintupleDuration);
+    static double BoardIncome(const Economy& economy, const Data& data);
+    static double IncomeWithMultiplier(const Economy& economy, double boardIncome, int32_t multiplier);
+    static int32_t GetDroppingObjectTier(const Economy& economy, const Data& data);
+    static int32_t GetDroppingGoldenObjectTier(const Economy& economy, const Data& data);
+
     static double GetObjectPrice(const Data& data, int32_t tier);
     static int32_t GetObjectPriceGems(int32_t tier);
     static double GetCoinsPerSecond(const Data& data);

@@ -88,7 +88,7 @@ void LockedFeatures::Start() { RefreshAlertVisibility(); }
 
 void LockedFeatures::RefreshAlertVisibility() {
     int32_t level = Game(*this).dataManager ? Game(*this).dataManager->GetHighestTier() : 1;
-    const auto& required = Constants::FEATURES_LEVEL_REQUIRED;
+    const auto& required = EconomyOf(*this).unlockLevels;
     for (size_t i = 0; i < canvasGroups.size() && i < required.size(); ++i) {
         if (canvasGroups[i]) canvasGroups[i]->opacity = level < required[i] ? 0.0f : 1.0f;
     }
@@ -96,7 +96,7 @@ void LockedFeatures::RefreshAlertVisibility() {
 }
 
 void LockedFeatures::RefreshLocks(int32_t level) {
-    const auto& required = Constants::FEATURES_LEVEL_REQUIRED;
+    const auto& required = EconomyOf(*this).unlockLevels;
     for (size_t i = 0; i < required.size(); ++i) {
         if (i < lockLevelTxts.size()) SetText(lockLevelTxts[i], "Lv." + std::to_string(required[i]));
         if (i < lockCovers.size()) SetShown(lockCovers[i], level < required[i]);
@@ -104,7 +104,7 @@ void LockedFeatures::RefreshLocks(int32_t level) {
 }
 
 void LockedFeatures::CheckNewHighest(int highest) {
-    const auto& required = Constants::FEATURES_LEVEL_REQUIRED;
+    const auto& required = EconomyOf(*this).unlockLevels;
     // Only the level just reached counts: a level passed earlier is not owed again.
     for (size_t i = 0; i < required.size() && i < pendingScreens.size(); ++i) {
         if (static_cast<int64_t>(highest) + 1 == required[i]) pendingScreens[i] = true;
@@ -151,11 +151,13 @@ void NewObjectScreen::SetUpSpecial(int tier) {
     ShowTier(tier, true);
 }
 
-double NewObjectScreen::IncomeOfOne(int tier, bool special) {
+double NewObjectScreen::IncomeOfOne(int tier, bool special) { return IncomeOfOne(Economy::Default(), tier, special); }
+
+double NewObjectScreen::IncomeOfOne(const Economy& economy, int tier, bool special) {
     Data one = Data::New();
     one.tiersOwned = std::vector<int32_t>{tier};
     one.specialsOwned = std::vector<bool>{special};
-    return Utils::GetCoinsPerSecond(one);
+    return Utils::GetCoinsPerSecond(economy, one);
 }
 
 void NewObjectScreen::ShowTier(int tier, bool special) {
@@ -163,7 +165,7 @@ void NewObjectScreen::ShowTier(int tier, bool special) {
     if (!info) return;
     SetSprite(objectImage, info->objectSprite);
     SetText(nameTxt, "Lv." + std::to_string(static_cast<int64_t>(tier) + 1) + " " + info->objectName);
-    SetText(incomeTxt, "Earns " + Utils::FormatedNumber(IncomeOfOne(tier, special)) + " coins/s");
+    SetText(incomeTxt, "Earns " + Utils::FormatedNumber(IncomeOfOne(EconomyOf(*this), tier, special)) + " coins/s");
 }
 
 }  // namespace qb

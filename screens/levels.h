@@ -11,6 +11,8 @@
 
 namespace qb {
 
+struct Economy;
+
 class Element;
 class ScreenManager;
 
@@ -99,7 +101,8 @@ public:
 
     // The coins per second one phone of `tier` earns without boosts: the
     // board income of a board that holds only that phone.
-    static double IncomeOfOne(int tier, bool special);
+    static double IncomeOfOne(int tier, bool special);  // in the game's own economy
+    static double IncomeOfOne(const Economy& economy, int tier, bool special);
 
 private:
     void ShowTier(int tier, bool special);

@@ -21,7 +21,7 @@ int32_t StoredHighestTier(const Component& self) {
 }
 
 std::string CoinPriceText(const Component& self, int32_t tier) {
-    return Utils::FormatedNumber(Utils::GetObjectPrice(Game(self).dataManager->data, tier));
+    return Utils::FormatedNumber(Utils::GetObjectPrice(EconomyOf(self), Game(self).dataManager->data, tier));
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void ShopItem::RefreshLock() {
         gemBuyable = true;
         SetShown(coinsBtn, false);
         SetShown(gemsBtn, true);
-        SetText(priceGemsTxt, std::to_string(Utils::GetObjectPriceGems(t)));
+        SetText(priceGemsTxt, std::to_string(Utils::GetObjectPriceGems(EconomyOf(*this), t)));
     } else {
         gemBuyable = false;
         SetShown(coinsBtn, true);

@@ -14,8 +14,12 @@ PACKAGES=(
   xvfb xauth
   desktop-file-utils systemd
   libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server libtomlplusplus-dev
+  libboost1.81-dev
   clang libclang-rt-14-dev
+  emscripten nodejs chromium fonts-dejavu-core python3-fonttools
 )
+# Some node packages bring npm along; Debian's comes on its own.
+if ! command -v npm >/dev/null; then PACKAGES+=(npm); fi
 # The serialization peer test compiles a small C# program; optional elsewhere.
 if [ "${QUOBBEL_WITH_MONO:-0}" = "1" ]; then
   PACKAGES+=(mono-runtime mono-mcs libmono-system-runtime-serialization4.0-cil)
@@ -26,12 +30,17 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The browser tests' driver for the system's Chromium (never a downloaded
+# browser), pinned by tests/web/package-lock.json.
+WEB_TESTS="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if [ ! -d "$WEB_TESTS/node_modules/puppeteer-core" ] && command -v npm >/dev/null; then
+  (cd "$WEB_TESTS" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+fi

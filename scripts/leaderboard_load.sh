@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the leaderboard load generator against fresh services on loopback:
 # SQLite with one process, Redis with 1, 2 and 4 processes sharing one port
-# (SO_REUSEPORT) and one redis-server. Usage: scripts/leaderboard_load.sh [BUILD_DIR]
+# (SO_REUSEPORT) and one redis-server; then the scenarios of clients that are
+# not busy (idle kept-alive connections, a burst of connects, header drips).
+# Usage: scripts/leaderboard_load.sh [BUILD_DIR]
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
@@ -14,6 +16,10 @@ REDIS_PORT=18481
 export QUOBBEL_LEADERBOARD_KEY="load-test-key-$(date +%s%N)"
 export QUOBBEL_LEADERBOARD_SUFFIX="load"
 cat > "$WORK/settings.toml" <<TOML
+[server]
+# Every client of the generator comes from 127.0.0.1.
+max_connections_per_address = 0
+
 [limits]
 requests_per_second = 0
 max_rise_per_minute = 1e12
@@ -54,6 +60,18 @@ load
 echo "== sqlite, 1 process, paced at 5000/s"
 load --rate 5000
 stop_services
+echo "== sqlite, 1 process, every commit synced (?sync=full)"
+start_services 1 "sqlite:$WORK/board-full.db?sync=full"
+load
+stop_services
+for scenario in "idle 64 1000 5 4" "idle 10000 1000 5 60" "connect 1000" "drip 300 100 5"; do
+  echo "== sqlite, scenario $scenario"
+  start_services 1 "sqlite:$WORK/scenario.db"
+  # shellcheck disable=SC2086
+  "$LOAD" --target "127.0.0.1:$PORT" --scenario $scenario || echo "(scenario failed)"
+  stop_services
+  rm -f "$WORK"/scenario.db*
+done
 
 redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly no --dir "$WORK" >/dev/null &
 pids+=($!)

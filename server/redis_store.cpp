@@ -1,8 +1,12 @@
-// The shared store: a sorted set ranks the devices, one hash keeps their
-// names and one their last accepted report ("earned:ms"). Check and update
+// The shared store: per season a sorted set ranks the devices, one hash
+// keeps their names and one their last accepted report
+// ("earned:ms:bodySigned"); a set holds the banned devices. Check and update
 // run as one Lua script, so every process sharing the store sees one order
-// of reports. The keys share one hash tag, so they live in one Cluster slot.
+// of reports; a report is acknowledged once its script has run (persistence
+// is Redis's: AOF, see the README). The keys share one hash tag, so they
+// live in one Cluster slot.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -19,40 +23,94 @@ namespace qb::lbsvc {
 
 namespace {
 
+// KEYS: scores, names, last, bans, seasons.
+// ARGV: device, name, earned, now, perMinute, growth, bodySigned, season.
+// Answers {1, rank} stored; {0, last} too fast; {2} banned; {3, rank, last,
+// name} lower than the entry, kept; {4} the whole-body signature missing.
 constexpr const char* SUBMIT_SCRIPT = R"lua(
 local dev, name, earned = ARGV[1], ARGV[2], ARGV[3]
-local e, now, maxRise, topN = tonumber(earned), tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6])
+local e, now, perMinute, growth = tonumber(earned), tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6])
+local signed = ARGV[7]
+if redis.call('SISMEMBER', KEYS[4], dev) == 1 then
+  return {2}
+end
 local prev = redis.call('HGET', KEYS[3], dev)
 if prev then
-  local sep = string.find(prev, ':', 1, true)
-  local pe = tonumber(string.sub(prev, 1, sep - 1))
-  local pt = tonumber(string.sub(prev, sep + 1))
-  local elapsed = now - pt
-  if elapsed < 0 then elapsed = 0 end
-  if e > pe and e > pe + maxRise * elapsed / 60000.0 then
-    return {0, string.sub(prev, 1, sep - 1)}
+  local a = string.find(prev, ':', 1, true)
+  local b = string.find(prev, ':', a + 1, true)
+  local lastText = string.sub(prev, 1, a - 1)
+  local pe = tonumber(lastText)
+  local pt, ps
+  if b then
+    pt = tonumber(string.sub(prev, a + 1, b - 1))
+    ps = string.sub(prev, b + 1)
+  else
+    pt = tonumber(string.sub(prev, a + 1))
+    ps = '0'
   end
+  if ps == '1' and signed ~= '1' then
+    return {4}
+  end
+  if e < pe then
+    return {3, redis.call('ZREVRANK', KEYS[1], dev), lastText, redis.call('HGET', KEYS[2], dev) or ''}
+  end
+  local m = (now - pt) / 60000.0
+  if m < 0 then m = 0 end
+  local grown = pe
+  if growth > 0 then grown = pe * (1 + growth) ^ m end
+  if e > pe and e > grown + perMinute * m then
+    return {0, lastText}
+  end
+  if ps == '1' then signed = '1' end
 end
 redis.call('ZADD', KEYS[1], earned, dev)
 redis.call('HSET', KEYS[2], dev, name)
-redis.call('HSET', KEYS[3], dev, earned .. ':' .. ARGV[4])
+redis.call('HSET', KEYS[3], dev, earned .. ':' .. ARGV[4] .. ':' .. signed)
+redis.call('SADD', KEYS[5], ARGV[8])
 return {1, redis.call('ZREVRANK', KEYS[1], dev)}
 )lua";
 
-// The best topN with their names, read in one step.
-constexpr const char* TOP_SCRIPT = R"lua(
-local top = redis.call('ZREVRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES')
+// Rows start..stop (0-based, inclusive) with their names: id, name, score.
+constexpr const char* RANGE_SCRIPT = R"lua(
+local top = redis.call('ZREVRANGE', KEYS[1], tonumber(ARGV[1]), tonumber(ARGV[2]), 'WITHSCORES')
 local out = {}
 local ids = {}
 for i = 1, #top, 2 do ids[#ids + 1] = top[i] end
 if #ids > 0 then
   local names = redis.call('HMGET', KEYS[2], unpack(ids))
   for i = 1, #ids do
+    out[#out + 1] = ids[i]
     out[#out + 1] = names[i] or ''
     out[#out + 1] = top[2 * i]
   end
 end
 return out
+)lua";
+
+// KEYS: scores, names, last. ARGV: device.
+constexpr const char* REMOVE_SCRIPT = R"lua(
+local removed = redis.call('ZREM', KEYS[1], ARGV[1])
+redis.call('HDEL', KEYS[2], ARGV[1])
+redis.call('HDEL', KEYS[3], ARGV[1])
+return removed
+)lua";
+
+// A token bucket. KEYS: the bucket. ARGV: per second, burst, now (ms).
+constexpr const char* RATE_SCRIPT = R"lua(
+local rate, burst, now = tonumber(ARGV[1]), tonumber(ARGV[2]), tonumber(ARGV[3])
+local b = redis.call('HMGET', KEYS[1], 't', 'l')
+local tokens, last = tonumber(b[1]) or burst, tonumber(b[2]) or now
+local elapsed = (now - last) / 1000.0
+if elapsed < 0 then elapsed = 0 end
+tokens = math.min(burst, tokens + elapsed * rate)
+local ok = 0
+if tokens >= 1 then
+  tokens = tokens - 1
+  ok = 1
+end
+redis.call('HSET', KEYS[1], 't', tostring(tokens), 'l', tostring(now))
+redis.call('PEXPIRE', KEYS[1], math.ceil(burst / rate * 1000) + 1000)
+return ok
 )lua";
 
 std::string DoubleText(double value) {
@@ -74,10 +132,8 @@ using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 class RedisStore final : public LeaderboardStore {
 public:
-    RedisStore(std::string host, int port, const std::string& prefix, int topCacheMs)
-        : host_(std::move(host)), port_(port), topCacheMs_(topCacheMs) {
-        std::string tag = "{" + prefix + "}:";
-        keys_ = {tag + "scores", tag + "names", tag + "last"};
+    explicit RedisStore(RedisOptions options) : options_(std::move(options)) {
+        tag_ = "{" + options_.prefix + "}:";
         // Fail at start, not at the first report, when Redis is not there.
         redisContext* context = Connect();
         Release(context);
@@ -89,41 +145,178 @@ public:
         }
     }
 
-    Standing Submit(const Report& report, double maxRisePerMinute, size_t topCount) override {
-        redisContext* context = Acquire();
+    bool Blocking() const override { return true; }
+
+    void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
         Standing standing;
         try {
-            std::string earned = DoubleText(report.earned);
-            std::string now = std::to_string(report.nowMs);
-            std::string maxRise = DoubleText(maxRisePerMinute);
-            Reply reply = RunScript(context, SUBMIT, {keys_[0], keys_[1], keys_[2]},
-                                    {report.deviceId, report.name, earned, now, maxRise});
-            standing = ReadStanding(reply.get());
-            if (standing.status == SubmitStatus::ACCEPTED) {
-                standing.top = Top(context, topCount);
+            standing = WithContext([&](redisContext* context) {
+                Keys keys = KeysOf(report.season);
+                Reply reply = RunScript(context, SUBMIT,
+                                        {keys.scores, keys.names, keys.last, tag_ + "bans", tag_ + "seasons"},
+                                        {report.deviceId, report.name, DoubleText(report.earned),
+                                         std::to_string(report.nowMs), DoubleText(bound.perMinute),
+                                         DoubleText(bound.growthPerMinute), report.bodySigned ? "1" : "0",
+                                         report.season});
+                Standing result = ReadStanding(reply.get(), report);
+                if (result.status == SubmitStatus::ACCEPTED || result.status == SubmitStatus::KEPT_BEST) {
+                    result.top = Top(context, report.season, topCount);
+                }
+                return result;
+            });
+        } catch (const StoreError&) {
+            done({}, std::current_exception());
+            return;
+        }
+        done(std::move(standing), nullptr);
+    }
+
+    Page Top(const std::string& season, int64_t offset, int64_t limit) override {
+        return WithContext([&](redisContext* context) {
+            Page page;
+            page.total = Integer(Command(context, {"ZCARD", KeysOf(season).scores}));
+            if (offset < page.total && limit > 0) {
+                page.rows = Range(context, season, offset, offset + limit - 1);
             }
+            return page;
+        });
+    }
+
+    Page Around(const std::string& season, const std::string& deviceId, int64_t count) override {
+        return WithContext([&](redisContext* context) {
+            Page page;
+            Keys keys = KeysOf(season);
+            page.total = Integer(Command(context, {"ZCARD", keys.scores}));
+            Reply rank = Command(context, {"ZREVRANK", keys.scores, deviceId});
+            if (rank->type != REDIS_REPLY_INTEGER) {
+                return page;
+            }
+            int64_t at = rank->integer;
+            page.rows = Range(context, season, std::max<int64_t>(0, at - count), at + count);
+            return page;
+        });
+    }
+
+    int64_t Size(const std::string& season) override {
+        return WithContext([&](redisContext* context) { return Integer(Command(context, {"ZCARD", KeysOf(season).scores})); });
+    }
+
+    bool Remove(const std::string& season, const std::string& deviceId) override {
+        return WithContext([&](redisContext* context) {
+            Keys keys = KeysOf(season);
+            Reply reply = RunScript(context, REMOVE, {keys.scores, keys.names, keys.last}, {deviceId});
+            return reply->type == REDIS_REPLY_INTEGER && reply->integer > 0;
+        });
+    }
+
+    void Ban(const std::string& deviceId, bool banned) override {
+        WithContext([&](redisContext* context) {
+            Command(context, {banned ? "SADD" : "SREM", tag_ + "bans", deviceId});
+            if (banned) {
+                std::vector<std::string> seasons{DEFAULT_SEASON};
+                Reply members = Command(context, {"SMEMBERS", tag_ + "seasons"});
+                for (size_t i = 0; members->type == REDIS_REPLY_ARRAY && i < members->elements; ++i) {
+                    seasons.push_back(Text(members->element[i]));
+                }
+                for (const std::string& season : seasons) {
+                    Keys keys = KeysOf(season);
+                    RunScript(context, REMOVE, {keys.scores, keys.names, keys.last}, {deviceId});
+                }
+            }
+            return 0;
+        });
+        std::lock_guard lock(mutex_);
+        cachedUntil_ = {};
+    }
+
+    int64_t Reset(const std::string& season) override {
+        int64_t removed = WithContext([&](redisContext* context) {
+            Keys keys = KeysOf(season);
+            int64_t size = Integer(Command(context, {"ZCARD", keys.scores}));
+            Command(context, {"DEL", keys.scores, keys.names, keys.last});
+            return size;
+        });
+        std::lock_guard lock(mutex_);
+        cachedUntil_ = {};
+        return removed;
+    }
+
+    bool AllowRequest(const std::string& address, double perSecond, double burst, int64_t) override {
+        if (perSecond <= 0.0) {
+            return true;
+        }
+        // Redis's own clock: every process sharing the board sees one time.
+        return WithContext([&](redisContext* context) {
+            Reply reply = RunScript(context, RATE, {tag_ + "rate:" + address},
+                                    {DoubleText(perSecond), DoubleText(burst), std::to_string(NowMs(context))});
+            return reply->type == REDIS_REPLY_INTEGER && reply->integer == 1;
+        });
+    }
+
+    bool Healthy() override {
+        try {
+            return WithContext([&](redisContext* context) {
+                Reply reply = Command(context, {"PING"});
+                return reply->type == REDIS_REPLY_STATUS;
+            });
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+    std::string Describe() const override {
+        return "redis://" + options_.host + ":" + std::to_string(options_.port);
+    }
+
+private:
+    struct Keys {
+        std::string scores, names, last;
+    };
+
+    // The first season keeps the key names of a board from before seasons.
+    Keys KeysOf(const std::string& season) const {
+        std::string base = season == DEFAULT_SEASON ? tag_ : tag_ + "s:" + season + ":";
+        return Keys{base + "scores", base + "names", base + "last"};
+    }
+
+    template <class F>
+    auto WithContext(F&& work) -> decltype(work(static_cast<redisContext*>(nullptr))) {
+        redisContext* context = Acquire();
+        try {
+            auto result = work(context);
+            Release(context);
+            return result;
         } catch (...) {
             redisFree(context);
             throw;
         }
-        Release(context);
-        return standing;
     }
 
-    std::string Describe() const override { return "redis://" + host_ + ":" + std::to_string(port_); }
-
-private:
     redisContext* Connect() {
         timeval timeout{2, 0};
-        redisContext* context = redisConnectWithTimeout(host_.c_str(), port_, timeout);
+        const std::string where = options_.host + ":" + std::to_string(options_.port);
+        redisContext* context = redisConnectWithTimeout(options_.host.c_str(), options_.port, timeout);
         if (context == nullptr || context->err) {
             std::string message = context ? context->errstr : "out of memory";
             redisFree(context);
-            throw StoreError("cannot reach Redis at " + host_ + ":" + std::to_string(port_) + ": " + message);
+            throw StoreError("cannot reach Redis at " + where + ": " + message);
         }
         redisSetTimeout(context, timeout);
+        if (!options_.password.empty()) {
+            std::vector<std::string> auth{"AUTH"};
+            if (!options_.user.empty()) {
+                auth.push_back(options_.user);
+            }
+            auth.push_back(options_.password);
+            Reply reply = Argv(context, auth);
+            if (!reply || reply->type == REDIS_REPLY_ERROR) {
+                std::string message = reply ? std::string(reply->str, reply->len) : context->errstr;
+                redisFree(context);
+                throw StoreError("Redis at " + where + " refused the password: " + message);
+            }
+        }
         std::lock_guard lock(mutex_);
-        for (int which : {SUBMIT, TOP}) {
+        for (int which = 0; which < SCRIPT_COUNT; ++which) {
             if (!sha_[which].empty()) {
                 continue;
             }
@@ -155,6 +348,38 @@ private:
         idle_.push_back(context);
     }
 
+    static Reply Argv(redisContext* context, const std::vector<std::string>& args) {
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (const std::string& item : args) {
+            argv.push_back(item.c_str());
+            lengths.push_back(item.size());
+        }
+        return Reply(static_cast<redisReply*>(
+            redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+    }
+
+    static Reply Command(redisContext* context, const std::vector<std::string>& args) {
+        Reply reply = Argv(context, args);
+        if (!reply) {
+            throw StoreError(std::string("Redis: ") + context->errstr);
+        }
+        if (reply->type == REDIS_REPLY_ERROR) {
+            throw StoreError("Redis: " + std::string(reply->str, reply->len));
+        }
+        return reply;
+    }
+
+    static int64_t Integer(const Reply& reply) { return reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0; }
+
+    static int64_t NowMs(redisContext* context) {
+        Reply time = Command(context, {"TIME"});
+        if (time->type != REDIS_REPLY_ARRAY || time->elements != 2) {
+            throw StoreError("Redis: unexpected answer to TIME");
+        }
+        return std::stoll(Text(time->element[0])) * 1000 + std::stoll(Text(time->element[1])) / 1000;
+    }
+
     Reply RunScript(redisContext* context, int which, const std::vector<std::string>& keys,
                     const std::vector<std::string>& args) {
         std::string sha;
@@ -162,21 +387,13 @@ private:
             std::lock_guard lock(mutex_);
             sha = sha_[which];
         }
-        const std::string code = SCRIPTS[which];
-        const std::string keyCount = std::to_string(keys.size());
         for (int attempt = 0; attempt < 2; ++attempt) {
             const bool bySha = attempt == 0;
-            std::vector<const char*> argv{bySha ? "EVALSHA" : "EVAL", bySha ? sha.c_str() : code.c_str(),
-                                          keyCount.c_str()};
-            std::vector<size_t> lengths{bySha ? 7u : 4u, bySha ? sha.size() : code.size(), keyCount.size()};
-            for (const auto* list : {&keys, &args}) {
-                for (const std::string& item : *list) {
-                    argv.push_back(item.c_str());
-                    lengths.push_back(item.size());
-                }
-            }
-            Reply reply(static_cast<redisReply*>(
-                redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+            std::vector<std::string> argv{bySha ? "EVALSHA" : "EVAL", bySha ? sha : SCRIPTS[which],
+                                          std::to_string(keys.size())};
+            argv.insert(argv.end(), keys.begin(), keys.end());
+            argv.insert(argv.end(), args.begin(), args.end());
+            Reply reply = Argv(context, argv);
             if (!reply) {
                 throw StoreError(std::string("Redis: ") + context->errstr);
             }
@@ -192,32 +409,43 @@ private:
         throw StoreError("Redis: the leaderboard script could not run");
     }
 
+    std::vector<BoardRow> Range(redisContext* context, const std::string& season, int64_t start, int64_t stop) {
+        Keys keys = KeysOf(season);
+        Reply reply = RunScript(context, RANGE, {keys.scores, keys.names}, {std::to_string(start), std::to_string(stop)});
+        if (reply->type != REDIS_REPLY_ARRAY) {
+            throw StoreError("Redis: unexpected answer from the leaderboard script");
+        }
+        std::vector<BoardRow> rows;
+        for (size_t i = 0; i + 2 < reply->elements; i += 3) {
+            rows.push_back(BoardRow{start + static_cast<int64_t>(i / 3) + 1, Text(reply->element[i]),
+                                    Text(reply->element[i + 1]), ParseDouble(Text(reply->element[i + 2]))});
+        }
+        return rows;
+    }
+
     // The best list is the same for every caller: several processes share
     // Redis, so each keeps it for topCacheMs instead of reading it per report.
-    std::vector<RankedPlayer> Top(redisContext* context, size_t topCount) {
+    TopList Top(redisContext* context, const std::string& season, size_t topCount) {
         if (topCount == 0) {
-            return {};
+            return std::make_shared<const std::vector<RankedPlayer>>();
         }
         auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex_);
-            if (topCacheMs_ > 0 && topCount == cachedCount_ && now < cachedUntil_) {
+            if (options_.topCacheMs > 0 && topCount == cachedCount_ && season == cachedSeason_ && now < cachedUntil_) {
                 return cachedTop_;
             }
         }
-        Reply reply = RunScript(context, TOP, {keys_[0], keys_[1]}, {std::to_string(topCount)});
-        if (reply->type != REDIS_REPLY_ARRAY) {
-            throw StoreError("Redis: unexpected answer from the leaderboard script");
+        auto list = std::make_shared<std::vector<RankedPlayer>>();
+        for (BoardRow& row : Range(context, season, 0, static_cast<int64_t>(topCount) - 1)) {
+            list->push_back(RankedPlayer{std::move(row.name), row.earned});
         }
-        std::vector<RankedPlayer> top;
-        top.reserve(reply->elements / 2);
-        for (size_t i = 0; i + 1 < reply->elements; i += 2) {
-            top.push_back(RankedPlayer{Text(reply->element[i]), ParseDouble(Text(reply->element[i + 1]))});
-        }
+        TopList top = std::move(list);
         std::lock_guard lock(mutex_);
         cachedTop_ = top;
         cachedCount_ = topCount;
-        cachedUntil_ = now + std::chrono::milliseconds(topCacheMs_);
+        cachedSeason_ = season;
+        cachedUntil_ = now + std::chrono::milliseconds(options_.topCacheMs);
         return top;
     }
 
@@ -225,42 +453,63 @@ private:
         return r->type == REDIS_REPLY_STRING ? std::string(r->str, r->len) : std::string();
     }
 
-    static Standing ReadStanding(const redisReply* reply) {
-        if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 2 ||
+    static Standing ReadStanding(const redisReply* reply, const Report& report) {
+        if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 1 ||
             reply->element[0]->type != REDIS_REPLY_INTEGER) {
             throw StoreError("Redis: unexpected answer from the leaderboard script");
         }
         Standing standing;
-        if (reply->element[0]->integer == 0) {
-            standing.status = SubmitStatus::RISE_TOO_FAST;
-            standing.lastEarned = ParseDouble(Text(reply->element[1]));
-            return standing;
+        switch (reply->element[0]->integer) {
+            case 0:
+                standing.status = SubmitStatus::RISE_TOO_FAST;
+                standing.lastEarned = reply->elements > 1 ? ParseDouble(Text(reply->element[1])) : 0.0;
+                return standing;
+            case 2: standing.status = SubmitStatus::BANNED; return standing;
+            case 4: standing.status = SubmitStatus::SIGNATURE_REQUIRED; return standing;
+            case 3:
+                if (reply->elements < 4) {
+                    break;
+                }
+                standing.status = SubmitStatus::KEPT_BEST;
+                standing.rank = reply->element[1]->integer + 1;
+                standing.lastEarned = ParseDouble(Text(reply->element[2]));
+                standing.name = Text(reply->element[3]);
+                return standing;
+            case 1:
+                if (reply->elements < 2) {
+                    break;
+                }
+                standing.rank = reply->element[1]->integer + 1;
+                standing.lastEarned = report.earned;
+                standing.name = report.name;
+                return standing;
+            default: break;
         }
-        standing.rank = reply->element[1]->integer + 1;
-        return standing;
+        throw StoreError("Redis: unexpected answer from the leaderboard script");
     }
 
     static constexpr int SUBMIT = 0;
-    static constexpr int TOP = 1;
-    static constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, TOP_SCRIPT};
+    static constexpr int RANGE = 1;
+    static constexpr int REMOVE = 2;
+    static constexpr int RATE = 3;
+    static constexpr int SCRIPT_COUNT = 4;
+    static constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT};
 
-    std::string host_;
-    int port_;
-    std::vector<std::string> keys_;
+    RedisOptions options_;
+    std::string tag_;
     std::mutex mutex_;
-    std::string sha_[2];
+    std::string sha_[SCRIPT_COUNT];
     std::vector<redisContext*> idle_;
-    int topCacheMs_;
-    std::vector<RankedPlayer> cachedTop_;
+    TopList cachedTop_;
     size_t cachedCount_ = 0;
+    std::string cachedSeason_;
     std::chrono::steady_clock::time_point cachedUntil_;
 };
 
 }  // namespace
 
-std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port, const std::string& prefix,
-                                                 int topCacheMs) {
-    return std::make_unique<RedisStore>(host, port, prefix, topCacheMs);
+std::unique_ptr<LeaderboardStore> OpenRedisStore(const RedisOptions& options) {
+    return std::make_unique<RedisStore>(options);
 }
 
 }  // namespace qb::lbsvc

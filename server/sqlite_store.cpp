@@ -1,21 +1,34 @@
-// The embedded store: one SQLite file in WAL mode for durability, and the
-// whole board in memory in an order-statistics tree, so a rank is a lookup
-// and not a count over the table. The file is opened exclusively: one
-// service process per file (several processes share a Redis store instead).
+// The embedded store: one SQLite file in WAL mode, and every season's board
+// in memory in an order-statistics tree, so a rank is a lookup and not a
+// count over the table. One service process per file (an advisory lock on
+// it says so; several processes share a Redis store instead), while other
+// readers, such as an online backup, may open it at any time.
 //
-// Reports are answered from memory and written behind by one writer thread
-// that commits whatever has gathered in one transaction every few
-// milliseconds, so disk writes and WAL checkpoints stay off the request path.
-// A stop writes everything still pending; a crash loses at most the last
-// few milliseconds of reports, which the game sends again a minute later.
+// A report is acknowledged only once it is committed: whoever finds no
+// commit running commits, in one transaction, whatever has gathered while
+// the last commit ran (a group commit), and only then are those reports
+// answered. Under load a batch holds many reports, so one commit's cost is
+// shared by all.
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <condition_variable>
+#include <deque>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <spdlog/spdlog.h>
 
@@ -48,6 +61,80 @@ struct Entry {
     std::string name;
     double earned = 0.0;
     int64_t reportedMs = 0;
+    bool bodySigned = false;
+};
+
+struct Board {
+    std::unordered_map<std::string, Entry> entries;
+    RankTree ranks;
+    // The best list as last built; most reports change nothing in it.
+    TopList top;
+    size_t topCount = 0;
+    bool topValid = false;
+
+    void Touched(size_t rank) {
+        if (rank < topCount) {
+            topValid = false;
+        }
+    }
+
+    void Put(const std::string& deviceId, Entry entry) {
+        auto found = entries.find(deviceId);
+        if (found != entries.end()) {
+            RankKey old{found->second.earned, deviceId};
+            Touched(ranks.order_of_key(old));
+            ranks.erase(old);
+            found->second = std::move(entry);
+            RankKey key{found->second.earned, deviceId};
+            ranks.insert(key);
+            Touched(ranks.order_of_key(key));
+        } else {
+            RankKey key{entry.earned, deviceId};
+            ranks.insert(key);
+            Touched(ranks.order_of_key(key));
+            entries.emplace(deviceId, std::move(entry));
+        }
+    }
+
+    bool Erase(const std::string& deviceId) {
+        auto found = entries.find(deviceId);
+        if (found == entries.end()) {
+            return false;
+        }
+        RankKey key{found->second.earned, deviceId};
+        Touched(ranks.order_of_key(key));
+        ranks.erase(key);
+        entries.erase(found);
+        return true;
+    }
+
+    const TopList& Top(size_t count) {
+        if (!topValid || count != topCount) {
+            auto list = std::make_shared<std::vector<RankedPlayer>>();
+            list->reserve(std::min(count, entries.size()));
+            for (auto it = ranks.begin(); it != ranks.end() && list->size() < count; ++it) {
+                list->push_back(RankedPlayer{entries.at(it->deviceId).name, it->earned});
+            }
+            top = std::move(list);
+            topCount = count;
+            topValid = true;
+        }
+        return top;
+    }
+
+    BoardRow Row(RankTree::const_iterator it, int64_t rank) const {
+        return BoardRow{rank, it->deviceId, entries.at(it->deviceId).name, it->earned};
+    }
+};
+
+// One change for the file, in the order it was made in memory.
+struct Change {
+    // WAIT writes nothing: it completes once what was queued before it is.
+    enum Kind { UPSERT, ERASE, RESET, BAN, UNBAN, WAIT } kind;
+    std::string season;
+    std::string deviceId;
+    Entry entry;
+    std::function<void(std::exception_ptr)> done;
 };
 
 class Statement {
@@ -66,99 +153,287 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+void Bind(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
 class SqliteStore final : public LeaderboardStore {
 public:
-    explicit SqliteStore(const std::string& path) : path_(path) {
+    SqliteStore(const std::string& path, bool fullSync) : path_(path) {
+        // One service process per file. flock and SQLite's own fcntl locks
+        // do not meet, and this descriptor stays open until SQLite closed.
+        lockFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lockFd_ < 0) {
+            throw StoreError("cannot open SQLite store " + path + ": " + std::strerror(errno));
+        }
+        if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(lockFd_);
+            throw StoreError("SQLite store " + path + " is locked (another service process holds this file)");
+        }
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
+            ::close(lockFd_);
             throw StoreError("cannot open SQLite store " + path + ": " + message);
         }
         try {
-            Exec("PRAGMA locking_mode=EXCLUSIVE");
+            sqlite3_busy_timeout(db_, 5000);
             Exec("PRAGMA journal_mode=WAL");
-            Exec("PRAGMA synchronous=NORMAL");
-            // Take the write lock now, so a second process fails at start.
-            Exec("BEGIN IMMEDIATE");
-            Exec("COMMIT");
+            // In WAL mode NORMAL loses nothing committed when the process
+            // dies; FULL also syncs each commit for a power loss.
+            Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+            // Checkpoints (which sync the file) run on a thread of their
+            // own, off the commits that answers wait for.
+            Exec("PRAGMA wal_autocheckpoint=0");
+            Exec("PRAGMA cache_size=-65536");
             Exec(
-                "CREATE TABLE IF NOT EXISTS players ("
-                " device_id TEXT PRIMARY KEY,"
+                "CREATE TABLE IF NOT EXISTS entries ("
+                " season TEXT NOT NULL,"
+                " device_id TEXT NOT NULL,"
                 " name TEXT NOT NULL,"
                 " earned REAL NOT NULL,"
-                " reported_ms INTEGER NOT NULL) WITHOUT ROWID");
+                " reported_ms INTEGER NOT NULL,"
+                " body_signed INTEGER NOT NULL DEFAULT 0,"
+                " PRIMARY KEY (season, device_id)) WITHOUT ROWID");
+            Exec("CREATE TABLE IF NOT EXISTS bans (device_id TEXT PRIMARY KEY) WITHOUT ROWID");
+            Migrate();
             Load();
-            begin_ = std::make_unique<Statement>(db_, "BEGIN");
+            begin_ = std::make_unique<Statement>(db_, "BEGIN IMMEDIATE");
             commit_ = std::make_unique<Statement>(db_, "COMMIT");
             upsert_ = std::make_unique<Statement>(
                 db_,
-                "INSERT INTO players (device_id, name, earned, reported_ms) VALUES (?1, ?2, ?3, ?4)"
-                " ON CONFLICT(device_id) DO UPDATE SET name = ?2, earned = ?3, reported_ms = ?4");
+                "INSERT INTO entries (season, device_id, name, earned, reported_ms, body_signed)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(season, device_id) DO UPDATE SET"
+                " name = ?3, earned = ?4, reported_ms = ?5, body_signed = ?6");
+            erase_ = std::make_unique<Statement>(db_, "DELETE FROM entries WHERE season = ?1 AND device_id = ?2");
+            eraseDevice_ = std::make_unique<Statement>(db_, "DELETE FROM entries WHERE device_id = ?2");
+            reset_ = std::make_unique<Statement>(db_, "DELETE FROM entries WHERE season = ?1");
+            ban_ = std::make_unique<Statement>(db_, "INSERT OR IGNORE INTO bans (device_id) VALUES (?2)");
+            unban_ = std::make_unique<Statement>(db_, "DELETE FROM bans WHERE device_id = ?2");
         } catch (const StoreError& e) {
-            upsert_.reset();
-            begin_.reset();
-            commit_.reset();
-            sqlite3_close(db_);
-            std::string message = e.what();
-            if (message.find("locked") != std::string::npos) {
-                message += " (another service process holds this file)";
-            }
-            throw StoreError("SQLite store " + path + ": " + message);
+            Close();
+            throw StoreError("SQLite store " + path + ": " + e.what());
         }
-        writer_ = std::thread([this] { WriteBehind(); });
+        checkpointer_ = std::thread([this] { CheckpointLoop(); });
     }
 
     ~SqliteStore() override {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             stopping_ = true;
+            committed_.wait(lock, [this] { return !committing_; });
+            if (!queue_.empty()) {
+                committing_ = true;  // what a failed write left: one last try
+                lock.unlock();
+                Lead();
+            }
         }
-        wake_.notify_one();
-        writer_.join();
-        upsert_.reset();
-        begin_.reset();
-        commit_.reset();
-        sqlite3_close(db_);
+        checkpointWake_.notify_all();
+        checkpointer_.join();
+        // The last checkpoint folds the WAL back into the file.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        Close();
     }
 
-    Standing Submit(const Report& report, double maxRisePerMinute, size_t topCount) override {
-        std::lock_guard lock(mutex_);
+    void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
         Standing standing;
-        auto found = entries_.find(report.deviceId);
-        if (found != entries_.end() &&
-            !RiseAllowed(found->second.earned, found->second.reportedMs, report.earned, report.nowMs,
-                         maxRisePerMinute)) {
-            standing.status = SubmitStatus::RISE_TOO_FAST;
-            standing.lastEarned = found->second.earned;
-            return standing;
+        bool lead = false;
+        bool queued = false;
+        {
+            std::unique_lock lock(mutex_);
+            if (writeFailed_) {
+                lock.unlock();
+                done({}, std::make_exception_ptr(StoreError("SQLite store " + path_ + " cannot be written")));
+                return;
+            }
+            Board& board = boards_[report.season];
+            auto found = board.entries.find(report.deviceId);
+            if (banned_.count(report.deviceId)) {
+                standing.status = SubmitStatus::BANNED;
+            } else if (found != board.entries.end()) {
+                const Entry& last = found->second;
+                standing.lastEarned = last.earned;
+                standing.name = last.name;
+                if (last.bodySigned && !report.bodySigned) {
+                    standing.status = SubmitStatus::SIGNATURE_REQUIRED;
+                } else if (report.earned < last.earned) {
+                    standing.status = SubmitStatus::KEPT_BEST;
+                } else if (!RiseAllowed(last.earned, last.reportedMs, report.earned, report.nowMs, bound)) {
+                    standing.status = SubmitStatus::RISE_TOO_FAST;
+                }
+            }
+            if (standing.status == SubmitStatus::ACCEPTED) {
+                Entry entry{report.name, report.earned, report.nowMs,
+                            report.bodySigned || (found != board.entries.end() && found->second.bodySigned)};
+                board.Put(report.deviceId, entry);
+                standing.lastEarned = report.earned;
+                standing.name = report.name;
+            }
+            if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
+                standing.rank = static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, report.deviceId})) + 1;
+                standing.top = board.Top(topCount);
+            }
+            if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
+                // A kept entry is answered as it stands: only once whatever
+                // made it so is committed too.
+                const Change::Kind kind =
+                    standing.status == SubmitStatus::ACCEPTED ? Change::UPSERT : Change::WAIT;
+                auto shared = std::make_shared<SubmitDone>(std::move(done));
+                queued = true;
+                lead = Enqueue(Change{kind, report.season, report.deviceId,
+                               board.entries.at(report.deviceId),
+                               [shared, standing = std::move(standing)](std::exception_ptr error) mutable {
+                                   (*shared)(error ? Standing{} : std::move(standing), error);
+                               }});
+            }
         }
-        if (writeFailed_) {
-            throw StoreError("SQLite store " + path_ + " cannot be written");
+        if (lead) {
+            Lead();
+        } else if (!queued) {
+            done(std::move(standing), nullptr);
         }
-        pending_[report.deviceId] = Entry{report.name, report.earned, report.nowMs};
-        if (pending_.size() == 1) {
-            wake_.notify_one();
-        }
-        if (found != entries_.end()) {
-            ranks_.erase(RankKey{found->second.earned, report.deviceId});
-            found->second = Entry{report.name, report.earned, report.nowMs};
-        } else {
-            entries_.emplace(report.deviceId, Entry{report.name, report.earned, report.nowMs});
-        }
-        RankKey key{report.earned, report.deviceId};
-        ranks_.insert(key);
-        standing.rank = static_cast<int64_t>(ranks_.order_of_key(key)) + 1;
-        standing.top.reserve(topCount);
-        for (auto it = ranks_.begin(); it != ranks_.end() && standing.top.size() < topCount; ++it) {
-            standing.top.push_back(RankedPlayer{entries_.at(it->deviceId).name, it->earned});
-        }
-        return standing;
     }
+
+    Page Top(const std::string& season, int64_t offset, int64_t limit) override {
+        std::lock_guard lock(mutex_);
+        Page page;
+        auto board = boards_.find(season);
+        if (board == boards_.end()) {
+            return page;
+        }
+        const RankTree& ranks = board->second.ranks;
+        page.total = static_cast<int64_t>(ranks.size());
+        if (offset >= page.total) {
+            return page;
+        }
+        auto it = ranks.find_by_order(static_cast<size_t>(offset));
+        for (int64_t rank = offset + 1; it != ranks.end() && static_cast<int64_t>(page.rows.size()) < limit;
+             ++it, ++rank) {
+            page.rows.push_back(board->second.Row(it, rank));
+        }
+        return page;
+    }
+
+    Page Around(const std::string& season, const std::string& deviceId, int64_t count) override {
+        std::lock_guard lock(mutex_);
+        Page page;
+        auto board = boards_.find(season);
+        if (board == boards_.end()) {
+            return page;
+        }
+        const RankTree& ranks = board->second.ranks;
+        page.total = static_cast<int64_t>(ranks.size());
+        auto found = board->second.entries.find(deviceId);
+        if (found == board->second.entries.end()) {
+            return page;
+        }
+        int64_t at = static_cast<int64_t>(ranks.order_of_key(RankKey{found->second.earned, deviceId}));
+        int64_t first = std::max<int64_t>(0, at - count);
+        auto it = ranks.find_by_order(static_cast<size_t>(first));
+        for (int64_t index = first; it != ranks.end() && index <= at + count; ++it, ++index) {
+            page.rows.push_back(board->second.Row(it, index + 1));
+        }
+        return page;
+    }
+
+    int64_t Size(const std::string& season) override {
+        std::lock_guard lock(mutex_);
+        auto board = boards_.find(season);
+        return board == boards_.end() ? 0 : static_cast<int64_t>(board->second.entries.size());
+    }
+
+    bool Remove(const std::string& season, const std::string& deviceId) override {
+        std::future<void> written;
+        bool lead = false;
+        {
+            std::lock_guard lock(mutex_);
+            auto board = boards_.find(season);
+            if (board == boards_.end() || !board->second.Erase(deviceId)) {
+                return false;
+            }
+            written = EnqueueWaited(lead, Change{Change::ERASE, season, deviceId, {}, {}});
+        }
+        if (lead) {
+            Lead();
+        }
+        written.get();
+        return true;
+    }
+
+    void Ban(const std::string& deviceId, bool banned) override {
+        std::future<void> written;
+        bool lead = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (banned) {
+                banned_.insert(deviceId);
+                for (auto& [season, board] : boards_) {
+                    board.Erase(deviceId);
+                }
+            } else {
+                banned_.erase(deviceId);
+            }
+            written = EnqueueWaited(lead, Change{banned ? Change::BAN : Change::UNBAN, {}, deviceId, {}, {}});
+        }
+        if (lead) {
+            Lead();
+        }
+        written.get();
+    }
+
+    int64_t Reset(const std::string& season) override {
+        std::future<void> written;
+        int64_t removed = 0;
+        bool lead = false;
+        {
+            std::lock_guard lock(mutex_);
+            auto board = boards_.find(season);
+            if (board != boards_.end()) {
+                removed = static_cast<int64_t>(board->second.entries.size());
+                boards_.erase(board);
+            }
+            written = EnqueueWaited(lead, Change{Change::RESET, season, {}, {}, {}});
+        }
+        if (lead) {
+            Lead();
+        }
+        written.get();
+        return removed;
+    }
+
+    bool AllowRequest(const std::string& address, double perSecond, double burst, int64_t) override {
+        return limiter_.Allow(address, perSecond, burst, std::chrono::steady_clock::now());
+    }
+
+    bool Healthy() override {
+        std::lock_guard lock(mutex_);
+        return !writeFailed_;
+    }
+
+    int64_t QueueDepth() const override { return queueDepth_.load(); }
+    int64_t LastBatchSize() const override { return lastBatch_.load(); }
 
     std::string Describe() const override { return "sqlite:" + path_; }
 
 private:
+    void Close() {
+        upsert_.reset();
+        erase_.reset();
+        eraseDevice_.reset();
+        reset_.reset();
+        ban_.reset();
+        unban_.reset();
+        begin_.reset();
+        commit_.reset();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        if (lockFd_ >= 0) {
+            ::close(lockFd_);
+            lockFd_ = -1;
+        }
+    }
+
     void Exec(const char* sql) {
         char* error = nullptr;
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -168,78 +443,188 @@ private:
         }
     }
 
+    // A file from before seasons held one board: it becomes the first season.
+    void Migrate() {
+        Statement old(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'players'");
+        if (sqlite3_step(old.get()) != SQLITE_ROW) {
+            return;
+        }
+        Exec("BEGIN IMMEDIATE");
+        try {
+            std::string sql = std::string("INSERT OR IGNORE INTO entries (season, device_id, name, earned, reported_ms)"
+                                          " SELECT '") + DEFAULT_SEASON +
+                              "', device_id, name, earned, reported_ms FROM players";
+            Exec(sql.c_str());
+            Exec("DROP TABLE players");
+            Exec("COMMIT");
+        } catch (const StoreError&) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
     void Load() {
-        Statement select(db_, "SELECT device_id, name, earned, reported_ms FROM players");
+        Statement select(db_, "SELECT season, device_id, name, earned, reported_ms, body_signed FROM entries");
         int rc;
+        auto text = [&](sqlite3_stmt* stmt, int column) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+        };
         while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-            auto text = [&](int column) {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), column));
-                return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(select.get(), column)));
-            };
-            std::string deviceId = text(0);
-            Entry entry{text(1), sqlite3_column_double(select.get(), 2), sqlite3_column_int64(select.get(), 3)};
-            ranks_.insert(RankKey{entry.earned, deviceId});
-            entries_.emplace(std::move(deviceId), std::move(entry));
+            sqlite3_stmt* s = select.get();
+            boards_[text(s, 0)].Put(text(s, 1), Entry{text(s, 2), sqlite3_column_double(s, 3),
+                                                      sqlite3_column_int64(s, 4), sqlite3_column_int(s, 5) != 0});
+        }
+        if (rc != SQLITE_DONE) {
+            throw StoreError(sqlite3_errmsg(db_));
+        }
+        Statement bans(db_, "SELECT device_id FROM bans");
+        while ((rc = sqlite3_step(bans.get())) == SQLITE_ROW) {
+            banned_.insert(text(bans.get(), 0));
         }
         if (rc != SQLITE_DONE) {
             throw StoreError(sqlite3_errmsg(db_));
         }
     }
 
-    void WriteBehind() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-            if (!stopping_) {
-                // Let a batch gather.
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(BATCH_MS));
-                lock.lock();
+    // With mutex_ held. True when the caller is to commit (Lead, once it
+    // let go of mutex_): nobody else is committing. Whoever commits takes
+    // everything that gathered meanwhile, so there is no thread to wake
+    // and no time to wait for a batch to fill.
+    bool Enqueue(Change change) {
+        queue_.push_back(std::move(change));
+        queueDepth_.store(static_cast<int64_t>(queue_.size()));
+        if (committing_ || writeFailed_) {
+            return false;  // the committer, or the retry, takes it
+        }
+        committing_ = true;
+        return true;
+    }
+
+    std::future<void> EnqueueWaited(bool& lead, Change change) {
+        auto promise = std::make_shared<std::promise<void>>();
+        std::future<void> future = promise->get_future();
+        change.done = [promise](std::exception_ptr error) {
+            if (error) {
+                promise->set_exception(error);
+            } else {
+                promise->set_value();
             }
-            std::unordered_map<std::string, Entry> batch;
-            batch.swap(pending_);
-            const bool last = stopping_;
-            lock.unlock();
-            std::string error = WriteBatch(batch);
-            lock.lock();
-            if (!error.empty()) {
-                spdlog::error("SQLite store {}: {}", path_, error);
-                // Keep what was not superseded meanwhile, and refuse new
-                // reports until a write succeeds again.
-                for (auto& [device, entry] : batch) {
-                    pending_.try_emplace(device, std::move(entry));
-                }
-                writeFailed_ = true;
-                if (last) {
-                    return;
-                }
+        };
+        lead = Enqueue(std::move(change));
+        return future;
+    }
+
+    // A second connection copies committed pages from the WAL into the file
+    // now and then; it never blocks the writer (PASSIVE), and a reader in
+    // the way only delays it.
+    void CheckpointLoop() {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            spdlog::error("SQLite store {}: no checkpoint connection: {}", path_, db ? sqlite3_errmsg(db) : "");
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, 100);
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            checkpointWake_.wait_for(lock, std::chrono::milliseconds(CHECKPOINT_MS), [this] { return stopping_; });
+            if (stopping_) {
+                break;
+            }
+            if (writeFailed_ && !committing_ && !queue_.empty()) {
+                // A write failed: try again now and then.
+                committing_ = true;
                 lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                Lead();
                 lock.lock();
                 continue;
             }
-            writeFailed_ = false;
-            if (last && pending_.empty()) {
-                return;
-            }
+            lock.unlock();
+            int walFrames = 0;
+            int copied = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied);
+            lock.lock();
         }
+        lock.unlock();
+        sqlite3_close(db);
     }
 
-    std::string WriteBatch(const std::unordered_map<std::string, Entry>& batch) {
-        if (batch.empty()) {
+    // Commits batches until nothing is left, then gives up the role.
+    void Lead() {
+        std::unique_lock lock(mutex_);
+        while (!queue_.empty()) {
+            std::deque<Change> batch;
+            batch.swap(queue_);
+            queueDepth_.store(0);
+            lock.unlock();
+            std::string error = WriteBatch(batch);
+            lastBatch_.store(static_cast<int64_t>(batch.size()));
+            std::exception_ptr failure;
+            if (!error.empty()) {
+                spdlog::error("SQLite store {}: {}", path_, error);
+                failure = std::make_exception_ptr(StoreError("SQLite store " + path_ + ": " + error));
+            }
+            for (Change& change : batch) {
+                if (change.done) {
+                    change.done(failure);
+                    change.done = nullptr;
+                }
+            }
+            lock.lock();
+            if (failure) {
+                // Memory already holds these changes: they are written
+                // again first, and new reports are refused until a write
+                // succeeds (the checkpoint thread retries).
+                writeFailed_ = true;
+                for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+                    queue_.push_front(std::move(*it));
+                }
+                break;
+            }
+            writeFailed_ = false;
+        }
+        committing_ = false;
+        committed_.notify_all();
+    }
+
+    std::string WriteBatch(const std::deque<Change>& batch) {
+        if (std::all_of(batch.begin(), batch.end(), [](const Change& c) { return c.kind == Change::WAIT; })) {
             return std::string();
         }
         if (!Step(begin_->get())) {
             return sqlite3_errmsg(db_);
         }
-        sqlite3_stmt* stmt = upsert_->get();
-        for (const auto& [device, entry] : batch) {
-            sqlite3_bind_text(stmt, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 2, entry.name.data(), static_cast<int>(entry.name.size()), SQLITE_STATIC);
-            sqlite3_bind_double(stmt, 3, entry.earned);
-            sqlite3_bind_int64(stmt, 4, entry.reportedMs);
+        for (const Change& change : batch) {
+            if (change.kind == Change::WAIT) {
+                continue;
+            }
+            sqlite3_stmt* stmt = nullptr;
+            switch (change.kind) {
+                case Change::UPSERT: stmt = upsert_->get(); break;
+                case Change::ERASE: stmt = erase_->get(); break;
+                case Change::RESET: stmt = reset_->get(); break;
+                case Change::BAN: stmt = ban_->get(); break;
+                case Change::UNBAN: stmt = unban_->get(); break;
+                case Change::WAIT: break;
+            }
+            if (change.kind == Change::UPSERT || change.kind == Change::ERASE || change.kind == Change::RESET) {
+                Bind(stmt, 1, change.season);
+            }
+            if (change.kind != Change::RESET) {
+                Bind(stmt, 2, change.deviceId);
+            }
+            if (change.kind == Change::UPSERT) {
+                Bind(stmt, 3, change.entry.name);
+                sqlite3_bind_double(stmt, 4, change.entry.earned);
+                sqlite3_bind_int64(stmt, 5, change.entry.reportedMs);
+                sqlite3_bind_int(stmt, 6, change.entry.bodySigned ? 1 : 0);
+            }
             bool ok = Step(stmt);
             sqlite3_clear_bindings(stmt);
+            if (ok && change.kind == Change::BAN) {
+                ok = Step(BindDevice(eraseDevice_->get(), change.deviceId));
+            }
             if (!ok) {
                 std::string error = sqlite3_errmsg(db_);
                 sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -254,33 +639,105 @@ private:
         return std::string();
     }
 
+    static sqlite3_stmt* BindDevice(sqlite3_stmt* stmt, const std::string& deviceId) {
+        Bind(stmt, 2, deviceId);
+        return stmt;
+    }
+
     static bool Step(sqlite3_stmt* stmt) {
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
         return rc == SQLITE_DONE;
     }
 
-    static constexpr int BATCH_MS = 5;
-
     std::string path_;
+    int lockFd_ = -1;
     sqlite3* db_ = nullptr;
-    std::unique_ptr<Statement> upsert_;
-    std::unique_ptr<Statement> begin_;
-    std::unique_ptr<Statement> commit_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::unordered_map<std::string, Entry> pending_;
+    std::unique_ptr<Statement> upsert_, erase_, eraseDevice_, reset_, ban_, unban_, begin_, commit_;
+    mutable std::mutex mutex_;
+    std::condition_variable committed_;
+    bool committing_ = false;
+    std::deque<Change> queue_;
+    std::atomic<int64_t> queueDepth_{0};
+    std::atomic<int64_t> lastBatch_{0};
     bool stopping_ = false;
     bool writeFailed_ = false;
-    std::thread writer_;
-    std::unordered_map<std::string, Entry> entries_;
-    RankTree ranks_;
+    std::condition_variable checkpointWake_;
+    std::thread checkpointer_;
+    static constexpr int CHECKPOINT_MS = 200;
+    std::unordered_map<std::string, Board> boards_;
+    std::unordered_set<std::string> banned_;
+    RateLimiter limiter_;
 };
 
 }  // namespace
 
-std::unique_ptr<LeaderboardStore> OpenSqliteStore(const std::string& path) {
-    return std::make_unique<SqliteStore>(path);
+std::unique_ptr<LeaderboardStore> OpenSqliteStore(const std::string& path, bool fullSync) {
+    return std::make_unique<SqliteStore>(path, fullSync);
+}
+
+std::string BackupSqlite(const std::string& path, const std::string& out) {
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    const std::string partial = out + ".partial";
+    auto fail = [&](const std::string& what) {
+        sqlite3_close(source);
+        sqlite3_close(target);
+        std::remove(partial.c_str());
+        return what;
+    };
+    if (sqlite3_open_v2(path.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        return fail("cannot open " + path + ": " + (source ? sqlite3_errmsg(source) : "out of memory"));
+    }
+    sqlite3_busy_timeout(source, 5000);
+    std::remove(partial.c_str());
+    if (sqlite3_open_v2(partial.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        return fail("cannot create " + partial + ": " + (target ? sqlite3_errmsg(target) : "out of memory"));
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup) {
+        return fail(std::string("cannot start the backup: ") + sqlite3_errmsg(target));
+    }
+    int rc;
+    // Small steps, so the service's commits go on between them; a step that
+    // meets a commit starts again from where the source changed.
+    while ((rc = sqlite3_backup_step(backup, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (rc != SQLITE_OK) {
+            sqlite3_sleep(5);
+        }
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        return fail(std::string("backup failed: ") + sqlite3_errstr(rc));
+    }
+    // The copy is a plain file on its own, with no WAL beside it.
+    char* error = nullptr;
+    if (sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "journal mode";
+        sqlite3_free(error);
+        return fail("cannot finish " + partial + ": " + message);
+    }
+    bool ok = false;
+    {
+        Statement check(target, "PRAGMA quick_check");
+        const unsigned char* verdict = sqlite3_step(check.get()) == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
+        ok = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+    }
+    if (!ok) {
+        return fail("the copy " + partial + " does not pass its check");
+    }
+    sqlite3_close(source);
+    source = nullptr;
+    if (sqlite3_close(target) != SQLITE_OK) {
+        target = nullptr;
+        return fail("cannot close " + partial);
+    }
+    target = nullptr;
+    if (std::rename(partial.c_str(), out.c_str()) != 0) {
+        return fail("cannot move the copy to " + out + ": " + std::strerror(errno));
+    }
+    return std::string();
 }
 
 }  // namespace qb::lbsvc

@@ -1,46 +1,124 @@
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <future>
 #include <string>
 
 #include "server/store.h"
 
 namespace qb::lbsvc {
 
+bool RateLimiter::Allow(const std::string& address, double perSecond, double burst,
+                        std::chrono::steady_clock::time_point now) {
+    if (perSecond <= 0.0) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    if (buckets_.size() > 100000 && now - lastPrune_ > std::chrono::seconds(10)) {
+        // Forget the addresses whose buckets have filled up again (at most
+        // every ten seconds, so many addresses cannot make every call slow).
+        lastPrune_ = now;
+        for (auto it = buckets_.begin(); it != buckets_.end();) {
+            double seconds = std::chrono::duration<double>(now - it->second.last).count();
+            it = it->second.tokens + seconds * perSecond >= burst ? buckets_.erase(it) : std::next(it);
+        }
+    }
+    auto [it, added] = buckets_.try_emplace(address, Bucket{burst, now});
+    Bucket& bucket = it->second;
+    double seconds = std::chrono::duration<double>(now - bucket.last).count();
+    bucket.tokens = std::min(burst, bucket.tokens + seconds * perSecond);
+    bucket.last = now;
+    if (bucket.tokens < 1.0) {
+        return false;
+    }
+    bucket.tokens -= 1.0;
+    return true;
+}
+
+Standing LeaderboardStore::Submit(const Report& report, RiseBound bound, size_t topCount) {
+    std::promise<Standing> promise;
+    std::future<Standing> future = promise.get_future();
+    SubmitAsync(report, bound, topCount, [&promise](Standing standing, std::exception_ptr error) {
+        if (error) {
+            promise.set_exception(error);
+        } else {
+            promise.set_value(std::move(standing));
+        }
+    });
+    return future.get();
+}
+
 std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int topCacheMs) {
     if (location.rfind("sqlite:", 0) == 0) {
         std::string path = location.substr(7);
+        bool fullSync = false;
+        if (auto query = path.rfind('?'); query != std::string::npos) {
+            std::string option = path.substr(query + 1);
+            if (option == "sync=full") {
+                fullSync = true;
+            } else if (option != "sync=normal") {
+                throw StoreError("unknown SQLite option \"" + option + "\": use ?sync=full or ?sync=normal");
+            }
+            path.resize(query);
+        }
         if (path.empty()) {
             throw StoreError("--store sqlite:PATH needs a file path");
         }
-        return OpenSqliteStore(path);
+        return OpenSqliteStore(path, fullSync);
     }
     if (location.rfind("redis://", 0) == 0) {
+        RedisOptions options;
+        options.topCacheMs = topCacheMs;
         std::string rest = location.substr(8);
-        std::string prefix = "quobbel-leaderboard";
         if (auto slash = rest.find('/'); slash != std::string::npos) {
             if (slash + 1 < rest.size()) {
-                prefix = rest.substr(slash + 1);
+                options.prefix = rest.substr(slash + 1);
             }
             rest.resize(slash);
         }
-        auto colon = rest.rfind(':');
-        std::string host = colon == std::string::npos ? rest : rest.substr(0, colon);
-        int port = 6379;
-        if (colon != std::string::npos) {
-            std::string portText = rest.substr(colon + 1);
-            auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-            if (ec != std::errc() || end != portText.data() + portText.size() || port <= 0 || port > 65535) {
-                throw StoreError("bad Redis port in --store " + location);
+        if (auto at = rest.rfind('@'); at != std::string::npos) {
+            std::string credentials = rest.substr(0, at);
+            rest = rest.substr(at + 1);
+            if (auto colon = credentials.find(':'); colon != std::string::npos) {
+                options.user = credentials.substr(0, colon);
+                options.password = credentials.substr(colon + 1);
+            } else {
+                options.password = credentials;
             }
         }
-        if (host.empty()) {
+        if (const char* password = std::getenv("QUOBBEL_LEADERBOARD_REDIS_PASSWORD"); password && *password) {
+            options.password = password;
+        }
+        auto colon = rest.rfind(':');
+        options.host = colon == std::string::npos ? rest : rest.substr(0, colon);
+        if (colon != std::string::npos) {
+            std::string portText = rest.substr(colon + 1);
+            int port = 0;
+            auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+            if (ec != std::errc() || end != portText.data() + portText.size() || port <= 0 || port > 65535) {
+                throw StoreError("bad Redis port in --store redis://" + options.host + ":" + portText);
+            }
+            options.port = port;
+        }
+        if (options.host.empty()) {
             throw StoreError("--store redis://HOST:PORT needs a host");
         }
-        if (prefix.find_first_of("{}") != std::string::npos) {
+        if (options.prefix.find_first_of("{}") != std::string::npos) {
             throw StoreError("the Redis key prefix may not contain braces");
         }
-        return OpenRedisStore(host, port, prefix, topCacheMs);
+        return OpenRedisStore(options);
     }
     throw StoreError("unknown store \"" + location + "\": use sqlite:PATH or redis://HOST:PORT");
+}
+
+std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port, const std::string& prefix,
+                                                 int topCacheMs) {
+    RedisOptions options;
+    options.host = host;
+    options.port = port;
+    options.prefix = prefix;
+    options.topCacheMs = topCacheMs;
+    return OpenRedisStore(options);
 }
 
 }  // namespace qb::lbsvc

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/crypto.h"
+#include "engine/number_text.h"
 
 namespace qb::leaderboard {
 
@@ -99,6 +100,15 @@ std::string ToJson(const PlayerRequest& request) {
     return Dump(json);
 }
 
+std::string ToJson(const PlayerRequest& request, std::string_view bodyKey) {
+    OrderedJson json;
+    json["name"] = request.name;
+    json["earned"] = request.earned;
+    json["key"] = request.key;
+    json["bodyKey"] = std::string(bodyKey);
+    return Dump(json);
+}
+
 std::string ToJson(const std::vector<LeaderboardPlayer>& list) {
     OrderedJson json = OrderedJson::array();
     for (const LeaderboardPlayer& entry : list) {
@@ -147,6 +157,19 @@ Parsed<PlayerRequest> ParsePlayerRequest(std::string_view text) {
         result.error = e.what();
     }
     return result;
+}
+
+std::string ParseBodyKey(std::string_view text) {
+    try {
+        std::string error;
+        Json json = ParseObject(text, error);
+        std::string bodyKey;
+        if (error.empty() && ReadString(json, "bodyKey", bodyKey, error)) {
+            return bodyKey;
+        }
+    } catch (const std::exception&) {
+    }
+    return std::string();
 }
 
 Parsed<Leaderboard> ParseLeaderboard(std::string_view text) {
@@ -287,6 +310,30 @@ std::string GenerateKey(std::string_view uid, std::string_view name, std::string
     return Encode(SigningText(uid, name, earned, suffix), key);
 }
 
+std::string BodySigningText(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view suffix) {
+    // Plain ASCII throughout (the name as hexadecimal bytes), so every
+    // character of every part counts.
+    static const char HEX[] = "0123456789abcdef";
+    std::string text = "body-v1\n";
+    text.append(uid);
+    text.push_back('\n');
+    for (unsigned char c : name) {
+        text.push_back(HEX[c >> 4]);
+        text.push_back(HEX[c & 15]);
+    }
+    text.push_back('\n');
+    text.append(earned);
+    text.push_back('\n');
+    text.append(suffix);
+    return text;
+}
+
+std::string GenerateBodyKey(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view key, std::string_view suffix) {
+    return Encode(BodySigningText(uid, name, earned, suffix), key);
+}
+
 double RoundEarned(double value) {
     // Above this every double is already whole; the game's runtime passes
     // such values through unchanged.
@@ -308,15 +355,9 @@ std::string EarnedText(double value) {
     if (rounded == 0.0) {
         rounded = 0.0;  // no "-0.0"
     }
-    // to_chars: the C locale's digits whatever the process locale, and the
-    // exact decimal expansion of huge values.
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 1);
-    if (ec != std::errc()) {
-        return "0.0";
-    }
-    std::string text(buffer, end);
-    return text;
+    // The C locale's digits whatever the process locale, and the exact
+    // decimal expansion of huge values.
+    return FixedText(rounded, 1);
 }
 
 std::string LeaderboardUri(std::string_view baseAddress) {

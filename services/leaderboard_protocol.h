@@ -49,6 +49,9 @@ struct Parsed {
 // JSON text with the fields in wire order. Names that are not valid UTF-8
 // have their bad bytes replaced, so the text is always valid JSON.
 std::string ToJson(const PlayerRequest& request);
+// The request with one more field, "bodyKey": the signature over the whole
+// body (GenerateBodyKey). The game's own requests leave it out.
+std::string ToJson(const PlayerRequest& request, std::string_view bodyKey);
 std::string ToJson(const Leaderboard& board);
 // The two parts of a Leaderboard's JSON, for a peer that reuses the list:
 // ToJson(board) == LeaderboardJson(ToJson(board.leaderboard), board.player).
@@ -58,6 +61,8 @@ std::string LeaderboardJson(std::string_view listJson, const Player& player);
 // Missing fields read as empty or 0; a field of the wrong JSON type, or text
 // that is not JSON, is a failure. Never throws.
 Parsed<PlayerRequest> ParsePlayerRequest(std::string_view text);
+// The request's "bodyKey", empty when it has none (or is not a request).
+std::string ParseBodyKey(std::string_view text);
 Parsed<Leaderboard> ParseLeaderboard(std::string_view text);
 
 // The text as the signature sees it: UTF-8 decoded to UTF-16 units, every
@@ -85,6 +90,15 @@ std::string GenerateKey(std::string_view uid, std::string_view name, std::string
 // divided by 10 again. Values of 1e16 and more are already whole and pass
 // through unchanged (which also keeps value * 10 from overflowing).
 double RoundEarned(double value);
+
+// The signature over everything a report says: device id, every byte of
+// the name, the whole earned text and the suffix. A peer that sends it as
+// "bodyKey" has a captured report refused when its amount is changed, even
+// to one of the same length.
+std::string BodySigningText(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view suffix);
+std::string GenerateBodyKey(std::string_view uid, std::string_view name, std::string_view earned,
+                            std::string_view key, std::string_view suffix);
 
 // RoundEarned(value) written with one decimal: "." as separator, no grouping,
 // no exponent, every integer digit of a huge value. 0 gives "0.0".

@@ -6,7 +6,6 @@
 
 #include "engine/component.h"
 #include "engine/ports.h"
-#include "rules/objects_manager.h"
 #include "state/game_context.h"
 #include "state/record_repair.h"
 #include "record/serializer.h"
@@ -66,7 +65,7 @@ void DataManager::Warn(const std::string& line) const {
 }
 
 int32_t DataManager::CatalogueSize() const {
-    if (objectManager) return objectManager->Size();
+    if (const int32_t size = Game(*this).economy.catalogue.Size(); size > 0) return size;
     // Without a catalogue the record says how many tiers it counts.
     return data.tiersBought ? static_cast<int32_t>(data.tiersBought->size()) : 0;
 }

@@ -19,7 +19,6 @@ class ObjectsManager;
 // scene, published in the scene's GameContext (state/game_context.h).
 class DataManager : public Component {
 public:
-    ObjectsManager* objectManager = nullptr;  // set by the scene
     Data data;
 
     void Awake() override;   // publishes itself in the scene; Load()

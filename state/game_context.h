@@ -9,27 +9,29 @@
 
 #include "engine/component.h"
 #include "engine/scene.h"
+#include "rules/economy.h"
 #include "state/game_events.h"
 #include "state/game_links.h"
 
 namespace qb {
 
 class DataManager;
-class ObjectsManager;
 class BoardManager;
 class ScreenManager;
 class InfoPanel;
 class GemsDisplayManager;
-struct ObjectInfo;
 
 struct GameContext final : SceneContext {
     // Single instances, published in their creation steps (null until then).
     DataManager* dataManager = nullptr;
-    ObjectsManager* objectsManager = nullptr;
     BoardManager* boardManager = nullptr;
     ScreenManager* screenManager = nullptr;
     InfoPanel* infoPanel = nullptr;
     GemsDisplayManager* gemsDisplayManager = nullptr;
+
+    // The numbers of the rules and the catalogue of tiers, put in by the
+    // scene's builder (empty until then).
+    Economy economy;
 
     GameLinks links;    // questions, and the info message
     GameEvents events;  // what happened
@@ -59,6 +61,9 @@ inline void RefreshTasksAlert(const Component& component) {
 const ObjectInfo* FindTier(const Component& component, int32_t tier);
 int32_t CatalogueSize(const Component& component);
 int32_t TopTier(const Component& component);
+
+// The economy the scene plays.
+inline const Economy& EconomyOf(const Component& component) { return Game(component).economy; }
 
 // The sounds, when a sound service is attached.
 inline ISoundManager* Sound(const Component& component) { return Game(component).links.soundManager; }

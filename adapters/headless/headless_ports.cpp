@@ -61,11 +61,13 @@ float SeededRandom::Range(float minInclusive, float maxInclusive) {
 
 void RecordingLog::Info(const std::string& line) {
     lines.push_back({false, line});
+    recent.Trim(lines);
     if (echoToStderr) std::cerr << "[info] " << EscapeForLog(line) << '\n';
 }
 
 void RecordingLog::Warn(const std::string& line) {
     lines.push_back({true, line});
+    recent.Trim(lines);
     if (echoToStderr) std::cerr << "[warn] " << EscapeForLog(line) << '\n';
 }
 
@@ -79,6 +81,7 @@ bool RecordingLog::Contains(const std::string& text) const {
 void RecordingAnalytics::CustomEvent(const std::string& name,
                                      const std::map<std::string, AnalyticsValue>& parameters) {
     events.push_back({name, parameters});
+    recent.Trim(events);
 }
 
 // ScriptedAdService ---------------------------------------------------------------
@@ -91,11 +94,13 @@ void ScriptedAdService::Initialize(const std::string& id, bool test) {
 
 void ScriptedAdService::Load(const std::string& placement, AdListener* listener) {
     loads.push_back(placement);
+    recentLoads.Trim(loads);
     listeners[placement] = listener;
 }
 
 void ScriptedAdService::Show(const std::string& placement, AdListener* listener) {
     shows.push_back(placement);
+    recentShows.Trim(shows);
     listeners[placement] = listener;
 }
 

@@ -3,6 +3,7 @@
 // In-memory and scripted adapters for tests, --headless and tools. Every one is
 // deterministic: the same seed, clock and calls give the same results.
 
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <random>
@@ -12,6 +13,23 @@
 #include "engine/ports.h"
 
 namespace qb {
+
+// The recorders below keep every call for tests to look at. A long run (the
+// simulator plays for game years) keeps only the most recent: with `keep` set,
+// a list that passes twice that loses its oldest entries down to `keep`, and
+// `dropped` counts what went (so a position counted from the start stays
+// known). Zero keeps all.
+struct RecentOnly {
+    size_t keep = 0;
+    size_t dropped = 0;
+    template <class List>
+    void Trim(List& list) {
+        if (keep == 0 || list.size() <= 2 * keep) return;
+        const size_t n = list.size() - keep;
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
+        dropped += n;
+    }
+};
 
 class MemoryPrefs : public Prefs {
 public:
@@ -58,6 +76,7 @@ public:
         std::string text;
     };
     std::vector<Line> lines;
+    RecentOnly recent;
     bool echoToStderr = false;
     bool Contains(const std::string& text) const;
 };
@@ -71,6 +90,7 @@ public:
         std::map<std::string, AnalyticsValue> parameters;
     };
     std::vector<Event> events;
+    RecentOnly recent;
 };
 
 // Ads whose reports come only when a test or script says so. Load and Show
@@ -93,16 +113,21 @@ public:
     bool testMode = false;
     std::vector<std::string> loads;  // placements, in call order
     std::vector<std::string> shows;
+    RecentOnly recentLoads, recentShows;
     std::map<std::string, AdListener*> listeners;
 };
 
 class RecordingAudio : public Audio {
 public:
-    void PlayEffect(const std::string& clip) override { effects.push_back(clip); }
+    void PlayEffect(const std::string& clip) override {
+        effects.push_back(clip);
+        recent.Trim(effects);
+    }
     void SetEffectsMuted(bool muted) override { effectsMuted = muted; }
     void PlayMusic(const std::string& clip) override { music = clip; }
     void SetMusicMuted(bool muted) override { musicMuted = muted; }
     std::vector<std::string> effects;
+    RecentOnly recent;
     std::string music;
     bool effectsMuted = false;
     bool musicMuted = false;
@@ -122,6 +147,7 @@ public:
     int Waiting() const { return static_cast<int>(open_.size()); }
 
     std::vector<HttpRequest> requests;  // every request, in call order
+    RecentOnly recent;
 
 private:
     struct Pending {
@@ -195,6 +221,12 @@ struct HeadlessPorts {
     RecordingDevice device;
     ManualDeviceClock deviceClock;
     MemorySettings settings;
+
+    // For runs of game days and more: each recorder keeps its last `n` calls.
+    void KeepOnlyRecent(size_t n) {
+        log.recent.keep = analytics.recent.keep = ads.recentLoads.keep = ads.recentShows.keep = audio.recent.keep =
+            http.recent.keep = n;
+    }
 
     Ports View() {
         return Ports{.prefs = &prefs,

@@ -9,6 +9,7 @@ namespace qb {
 
 void ScriptedHttpClient::Send(const HttpRequest& request, HttpAnswer answer) {
     requests.push_back(request);
+    recent.Trim(requests);
     open_.push_back(Pending{std::move(answer), HttpResponse{}});
 }
 

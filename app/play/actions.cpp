@@ -308,7 +308,7 @@ ActionResult PlayerActions::Spin(bool withAd) {
     return Attempt([&] { driver.Click(button); },
                    [&] { return withAd ? driver.ports.ads.shows.size() != shows : wheel->isStarted; },
                    withAd ? "no ad spin left today"
-                          : "a spin costs " + std::to_string(SpinScreen::GEM_SPIN_PRICE) + " gems");
+                          : "a spin costs " + std::to_string(Game(driver.scene).economy.wheelGemPrice) + " gems");
 }
 
 ActionResult PlayerActions::CollectSpinReward() {

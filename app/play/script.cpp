@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/number_text.h"
 #include "engine/quit_signal.h"
 
 namespace qb {
@@ -115,10 +116,10 @@ bool ParseInteger(const std::string& text, long& value) {
 
 bool ParseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last && std::isfinite(value);
+    double read = 0.0;
+    if (!ParseDoubleText(text, read) || !std::isfinite(read)) return false;
+    value = read;
+    return true;
 }
 
 ScriptRunner::ScriptRunner() {

@@ -17,6 +17,7 @@
 
 #include "app/play/script.h"
 #include "engine/element.h"
+#include "engine/number_text.h"
 #include "rewards/present.h"
 
 namespace qb {
@@ -26,9 +27,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 std::string Shortest(double value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("?");
+    return ShortestText(value);
 }
 
 const char* OfferName(PresentReward reward) {

@@ -33,7 +33,7 @@ DailyRewardItem* MakeTile(Scene& scene, DailyRewardsPanel* panel, Element* frame
     const std::string name = "DailyRewardDay" + std::to_string(day);
     Element* tile = MakeButton(scene, name, frame, NORMAL_BG, pos, size,
                                Clicking(panel, [panel] { panel->RedeemItem(); }));
-    const int32_t gems = Constants::DAILY_REWARDS_GEMS[static_cast<size_t>(day - 1)];
+    const int32_t gems = Game(scene).economy.dailyRewardGems[static_cast<size_t>(day - 1)];
     const bool wide = size.x > size.y * 1.5f;
     if (wide) {
         MakeText(scene, name + "Label", tile, "Day " + std::to_string(day), {-2.6f, 0, 0}, {2.8f, 1.0f},
@@ -100,7 +100,7 @@ void BuildDailyRewards(Scene& scene, SceneParts& parts) {
 
     p.panel->SetActive(false);
     ScreenEntry daily;
-    daily.levelRequired = Constants::FEATURES_LEVEL_REQUIRED[1];
+    daily.levelRequired = Game(scene).economy.unlockLevels[1];
     nav->AddScreen("dailyreward", p.panel, std::move(daily));
 }
 

@@ -95,7 +95,8 @@ void BuildPresentAndRewardScreens(Scene& scene, SceneParts& parts) {
     MakeText(scene, "PresentRewardInfoText", pp.frame, "Collect it now, or give it up", {0, -2.0f, 0},
              {8.0f, 0.7f}, 38.0f, TextAlign::Center, false, Palette::DIM_TEXT);
     Element* gemsButton =
-        MakeWideButton(scene, names::PRESENT_REWARD_GEMS_BUTTON, pp.frame, {-2.05f, -3.2f, 0}, "5",
+        MakeWideButton(scene, names::PRESENT_REWARD_GEMS_BUTTON, pp.frame, {-2.05f, -3.2f, 0},
+                       std::to_string(Game(scene).economy.presentGemsPrice),
                        Clicking(presentPanel, [presentPanel] { presentPanel->BuyWithGems(); }));
     MakeImage(scene, "PresentRewardGemsIcon", gemsButton, "gem", {-0.75f, 0, 0}, {0.75f, 0.75f});
     Element* adButton =

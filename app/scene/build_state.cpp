@@ -1,6 +1,7 @@
 #include "app/scene/game_scene.h"
 #include "rules/objects_manager.h"
 #include "state/data_manager.h"
+#include "state/game_context.h"
 
 namespace qb {
 
@@ -10,10 +11,9 @@ void BuildStateAndRules(Scene& scene, SceneParts& /*parts*/) {
 
     // DataManager is created first of all components, so its creation step
     // (load and repair) runs before anything else reads game state.
-    auto* dataManager = scene.AddComponent<DataManager>(gameManager);
-    auto* objectsManager = scene.AddComponent<ObjectsManager>(gameManager);
-    objectsManager->objects = ObjectsManager::DefaultCatalogue();
-    dataManager->objectManager = objectsManager;
+    scene.AddComponent<DataManager>(gameManager);
+    // A hint only: every timer of the game runs from the frame's elapsed time.
+    scene.targetFrameRate = 60;
 }
 
 }  // namespace qb

@@ -8,6 +8,7 @@
 // bar on the left and its gem reward above the claim button on the right.
 
 #include "app/scene/game_scene.h"
+#include "state/game_context.h"
 #include "app/scene/names.h"
 #include "rules/constants.h"
 #include "app/scene/scene_kit.h"
@@ -119,7 +120,7 @@ void BuildTasks(Scene& scene, SceneParts& parts) {
     panel->SetActive(false);
     // The list is built again each time the screen opens.
     ScreenEntry list;
-    list.levelRequired = Constants::FEATURES_LEVEL_REQUIRED[2];
+    list.levelRequired = Game(scene).economy.unlockLevels[2];
     list.onOpen = [nav] {
         if (nav->taskManager) nav->taskManager->RefreshTasks();
     };

@@ -13,6 +13,7 @@
 #include "app/scene/game_scene.h"
 #include "app/scene/names.h"
 #include "rules/constants.h"
+#include "state/game_context.h"
 #include "app/scene/scene_kit.h"
 #include "art/wheel_labels.h"
 #include "art/wheel_layout.h"
@@ -91,14 +92,15 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
     MakeText(scene, "SpinGemsLabel", gemSpin, "SPIN", {-0.6f, 0, 0}, {2.0f, 1.0f}, 48.0f,
              TextAlign::Center, true);
     MakeImage(scene, "SpinGemsIcon", gemSpin, "gem", {0.75f, 0, 0}, {0.7f, 0.7f});
-    MakeText(scene, "SpinGemsPrice", gemSpin, std::to_string(SpinScreen::GEM_SPIN_PRICE),
+    MakeText(scene, "SpinGemsPrice", gemSpin, std::to_string(Game(scene).economy.wheelGemPrice),
              {1.35f, 0, 0}, {0.6f, 1.0f}, 48.0f, TextAlign::Center, true);
 
     Element* adSpin = MakeButton(scene, names::SPIN_AD_BUTTON, p.frame, "button", {2.3f, BUTTON_Y, 0},
                                  {4.0f, 1.5f}, [spin] { spin->OnClickSpinForAd(); });
     MakeText(scene, "SpinAdLabel", adSpin, "FREE SPIN", {0, 0.15f, 0}, {3.6f, 0.8f}, 42.0f,
              TextAlign::Center, true);
-    spin->spinsAvailable = MakeText(scene, "SpinAdCount", adSpin, "(3/3)", {0, -0.38f, 0},
+    spin->spinsAvailable = MakeText(scene, "SpinAdCount", adSpin, "(" + std::to_string(Game(scene).economy.wheelAdSpinsPerDay) + "/" +
+                                      std::to_string(Game(scene).economy.wheelAdSpinsPerDay) + ")", {0, -0.38f, 0},
                                     {3.6f, 0.5f}, 30.0f, TextAlign::Center, true);
     MakeText(scene, "SpinAdHint", p.frame, "Watch an ad", {2.3f, BUTTON_Y - 1.1f, 0}, {4.0f, 0.6f},
              30.0f, TextAlign::Center, false, Palette::DIM_TEXT);
@@ -113,7 +115,7 @@ void BuildWheel(Scene& scene, SceneParts& parts) {
     p.panel->SetActive(false);
     // Opened over the shop, the wheel closes it.
     ScreenEntry wheel;
-    wheel.levelRequired = Constants::FEATURES_LEVEL_REQUIRED[0];
+    wheel.levelRequired = Game(scene).economy.unlockLevels[0];
     wheel.hidesAfter = {"shop"};
     parts.nav->AddScreen("spin", p.panel, std::move(wheel));
     parts.nav->spinScreen = spin;

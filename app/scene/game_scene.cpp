@@ -1,12 +1,14 @@
 #include "app/scene/game_scene.h"
 
 #include "app/scene/scene_kit.h"
+#include "state/game_context.h"
 #include "engine/camera.h"
 
 namespace qb {
 
-std::unique_ptr<Scene> BuildGameScene(const Ports& ports) {
+std::unique_ptr<Scene> BuildGameScene(const Ports& ports, const Economy& economy) {
     auto scene = std::make_unique<Scene>(ports);
+    Game(*scene).economy = economy;
 
     // The whole portrait layout, 1080 x 1920 reference pixels, centred on the
     // camera. Every subsystem hangs its elements below it.

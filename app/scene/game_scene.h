@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "engine/scene.h"
+#include "rules/economy.h"
 
 namespace qb {
 
 // Builds the whole game scene on the given ports, in creation order
 // (DataManager first). The scene is not booted yet.
-std::unique_ptr<Scene> BuildGameScene(const Ports& ports);
+// The game's scene, playing `economy` (the game's own unless told).
+std::unique_ptr<Scene> BuildGameScene(const Ports& ports, const Economy& economy = Economy::Default());
 
 class BoardManager;
 class TutorialManager;

@@ -6,6 +6,7 @@
 QUOBBEL_MODULE_VERSION;
 
 extern "C" __attribute__((visibility("default"))) const qb::PlotModule* quobbel_plot_module() {
-    static const qb::PlotModule table{.writePlot = &qb::WriteSimulationPlot};
+    static const qb::PlotModule table{.writePlot = &qb::WriteSimulationPlot,
+                                      .writeSweepPlot = &qb::WriteSweepPlot};
     return &table;
 }

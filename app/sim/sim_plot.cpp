@@ -25,7 +25,8 @@ struct Rgb {
 constexpr Rgb COLOURS[] = {{0.85, 0.33, 0.10}, {0.00, 0.45, 0.74}, {0.47, 0.67, 0.19},
                            {0.49, 0.18, 0.56}, {0.93, 0.69, 0.13}, {0.30, 0.75, 0.93}};
 
-// At each sample time: the lowest, the median and the highest of the runs.
+// At each sample time: the 10th percentile, the median and the 90th of the
+// runs (with one run, that run).
 struct Band {
     std::vector<double> time, low, mid, high;
 };
@@ -42,9 +43,9 @@ Band MakeBand(const std::vector<RunResult>& runs, bool income) {
             v.push_back(income ? std::max(s.boardIncomePerSecond, 1.0) : static_cast<double>(s.level));
         }
         band.time.push_back(runs.front().samples[i].time / 3600.0);
-        band.low.push_back(Percentile(v, 0.0));
+        band.low.push_back(Percentile(v, 10.0));
         band.mid.push_back(Percentile(v, 50.0));
-        band.high.push_back(Percentile(v, 100.0));
+        band.high.push_back(Percentile(v, 90.0));
     }
     return band;
 }
@@ -217,7 +218,7 @@ bool WriteSimulationPlot(const std::string& path, const std::vector<PlotProfile>
     if (income.vMax <= income.vMin) income.vMax = income.vMin + 1.0;
 
     std::string spread = runCount > 1 ? " (line: median of " + std::to_string(runCount) +
-                                            " runs; band: lowest to highest)"
+                                            " runs; band: 10th to 90th percentile)"
                                       : "";
     DrawFrame(cr, level, "Level" + spread, "level");
     DrawFrame(cr, income, "Income per second of the board, boosts aside (log scale)", "coins per second");
@@ -234,12 +235,134 @@ bool WriteSimulationPlot(const std::string& path, const std::vector<PlotProfile>
         cairo_rectangle(cr, x, 18, 22, 10);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        Text(cr, x + 28, 28, profiles[i].name, 14, true);
-        x += 40 + 9.0 * static_cast<double>(profiles[i].name.size()) + 30;
+        Text(cr, x + 28, 28, profiles[i].Label(), 14, true);
+        x += 40 + 9.0 * static_cast<double>(profiles[i].Label().size()) + 30;
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) error = "cannot write the plot " + path;
+    return ok;
+}
+
+bool WriteSweepPlot(const std::string& path, const SweepPlot& sweep, std::string& error) {
+    constexpr double H = 520.0;
+    cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), WIDTH, H);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        error = "cannot write the plot " + path;
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.97, 0.97, 0.96);
+    cairo_paint(cr);
+    double xMin = 1e300, xMax = -1e300, yMax = 1.0;
+    for (const SweepSeries& s : sweep.series) {
+        for (size_t i = 0; i < s.value.size(); ++i) {
+            xMin = std::min(xMin, s.value[i]);
+            xMax = std::max(xMax, s.value[i]);
+            for (double y : {s.p10[i], s.median[i], s.p90[i]}) {
+                if (std::isfinite(y)) yMax = std::max(yMax, y / 60.0);
+            }
+        }
+    }
+    if (!(xMin < 1e300)) xMin = 0.0, xMax = 1.0;
+    if (xMax <= xMin) xMax = xMin + 1.0;
+    const double x0 = LEFT, y0 = TOP + 20.0, w = WIDTH - LEFT - RIGHT, h = H - y0 - 70.0;
+    double yStep = 1.0;
+    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 240.0, 480.0, 1440.0, 2880.0, 10080.0}) {
+        yStep = step;
+        if (yMax / step <= 8.0) break;
+    }
+    const double yTop = std::ceil(yMax / yStep) * yStep;
+    auto X = [&](double v) { return x0 + w * (v - xMin) / (xMax - xMin); };
+    auto Y = [&](double minutes) { return y0 + h - h * minutes / yTop; };
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, x0, y0, w, h);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1.0);
+    for (double m = 0.0; m <= yTop + 1e-9; m += yStep) {
+        cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+        cairo_move_to(cr, x0, std::round(Y(m)) + 0.5);
+        cairo_line_to(cr, x0 + w, std::round(Y(m)) + 0.5);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+        Text(cr, x0 - 8, Y(m) + 4, Number(m), 11, false, 1.0);
+    }
+    if (!sweep.series.empty()) {
+        for (double v : sweep.series.front().value) {
+            cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+            cairo_move_to(cr, std::round(X(v)) + 0.5, y0);
+            cairo_line_to(cr, std::round(X(v)) + 0.5, y0 + h);
+            cairo_stroke(cr);
+            cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+            char b[32];
+            std::snprintf(b, sizeof b, "%g", v);
+            Text(cr, X(v), y0 + h + 18, b, 11, false, 0.5);
+        }
+    }
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    Text(cr, x0, y0 - 12, "Time to level " + std::to_string(sweep.level) + " (line: median; band: 10th to 90th percentile)",
+         15, true);
+    Text(cr, x0 + w / 2, y0 + h + 44, sweep.key, 12, false, 0.5);
+    cairo_save(cr);
+    cairo_translate(cr, x0 - 58, y0 + h / 2);
+    cairo_rotate(cr, -M_PI / 2);
+    Text(cr, 0, 0, "minutes of game time", 12, false, 0.5);
+    cairo_restore(cr);
+    double legend = x0;
+    for (size_t k = 0; k < sweep.series.size(); ++k) {
+        const SweepSeries& s = sweep.series[k];
+        const Rgb c = COLOURS[k % (sizeof COLOURS / sizeof COLOURS[0])];
+        // The band where both ends are known, then the line and its points.
+        cairo_save(cr);
+        cairo_rectangle(cr, x0, y0, w, h);
+        cairo_clip(cr);
+        std::vector<size_t> known;
+        for (size_t i = 0; i < s.value.size(); ++i) {
+            if (std::isfinite(s.p10[i]) && std::isfinite(s.p90[i])) known.push_back(i);
+        }
+        if (known.size() > 1) {
+            for (size_t j = 0; j < known.size(); ++j) {
+                const size_t i = known[j];
+                if (j == 0) cairo_move_to(cr, X(s.value[i]), Y(s.p90[i] / 60.0));
+                else cairo_line_to(cr, X(s.value[i]), Y(s.p90[i] / 60.0));
+            }
+            for (size_t j = known.size(); j-- > 0;) cairo_line_to(cr, X(s.value[known[j]]), Y(s.p10[known[j]] / 60.0));
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.22);
+            cairo_fill(cr);
+        }
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_set_line_width(cr, 2.2);
+        bool drawing = false;
+        for (size_t i = 0; i < s.value.size(); ++i) {
+            if (!std::isfinite(s.median[i])) {
+                drawing = false;
+                continue;
+            }
+            if (!drawing) cairo_move_to(cr, X(s.value[i]), Y(s.median[i] / 60.0));
+            else cairo_line_to(cr, X(s.value[i]), Y(s.median[i] / 60.0));
+            drawing = true;
+        }
+        cairo_stroke(cr);
+        for (size_t i = 0; i < s.value.size(); ++i) {
+            if (!std::isfinite(s.median[i])) continue;
+            cairo_arc(cr, X(s.value[i]), Y(s.median[i] / 60.0), 3.5, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_rectangle(cr, legend, 22, 20, 8);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        Text(cr, legend + 28, 30, s.label, 13, true);
+        legend += 40 + 8.0 * static_cast<double>(s.label.size()) + 24;
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     if (!ok) error = "cannot write the plot " + path;
     return ok;

@@ -3,13 +3,14 @@
 
 #include <cmath>
 #include <charconv>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include <toml++/toml.h>
 
+#include "app/sim/sim_files.h"
 #include "app/sim/simulator.h"
+#include "engine/toml_guard.h"
 
 namespace qb {
 
@@ -25,6 +26,11 @@ std::string Exact(double value) {
 
 std::optional<Profile> Profile::FromTomlText(const std::string& text, const std::string& source,
                                              std::string& error) {
+    if (auto unsafe = FindUnsafeTomlCharacter(text)) {
+        error = source + ":" + std::to_string(unsafe->line) + ":" + std::to_string(unsafe->column) + ": " +
+                unsafe->what;
+        return std::nullopt;
+    }
     toml::table table;
     try {
         table = toml::parse(text, source);
@@ -39,7 +45,7 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
     if (auto base = table["base"].value<std::string>()) {
         auto named = Named(*base);
         if (!named) {
-            error = source + ": base = \"" + *base + "\" is not a profile (active, casual, idle)";
+            error = source + ": base = \"" + *base + "\" is not a profile (active, casual, idle, daily)";
             return std::nullopt;
         }
         p = *named;
@@ -47,7 +53,9 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
     static const std::set<std::string> KNOWN = {
         "name", "base", "play_minutes", "away_minutes", "turn_seconds", "buy", "merge", "open_boxes",
         "delete_when_stuck", "watch_ads", "double_offline", "boost_with_ads", "boost_with_gems",
-        "claim_rewards", "spin", "spin_with_gems"};
+        "claim_rewards", "spin", "spin_with_gems", "away", "sessions_per_day",
+        "session_minutes", "jitter", "day_starts_hour", "day_ends_hour", "buy_tier", "gem_rows",
+        "ads"};
     for (const auto& [key, node] : table) {
         if (!KNOWN.count(std::string(key.str()))) {
             error = source + ": unknown key \"" + std::string(key.str()) + "\"";
@@ -92,6 +100,48 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
         !flag("spin", p.spin) || !flag("spin_with_gems", p.spinWithGems)) {
         return std::nullopt;
     }
+    if (table.contains("away")) {
+        auto v = table["away"].value<std::string>();
+        if (!v || (*v != "pause" && *v != "relaunch")) {
+            error = source + ": away must be \"pause\" (the game left open) or \"relaunch\" (closed and started again)";
+            return std::nullopt;
+        }
+        p.away = *v == "relaunch" ? Profile::Away::Relaunch : Profile::Away::Pause;
+    }
+    if (table.contains("buy_tier")) {
+        auto v = table["buy_tier"].value<std::string>();
+        if (!v || (*v != "highest" && *v != "lowest")) {
+            error = source + ": buy_tier must be \"highest\" (the main button) or \"lowest\" (the shop's first row)";
+            return std::nullopt;
+        }
+        p.buyTier = *v == "lowest" ? Profile::Buy::Lowest : Profile::Buy::Highest;
+    }
+    if (!flag("gem_rows", p.gemRows)) return std::nullopt;
+    if (table.contains("ads")) {
+        auto v = table["ads"].value<std::string>();
+        if (!v || (*v != "never" && *v != "sometimes" && *v != "always")) {
+            error = source + ": ads must be \"never\", \"sometimes\" (half of those offered) or \"always\"";
+            return std::nullopt;
+        }
+        p.watchAds = *v != "never";
+        p.adShare = *v == "sometimes" ? 0.5 : 1.0;
+    }
+    if (table.contains("sessions_per_day")) {
+        auto v = table["sessions_per_day"].value<int64_t>();
+        if (!v || !table["sessions_per_day"].is_integer() || *v < 0 || *v > 96) {
+            error = source + ": sessions_per_day must be a whole number from 0 (no schedule) to 96";
+            return std::nullopt;
+        }
+        p.sessionsPerDay = static_cast<int>(*v);
+    }
+    if (!number("session_minutes", 0.5, 24.0 * 60.0, p.sessionSeconds, 60.0)) return std::nullopt;
+    if (!number("jitter", 0.0, 1.0, p.jitter, 1.0)) return std::nullopt;
+    if (!number("day_starts_hour", 0.0, 24.0, p.dayStartHour, 1.0)) return std::nullopt;
+    if (!number("day_ends_hour", 0.0, 24.0, p.dayEndHour, 1.0)) return std::nullopt;
+    if (p.dayEndHour <= p.dayStartHour) {
+        error = source + ": day_ends_hour must be later than day_starts_hour";
+        return std::nullopt;
+    }
     if (p.awaySeconds > 0.0 && p.playSeconds == 0.0) {
         error = source + ": away_minutes needs play_minutes above 0 (a session of 0 minutes never ends)";
         return std::nullopt;
@@ -104,14 +154,9 @@ std::optional<Profile> Profile::FromTomlText(const std::string& text, const std:
 }
 
 std::optional<Profile> Profile::FromTomlFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the profile " + path;
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return FromTomlText(text.str(), path, error);
+    std::string text;
+    if (!ReadRegularFile(path, "the profile", MAX_SIM_INPUT_BYTES, text, error)) return std::nullopt;
+    return FromTomlText(text, path, error);
 }
 
 }  // namespace qb

@@ -1,7 +1,10 @@
 #include "app/sim/simulator.h"
 
+#include "engine/number_text.h"
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <random>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -32,17 +35,15 @@ namespace qb {
 namespace {
 
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
-constexpr double OFFLINE_CAP_SECONDS = static_cast<double>(Constants::EARNINGS_OFFLINE_MAX_HOURS) * 3600.0;
 // Enough for every pair on a board of twelve.
 constexpr int MAX_MERGES_PER_TURN = 6;
 constexpr int MAX_BUYS_PER_TURN = 12;
 constexpr const char* OFFLINE_PLACEMENT = "offlineEarningsMultiply";
+constexpr size_t RECENT_CALLS = 64;
 
 // The shortest text that reads back as the same double.
 std::string Exact(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    return ShortestText(value);
 }
 
 // The bot's actions as a --script text: frames run back to back become one
@@ -81,42 +82,108 @@ public:
         : options_(options), profile_(options.profile), recorder_(options.recordScript) {
         ports_.random.Seed(seed);
         ports_.clock.Set(options.start);
+        // Sounds, log lines and ad calls of a game year would fill the memory;
+        // the bot reads only the latest.
+        ports_.KeepOnlyRecent(RECENT_CALLS);
+        if (options.thinSamplesTo > 0) {
+            std::FILE* spill = std::tmpfile();
+            if (spill != nullptr) result_.csvRows.reset(spill, [](std::FILE* f) { std::fclose(f); });
+        }
         if (!options.saveText.empty()) ports_.prefs.SetString(DataManager::SAVE_KEY, options.saveText);
-        scene_ = BuildGameScene(ports_.View());
-        scene_->Boot();
-        driver_ = std::make_unique<HeadlessDriver>(*scene_, ports_, static_cast<float>(FRAME_SECONDS));
-        actions_ = std::make_unique<PlayerActions>(*driver_);
-        dm_ = Game(*scene_).dataManager;
-        board_ = Game(*scene_).boardManager;
-        nav_ = Game(*scene_).screenManager;
-        if (Element* button = scene_->Find("MainBuyButton")) mainBuy_ = button->GetComponent<MainBuyButton>();
+        // The schedule's own numbers: the game's random stream stays the
+        // game's, so a schedule never changes what a box or the wheel gives.
+        schedule_.seed(seed ^ 0x5DEECE66DULL);
+        StartScene();
         result_.seed = seed;
         totalSeconds_ = options.hours * 3600.0;
         lastLevel_ = Level();
         result_.levelReached[lastLevel_] = 0.0;
         lastGems_ = dm_->GetGems();
+        lastCoins_ = dm_->GetCoins();
     }
 
     RunResult Run(const std::function<void(double)>& progress) {
         progress_ = &progress;
         Sample(0.0);
         nextSample_ = options_.sampleSeconds;
+        if (profile_.sessionsPerDay > 0) {
+            RunOnSchedule();
+        } else {
+            RunFixed();
+        }
+        return Finish(progress);
+    }
+
+    void PlayUntil(double sessionEnd) {
+        while (Now() < sessionEnd) {
+            long frames = std::lround(profile_.turnSeconds / FRAME_SECONDS);
+            long left = static_cast<long>(std::ceil((sessionEnd - Now()) / FRAME_SECONDS - 1e-9));
+            PlayFrames(std::max(1L, std::min(frames, left)));
+            if (Now() < sessionEnd) Turn();
+        }
+    }
+
+    // The first session starts with the run; each later one at its place in
+    // the day's schedule, after the one before has ended.
+    void RunOnSchedule() {
+        double length = SessionLength();
+        for (;;) {
+            PlayUntil(std::min(Now() + length, totalSeconds_));
+            if (Now() >= totalSeconds_) break;
+            double start = NextSessionStart();
+            length = SessionLength();
+            double away = std::min(start - Now(), totalSeconds_ - Now());
+            if (away < 1.0) continue;
+            GoAway(std::round(away));
+        }
+    }
+
+    double Uniform() { return std::uniform_real_distribution<double>(-0.5, 0.5)(schedule_); }
+
+    double SessionLength() {
+        return std::max(30.0, profile_.sessionSeconds * (1.0 + profile_.jitter * Uniform()));
+    }
+
+    // The earliest scheduled start after now, in game seconds from the start.
+    double NextSessionStart() {
+        const double dayLength = 86400.0;
+        const long long startMs = options_.start.Milliseconds();
+        // Game seconds from the start to the midnight that began its day.
+        const double firstMidnight = -static_cast<double>(((startMs % 86400000LL) + 86400000LL) % 86400000LL) / 1000.0;
+        for (;;) {
+            while (upcoming_.empty()) {
+                const double base = firstMidnight + static_cast<double>(scheduledDays_++) * dayLength;
+                const double from = profile_.dayStartHour * 3600.0, to = profile_.dayEndHour * 3600.0;
+                const double spacing = (to - from) / profile_.sessionsPerDay;
+                for (int i = 0; i < profile_.sessionsPerDay; ++i) {
+                    const double at = base + from + (i + 0.5) * spacing + profile_.jitter * spacing * Uniform();
+                    upcoming_.push_back(at);
+                }
+            }
+            const double at = upcoming_.front();
+            upcoming_.pop_front();
+            if (at > Now()) return at;
+        }
+    }
+
+    void RunFixed() {
         while (Now() < totalSeconds_) {
             const double sessionEnd =
                 profile_.playSeconds > 0.0 ? std::min(Now() + profile_.playSeconds, totalSeconds_) : totalSeconds_;
-            while (Now() < sessionEnd) {
-                long frames = std::lround(profile_.turnSeconds / FRAME_SECONDS);
-                long left = static_cast<long>(std::ceil((sessionEnd - Now()) / FRAME_SECONDS - 1e-9));
-                PlayFrames(std::max(1L, std::min(frames, left)));
-                if (Now() < sessionEnd) Turn();
-            }
+            PlayUntil(sessionEnd);
             if (Now() >= totalSeconds_) break;
             double away = std::min(profile_.awaySeconds, totalSeconds_ - Now());
             if (away <= 0.0) continue;
             GoAway(std::round(away));
         }
+    }
+
+    RunResult Finish(const std::function<void(double)>& progress) {
         // The last frame may end a hair past the last sample.
-        if (result_.samples.empty() || Now() - result_.samples.back().time > 1.0) Sample(Now());
+        if (Now() - lastSampleTime_ > 1.0) Sample(Now());
+        // The thinned series ends where the run did.
+        if (options_.thinSamplesTo > 0 && result_.samples.back().time != last_.time) result_.samples.push_back(last_);
+        if (result_.csvRows) std::fflush(result_.csvRows.get());
         result_.frames = frames_;
         recorder_.Line("dump state");
         result_.script = recorder_.Take();
@@ -125,12 +192,54 @@ public:
     }
 
 private:
+    // A scene over what the prefs hold (a new game, the given save, or the
+    // save the last session left), booted as the game starts.
+    void StartScene() {
+        scene_ = BuildGameScene(ports_.View(), options_.economy);
+        scene_->Boot();
+        driver_ = std::make_unique<HeadlessDriver>(*scene_, ports_, static_cast<float>(FRAME_SECONDS));
+        actions_ = std::make_unique<PlayerActions>(*driver_);
+        dm_ = Game(*scene_).dataManager;
+        board_ = Game(*scene_).boardManager;
+        nav_ = Game(*scene_).screenManager;
+        mainBuy_ = nullptr;
+        if (Element* button = scene_->Find("MainBuyButton")) mainBuy_ = button->GetComponent<MainBuyButton>();
+        seen_.clear();
+        // The new scene asks for its ads afresh.
+        loaded_.clear();
+        ports_.ads.listeners.clear();
+    }
+
+    // What the pay per tick comes to per second: a tick waits for the first
+    // frame whose summed frame times (in float, as the objects keep them)
+    // pass the interval, and drops the rest.
+    double PaidShare(int32_t multiplier) {
+        auto it = paidShare_.find(multiplier);
+        if (it != paidShare_.end()) return it->second;
+        const float interval = Econ().earningsRate / static_cast<float>(std::max(1, multiplier));
+        const float dt = static_cast<float>(FRAME_SECONDS);
+        float since = 0.0f;
+        long frames = 0;
+        while (!(since > interval)) {
+            since += dt;
+            ++frames;
+        }
+        const double share = static_cast<double>(interval) / (static_cast<double>(frames) * static_cast<double>(dt));
+        paidShare_[multiplier] = share;
+        return share;
+    }
+
+    const Economy& Econ() const { return Game(*scene_).economy; }
+    double OfflineCapSeconds() const { return static_cast<double>(Econ().offlineMaxHours) * 3600.0; }
+
     // Game time: what the trusted clock moved since the start, frames and
     // absences alike (the replay of the script sees the same clock).
     double Now() const { return ports_.clock.Now().SecondsSince(options_.start); }
     int32_t Level() const { return dm_->GetHighestTier(); }
 
     void PlayFrames(long n, const char* source = "during play") {
+        result_.playSeconds += static_cast<double>(n) * FRAME_SECONDS;
+        result_.longestWithoutPurchase = std::max(result_.longestWithoutPurchase, result_.playSeconds - lastPurchase_);
         for (long i = 0; i < n; ++i) {
             driver_->Frame();
             ++frames_;
@@ -157,25 +266,58 @@ private:
 
     void LevelChanged() {
         lastLevel_ = Level();
+        result_.longestBetweenLevels = std::max(result_.longestBetweenLevels, Now() - lastLevelAt_);
+        lastLevelAt_ = Now();
         if (!result_.levelReached.count(lastLevel_)) result_.levelReached[lastLevel_] = Now();
     }
 
-    void Sample(double at) {
+    void Sample(double at) { Keep(Look(at)); }
+
+    qb::Sample Look(double at) {
         qb::Sample s;
         s.time = at;
         s.coins = dm_->GetCoins();
         s.gems = dm_->GetGems();
-        s.incomePerSecond = Utils::GetCoinsPerSecondWithMultiplier(dm_->data);
-        s.boardIncomePerSecond = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
+        s.incomePerSecond = Utils::GetCoinsPerSecondWithMultiplier(Econ(), dm_->data);
+        s.paidIncomePerSecond = s.incomePerSecond * PaidShare(Utils::GetMultiplier(dm_->data));
+        s.boardIncomePerSecond = Utils::IncomeWithMultiplier(Econ(), Utils::BoardIncome(Econ(), dm_->data), 1);
         s.highestTier = dm_->GetHighestTierIndex();
         s.level = Level();
         s.doubleLeft = dm_->GetDoubleDuration();
         s.quintupleLeft = dm_->GetQuintupleDuration();
+        return s;
+    }
+
+    void Keep(const qb::Sample& s) {
+        lastSampleTime_ = s.time;
+        last_ = s;
+        const size_t limit = options_.thinSamplesTo;
+        if (limit == 0) {
+            result_.samples.push_back(s);
+            return;
+        }
+        if (result_.csvRows) {
+            const std::string row = SimulationCsvRow(result_.seed, s);
+            std::fwrite(row.data(), 1, row.size(), result_.csvRows.get());
+        }
+        // Every `stride_`-th sample; past twice the limit, every other one
+        // goes and the stride doubles, so the points stay evenly spread.
+        if (sampleCount_++ % stride_ != 0) return;
         result_.samples.push_back(s);
+        if (result_.samples.size() >= 2 * limit) {
+            size_t kept = 0;
+            for (size_t i = 0; i < result_.samples.size(); i += 2) result_.samples[kept++] = result_.samples[i];
+            result_.samples.resize(kept);
+            stride_ *= 2;
+        }
     }
 
     // Gems that came or went since the last look, put down to `source`.
     void Attribute(const std::string& source) {
+        const double coins = dm_->GetCoins();
+        if (coins > lastCoins_) result_.coinsEarned[source] += coins - lastCoins_;
+        if (coins < lastCoins_) result_.coinsSpent[source] += lastCoins_ - coins;
+        lastCoins_ = coins;
         const int32_t gems = dm_->GetGems();
         if (gems > lastGems_) result_.gemsEarned[source] += gems - lastGems_;
         if (gems < lastGems_) result_.gemsSpent[source] += lastGems_ - gems;
@@ -184,7 +326,13 @@ private:
 
     // Every placement the game has asked for loads: the ad network delivers.
     void LoadAds() {
-        for (const std::string& placement : ports_.ads.loads) {
+        // Only the calls since the last look: the ones before are all loaded.
+        const auto& loads = ports_.ads.loads;
+        const size_t dropped = ports_.ads.recentLoads.dropped;
+        const size_t from = loadsSeen_ > dropped ? loadsSeen_ - dropped : 0;
+        loadsSeen_ = dropped + loads.size();
+        for (size_t i = from; i < loads.size(); ++i) {
+            const std::string& placement = loads[i];
             if (loaded_.count(placement)) continue;
             loaded_.insert(placement);
             if (actions_->AdLoaded(placement)) recorder_.Line("ad loaded " + placement);
@@ -195,6 +343,7 @@ private:
         if (LevelMoved()) LevelChanged();
         if (!line.empty()) recorder_.Line(line);
         ++result_.actions;
+        if (r.done) ++actionsDone_;
         Attribute(source);
         return r.done;
     }
@@ -220,20 +369,38 @@ private:
         return e != nullptr && e->ActiveInHierarchy();
     }
 
+    // Whether the bot takes this ad: always, never, or a draw for each offer.
+    bool WantsAd() {
+        if (!profile_.watchAds) return false;
+        if (profile_.adShare >= 1.0) return true;
+        return std::uniform_real_distribution<double>(0.0, 1.0)(schedule_) < profile_.adShare;
+    }
+
     bool WatchAd(const std::string& placement, const std::string& source) {
         LoadAds();
         ActionResult r = actions_->WatchAdToEnd(placement);
-        if (r) ++result_.adsWatched;
+        if (r) {
+            ++result_.adsWatched;
+            ++result_.adsByPlacement[placement];
+        }
         return Record(r, r ? "ad complete " + placement : "", source);
     }
 
     bool PanelsOpen() const { return nav_ != nullptr && !nav_->ShownPanels().empty(); }
 
     void Turn() {
+        const long before = actionsDone_;
+        TakeTurn();
+        if (actionsDone_ == before) result_.deadSeconds += profile_.turnSeconds;
+    }
+
+    void Purchased() { lastPurchase_ = result_.playSeconds; }
+
+    void TakeTurn() {
         LoadAds();
         // The pay for the time away comes first: its panel covers the board.
         if (Visible(names::OFFLINE_EARNING_PANEL)) {
-            if (profile_.watchAds && profile_.doubleOffline && Visible(names::OFFLINE_AD_BUTTON)) {
+            if (profile_.doubleOffline && Visible(names::OFFLINE_AD_BUTTON) && WantsAd()) {
                 if (Click(names::OFFLINE_AD_BUTTON, "offline pay")) WatchAd(OFFLINE_PLACEMENT, "offline pay");
             }
             if (Visible(names::OFFLINE_COLLECT_BUTTON)) Click(names::OFFLINE_COLLECT_BUTTON, "offline pay");
@@ -249,7 +416,8 @@ private:
         bool merged = false;
         if (profile_.merge) merged = MergeLowestPairs();
         bool bought = false;
-        if (profile_.buy) bought = BuyAll();
+        if (profile_.buy) bought = profile_.buyTier == Profile::Buy::Lowest ? BuyFromShop(true) : BuyAll();
+        if (profile_.gemRows) bought = BuyFromShop(false) || bought;
         if (profile_.deleteWhenStuck && !merged && !bought) DeleteWhenStuck();
         Boost();
     }
@@ -279,7 +447,7 @@ private:
         if (!Visible(names::FLOATING_PRESENT)) return;
         if (!Click(names::FLOATING_PRESENT, "present")) return;
         Beat("present");
-        if (profile_.watchAds && Visible(names::PRESENT_REWARD_AD_BUTTON)) {
+        if (Visible(names::PRESENT_REWARD_AD_BUTTON) && WantsAd()) {
             if (Click(names::PRESENT_REWARD_AD_BUTTON, "present")) WatchAd("presentReward", "present");
         }
         Beat("present");
@@ -290,12 +458,13 @@ private:
     long Today() const { return static_cast<long>(ports_.clock.Now().Milliseconds() / 86400000LL); }
 
     void TakeDaily() {
-        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[1] || dailyTriedOn_ == Today()) return;
+        if (Level() < Econ().unlockLevels[1] || dailyTriedOn_ == Today()) return;
         dailyTriedOn_ = Today();
+        const std::optional<std::string> before = dm_->data.lastDailyRewardRedeemed;
         if (!Record(actions_->OpenScreen("dailyreward"), "goto dailyreward", "daily reward")) return;
         Beat("daily reward");
         bool doubled = false;
-        if (profile_.watchAds) {
+        if (WantsAd()) {
             ActionResult r = actions_->CollectDailyDouble();
             Record(r, "click DailyRewardDoubleButton", "daily reward");
             if (r) doubled = WatchAd("dailyRewardDouble", "daily reward");
@@ -304,12 +473,13 @@ private:
             // With the screen open, the script's command only taps the day.
             Record(actions_->CollectDaily(), "claim daily", "daily reward");
         }
+        if (dm_->data.lastDailyRewardRedeemed != before) result_.dailyRewardsClaimed.push_back(dm_->data.dailyRewardStreak);
         Beat("daily reward");
         CloseScreens();
     }
 
     void TakeTasks() {
-        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[2] || !Visible(names::TASKS_ALERT)) return;
+        if (Level() < Econ().unlockLevels[2] || !Visible(names::TASKS_ALERT)) return;
         if (!Record(actions_->OpenScreen("tasks"), "goto tasks", "tasks")) return;
         Beat("tasks");
         for (int k = 0; k < 20; ++k) {
@@ -332,11 +502,11 @@ private:
 
     void SpinTheWheel() {
         if (!profile_.watchAds && !profile_.spinWithGems) return;
-        if (Level() < Constants::FEATURES_LEVEL_REQUIRED[0] || spinTriedOn_ == Today()) return;
+        if (Level() < Econ().unlockLevels[0] || spinTriedOn_ == Today()) return;
         if (!Record(actions_->OpenScreen("spin"), "goto spin", "wheel")) return;
         Beat("wheel");
         bool spun = false;
-        if (profile_.watchAds) {
+        if (WantsAd()) {
             ActionResult r = actions_->Spin(true);
             Record(r, "click SpinAdButton", "wheel");
             if (r) spun = WatchAd("spinPlacement", "wheel");
@@ -406,14 +576,48 @@ private:
             // The button shows its price: a tap the balance cannot pay for
             // would only bring up the coin offer.
             if (mainBuy_ == nullptr ||
-                Utils::GetObjectPrice(dm_->data, mainBuy_->maxUnlockedTier) > dm_->GetCoins()) {
+                Utils::GetObjectPrice(Econ(), dm_->data, mainBuy_->maxUnlockedTier) > dm_->GetCoins()) {
                 break;
             }
             ActionResult r = actions_->BuyMain();
             Record(r, "click MainBuyButton", "buys");
             if (!r) break;
             any = true;
+            Purchased();
         }
+        return any;
+    }
+
+    // The shop's rows: the lowest tier for coins (`lowest`), or the highest
+    // gem row the gems pay for, at or past the main button's tier.
+    bool BuyFromShop(bool lowest) {
+        if (board_->GetEmptySpot() == -1 || mainBuy_ == nullptr) return false;
+        const int32_t gems = dm_->GetGems();
+        if (lowest && Utils::GetObjectPrice(Econ(), dm_->data, 0) > dm_->GetCoins()) return false;
+        if (!lowest && Utils::GetObjectPriceGems(Econ(), mainBuy_->maxUnlockedTier) > gems) return false;
+        if (!Record(actions_->OpenScreen("shop"), "goto shop", "shop")) return false;
+        Beat("shop");
+        bool any = false;
+        for (int k = 0; k < MAX_BUYS_PER_TURN && board_->GetEmptySpot() != -1; ++k) {
+            int tier = -1;
+            if (lowest) {
+                if (Utils::GetObjectPrice(Econ(), dm_->data, 0) <= dm_->GetCoins()) tier = 0;
+            } else {
+                for (int t = board_->TopTier(); t >= mainBuy_->maxUnlockedTier && tier < 0; --t) {
+                    const std::string row = "ShopRow" + std::to_string(t);
+                    if (Visible(row + "GemButton") && !Visible(row + "Lock") &&
+                        Utils::GetObjectPriceGems(Econ(), t) <= dm_->GetGems()) {
+                        tier = t;
+                    }
+                }
+            }
+            if (tier < 0) break;
+            const std::string button = "ShopRow" + std::to_string(tier) + (lowest ? "CoinButton" : "GemButton");
+            if (!Click(button, lowest ? "shop" : "gem rows")) break;
+            any = true;
+            Purchased();
+        }
+        CloseScreens();
         return any;
     }
 
@@ -437,8 +641,13 @@ private:
 
     void Boost() {
         if (dm_->GetDoubleDuration() > 0.0f) return;
-        const bool withAd = profile_.watchAds && profile_.boostWithAds;
-        const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Constants::DOUBLE_REWARD_PRICE;
+        // An ad declined is offered again only when a boost would have run out.
+        bool withAd = false;
+        if (profile_.boostWithAds && profile_.watchAds && Now() >= boostDeclinedUntil_) {
+            withAd = WantsAd();
+            if (!withAd) boostDeclinedUntil_ = Now() + Econ().doubleRewardSeconds;
+        }
+        const bool withGems = profile_.boostWithGems && dm_->GetGems() >= Econ().doubleRewardPrice;
         if (!withAd && !withGems) return;
         if (!Click(names::BOOST_BUTTON, "x2 boost")) return;
         // A finger needs a frame to reach the next button; the screen asks
@@ -453,17 +662,51 @@ private:
         if (Visible(names::DOUBLE_REWARD_CLOSE_BUTTON)) Click(names::DOUBLE_REWARD_CLOSE_BUTTON, "x2 boost");
     }
 
+    // The samples that fall in an absence: the state as the player left it,
+    // with the boosts running down as the offline pay counts them.
+    void SampleAbsence(double seconds) {
+        const double from = Now(), to = from + seconds;
+        if (nextSample_ >= to || nextSample_ > totalSeconds_) return;
+        const qb::Sample left = Look(from);
+        for (; nextSample_ < to && nextSample_ <= totalSeconds_; nextSample_ += options_.sampleSeconds) {
+            qb::Sample s = left;
+            const float passed = static_cast<float>(nextSample_ - from);
+            s.time = nextSample_;
+            s.doubleLeft = std::max(0.0f, left.doubleLeft - passed);
+            s.quintupleLeft = std::max(0.0f, left.quintupleLeft - passed);
+            s.incomePerSecond = 0.0;
+            s.paidIncomePerSecond = 0.0;
+            s.away = true;
+            Keep(s);
+        }
+    }
+
     void GoAway(double seconds) {
         // What the three-hour cap keeps back: by then every boost has run out
-        // (they last at most half an hour), so it is the plain rate.
-        if (seconds > OFFLINE_CAP_SECONDS) {
-            const double plain = Utils::IncomeWithMultiplier(Utils::BoardIncome(dm_->data), 1);
-            result_.incomeLostToCap += (seconds - OFFLINE_CAP_SECONDS) * plain * 2.0;
+        // (they last at most half an hour), so it is the plain rate, paid
+        // twice over, and twice that again with the offline ad.
+        if (seconds > OfflineCapSeconds()) {
+            const double plain = Utils::IncomeWithMultiplier(Econ(), Utils::BoardIncome(Econ(), dm_->data), 1);
+            result_.incomeLostToCap += (seconds - OfflineCapSeconds()) * plain * 2.0;
+            result_.incomeLostToCapWithAd += (seconds - OfflineCapSeconds()) * plain * 4.0;
         }
-        actions_->GoAway(seconds);
-        recorder_.Line("pause");
-        recorder_.Line("clock +" + Exact(seconds));
-        recorder_.Line("resume");
+        SampleAbsence(seconds);
+        if (profile_.away == Profile::Away::Relaunch) {
+            // Closed: the game saves as it goes, and starts anew later.
+            driver_->Pause();
+            driver_->Quit();
+            actions_.reset();
+            driver_.reset();
+            scene_.reset();
+            ports_.clock.Advance(seconds);
+            StartScene();
+            ++result_.relaunches;
+        } else {
+            actions_->GoAway(seconds);
+            recorder_.Line("pause");
+            recorder_.Line("clock +" + Exact(seconds));
+            recorder_.Line("resume");
+        }
         Attribute("on return");
         if (LevelMoved()) LevelChanged();
         Observe();
@@ -488,7 +731,21 @@ private:
     int32_t lastLevel_ = 0;
     int32_t lastGems_ = 0;
     std::set<std::string> loaded_;
+    size_t loadsSeen_ = 0;  // calls to Load looked at, counted from the start
+    double lastSampleTime_ = -1.0;
+    qb::Sample last_;
+    size_t sampleCount_ = 0;
+    size_t stride_ = 1;
+    std::map<int32_t, double> paidShare_;
+    std::mt19937_64 schedule_;
+    std::deque<double> upcoming_;
+    long scheduledDays_ = 0;
     std::map<std::string, Element*> seen_;
+    double boostDeclinedUntil_ = 0.0;
+    double lastCoins_ = 0.0;
+    long actionsDone_ = 0;
+    double lastPurchase_ = 0.0;
+    double lastLevelAt_ = 0.0;
     long dailyTriedOn_ = -1;
     long spinTriedOn_ = -1;
     const std::function<void(double)>* progress_ = nullptr;
@@ -514,6 +771,15 @@ std::optional<Profile> Profile::Named(const std::string& name) {
     if (name == "idle") {
         p.playSeconds = 120.0;
         p.awaySeconds = 8.0 * 3600.0 - 120.0;
+        return p;
+    }
+    if (name == "daily") {
+        // A returning player: five short visits a day, the game closed in
+        // between.
+        p.away = Profile::Away::Relaunch;
+        p.sessionsPerDay = 5;
+        p.sessionSeconds = 6.0 * 60.0;
+        p.jitter = 0.5;
         return p;
     }
     return std::nullopt;
@@ -570,15 +836,21 @@ double Percentile(std::vector<double> values, double percent) {
     return values[std::min(index, values.size() - 1)];
 }
 
+const char* const SIMULATION_CSV_HEADER =
+    "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s,"
+    "income_paid_per_s,away";
+
+std::string SimulationCsvRow(uint64_t seed, const Sample& s) {
+    return std::to_string(seed) + ',' + Exact(s.time) + ',' + Exact(s.coins) + ',' + std::to_string(s.gems) + ',' +
+           Exact(s.incomePerSecond) + ',' + Exact(s.boardIncomePerSecond) + ',' + std::to_string(s.highestTier) +
+           ',' + std::to_string(s.level) + ',' + Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + ',' +
+           Exact(s.paidIncomePerSecond) + ',' + (s.away ? '1' : '0') + '\n';
+}
+
 std::string SimulationCsv(const std::vector<RunResult>& runs) {
-    std::string out = "seed,time_s,coins,gems,income_per_s,board_income_per_s,highest_tier,level,x2_left_s,x5_left_s\n";
+    std::string out = std::string(SIMULATION_CSV_HEADER) + '\n';
     for (const RunResult& run : runs) {
-        for (const qb::Sample& s : run.samples) {
-            out += std::to_string(run.seed) + ',' + Exact(s.time) + ',' + Exact(s.coins) + ',' +
-                   std::to_string(s.gems) + ',' + Exact(s.incomePerSecond) + ',' + Exact(s.boardIncomePerSecond) + ',' +
-                   std::to_string(s.highestTier) + ',' + std::to_string(s.level) + ',' +
-                   Exact(s.doubleLeft) + ',' + Exact(s.quintupleLeft) + '\n';
-        }
+        for (const qb::Sample& s : run.samples) out += SimulationCsvRow(run.seed, s);
     }
     return out;
 }
@@ -586,7 +858,10 @@ std::string SimulationCsv(const std::vector<RunResult>& runs) {
 namespace {
 
 nlohmann::json Spread(const std::vector<double>& values) {
-    return {{"min", Percentile(values, 0.0)}, {"median", Percentile(values, 50.0)}, {"p90", Percentile(values, 90.0)}};
+    return {{"min", Percentile(values, 0.0)},
+            {"p10", Percentile(values, 10.0)},
+            {"median", Percentile(values, 50.0)},
+            {"p90", Percentile(values, 90.0)}};
 }
 
 struct Milestone {
@@ -609,6 +884,7 @@ std::vector<Milestone> Milestones(const std::vector<RunResult>& runs) {
 std::string SimulationJson(const SimulationOptions& options, const std::vector<RunResult>& runs) {
     nlohmann::json j;
     j["profile"] = options.profile.name;
+    j["economy"] = options.economyName.empty() ? "default" : options.economyName;
     j["hours"] = options.hours;
     j["start"] = options.start.ToStamp();
     j["runs"] = runs.size();
@@ -641,15 +917,30 @@ std::string SimulationJson(const SimulationOptions& options, const std::vector<R
     };
     j["gems_earned"] = bySource(earned, true);
     j["gems_spent"] = bySource(spent, false);
-    std::vector<double> ads, lost, finalLevel, finalIncome;
+    std::vector<double> ads, lost, lostWithAd, finalLevel, finalIncome, finalPaid, relaunches;
     for (const RunResult& run : runs) {
         ads.push_back(static_cast<double>(run.adsWatched));
         lost.push_back(run.incomeLostToCap);
+        lostWithAd.push_back(run.incomeLostToCapWithAd);
+        relaunches.push_back(static_cast<double>(run.relaunches));
+        finalPaid.push_back(run.samples.empty() ? 0.0 : run.samples.back().paidIncomePerSecond);
         finalLevel.push_back(run.samples.empty() ? 0.0 : run.samples.back().level);
         finalIncome.push_back(run.samples.empty() ? 0.0 : run.samples.back().incomePerSecond);
     }
     j["ads_watched"] = Spread(ads);
     j["income_lost_to_cap"] = Spread(lost);
+    j["income_lost_to_cap_with_ad"] = Spread(lostWithAd);
+    j["final_income_paid_per_s"] = Spread(finalPaid);
+    j["relaunches"] = Spread(relaunches);
+    auto spreadOf = [&](double RunResult::*field) {
+        std::vector<double> v;
+        for (const RunResult& run : runs) v.push_back(run.*field);
+        return Spread(v);
+    };
+    j["play_s"] = spreadOf(&RunResult::playSeconds);
+    j["longest_without_purchase_s"] = spreadOf(&RunResult::longestWithoutPurchase);
+    j["dead_s"] = spreadOf(&RunResult::deadSeconds);
+    j["longest_between_levels_s"] = spreadOf(&RunResult::longestBetweenLevels);
     j["final_level"] = Spread(finalLevel);
     j["final_income_per_s"] = Spread(finalIncome);
     j["per_run"] = nlohmann::json::array();
@@ -663,6 +954,16 @@ std::string SimulationJson(const SimulationOptions& options, const std::vector<R
         r["gems_spent"] = run.gemsSpent;
         r["ads_watched"] = run.adsWatched;
         r["income_lost_to_cap"] = run.incomeLostToCap;
+        r["income_lost_to_cap_with_ad"] = run.incomeLostToCapWithAd;
+        r["relaunches"] = run.relaunches;
+        r["daily_rewards_claimed"] = run.dailyRewardsClaimed;
+        r["coins_earned"] = run.coinsEarned;
+        r["coins_spent"] = run.coinsSpent;
+        r["ads_by_placement"] = run.adsByPlacement;
+        r["play_s"] = run.playSeconds;
+        r["longest_without_purchase_s"] = run.longestWithoutPurchase;
+        r["dead_s"] = run.deadSeconds;
+        r["longest_between_levels_s"] = run.longestBetweenLevels;
         r["frames"] = run.frames;
         r["actions"] = run.actions;
         j["per_run"].push_back(r);
@@ -678,7 +979,9 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
         std::snprintf(b, sizeof b, "%4ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
         return std::string(b);
     };
-    out << "profile " << options.profile.name << ", " << options.hours << " h, " << runs.size()
+    out << "profile " << options.profile.name;
+    if (!options.economyName.empty()) out << ", economy " << options.economyName;
+    out << ", " << options.hours << " h, " << runs.size()
         << (runs.size() == 1 ? " run" : " runs") << '\n';
     out << "level  reached  min (h:mm:ss)     median        p90\n";
     for (const Milestone& m : Milestones(runs)) {
@@ -689,12 +992,15 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
     }
     std::map<std::string, long> earned, spent;
     long ads = 0;
-    double lost = 0.0;
+    double lost = 0.0, lostWithAd = 0.0, relaunches = 0.0, dailies = 0.0;
     for (const RunResult& run : runs) {
         for (const auto& [s, n] : run.gemsEarned) earned[s] += n;
         for (const auto& [s, n] : run.gemsSpent) spent[s] += n;
         ads += run.adsWatched;
         lost += run.incomeLostToCap;
+        lostWithAd += run.incomeLostToCapWithAd;
+        relaunches += static_cast<double>(run.relaunches);
+        dailies += static_cast<double>(run.dailyRewardsClaimed.size());
     }
     const double n = runs.empty() ? 1.0 : static_cast<double>(runs.size());
     out << "gems earned per run:";
@@ -704,7 +1010,31 @@ std::string SimulationSummary(const SimulationOptions& options, const std::vecto
     if (spent.empty()) out << " none";
     for (const auto& [s, v] : spent) out << ' ' << s << ' ' << static_cast<double>(v) / n << ';';
     out << "\nads watched per run: " << static_cast<double>(ads) / n << '\n';
-    out << "coins lost to the three-hour cap per run: " << Utils::FormatedNumber(lost / n) << '\n';
+    out << "coins lost to the three-hour cap per run: " << Utils::FormatedNumber(lost / n) << " ("
+        << Utils::FormatedNumber(lostWithAd / n) << " with the offline ad)\n";
+    if (relaunches > 0.0) out << "relaunches per run: " << relaunches / n << '\n';
+    out << "daily rewards claimed per run: " << dailies / n << '\n';
+    std::map<std::string, double> coinsEarned;
+    std::map<std::string, double> adsBy;
+    double play = 0.0, noPurchase = 0.0, dead = 0.0, levelWait = 0.0;
+    for (const RunResult& run : runs) {
+        for (const auto& [s, v] : run.coinsEarned) coinsEarned[s] += v;
+        for (const auto& [s, v] : run.adsByPlacement) adsBy[s] += static_cast<double>(v);
+        play += run.playSeconds;
+        noPurchase = std::max(noPurchase, run.longestWithoutPurchase);
+        dead += run.deadSeconds;
+        levelWait = std::max(levelWait, run.longestBetweenLevels);
+    }
+    out << "coins earned per run:";
+    for (const auto& [s, v] : coinsEarned) out << ' ' << s << ' ' << Utils::FormatedNumber(v / n) << ';';
+    out << "\nads watched per run by placement:";
+    if (adsBy.empty()) out << " none";
+    for (const auto& [s, v] : adsBy) out << ' ' << s << ' ' << v / n << ';';
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f%%", play > 0.0 ? 100.0 * dead / play : 0.0);
+    out << "\npacing: play per run " << hours(play / n) << ", dead time " << share
+        << ", longest play without a purchase " << hours(noPurchase) << ", longest wait for a level "
+        << hours(levelWait) << '\n';
     return out.str();
 }
 

@@ -20,6 +20,7 @@
 #include "app/play/headless_driver.h"
 #include "app/tools/save_tool.h"
 #include "app/play/script.h"
+#include "app/sim/economy_file.h"
 #include "app/sim/simulate_command.h"
 #include "engine/datetime.h"
 #include "adapters/desktop/deferred_audio.h"
@@ -52,7 +53,22 @@ struct Options {
     std::string clock;
     std::string screenshot;
     std::string settingsFile;
+    std::string economyFile;
+    Economy economy = Economy::Default();
 };
+
+// A name for an economy's own data folder: FNV-1a over its full text, so the
+// same numbers always find the same save.
+std::string EconomyHash(const Economy& economy) {
+    uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : EconomyToToml(economy)) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    char b[17];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+    return b;
+}
 
 int Usage(const std::string& message) {
     std::cerr << "quobbel: " << message << '\n';
@@ -172,7 +188,7 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     view.settings = &settings;
     view.log->Info("Headless run: seed " + std::to_string(seed) + ", clock " + start.ToStamp());
 
-    auto scene = BuildGameScene(view);
+    auto scene = BuildGameScene(view, o.economy);
     scene->Boot();
     HeadlessDriver driver(*scene, hp, static_cast<float>(o.dt));
 
@@ -249,7 +265,7 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     };
     window.busy = [&soundSettled] { return !soundSettled; };
 
-    auto scene = BuildGameScene(view);
+    auto scene = BuildGameScene(view, o.economy);
     // Booted while the window module loads (the first frame's pictures are
     // then known before the window opens, and painted while it does); ad
     // reports due at the start come first, as in every frame.
@@ -278,6 +294,9 @@ int main(int argc, char** argv) {
                    "Folder of the save, the log and the analytics "
                    "(default: $XDG_DATA_HOME/quobbel, else ~/.local/share/quobbel)");
     auto* headlessOpt = app.add_flag("--headless", o.headless, "Run without a window at a fixed frame time");
+    auto* economyOpt = app.add_option("--economy", o.economyFile,
+                                      "Play this economy (TOML, as `economy show` writes); its save is kept apart "
+                                      "unless --data-dir is given");
     auto* memoryOpt = app.add_flag("--memory-prefs", o.memoryPrefs,
                                    "Headless: keep the save in memory; nothing is read from or written to the data folder");
     auto* dtOpt = app.add_option("--dt", o.dt, "Headless: seconds per frame (default 1/60)");
@@ -294,6 +313,11 @@ int main(int argc, char** argv) {
                                        "else ~/.config/quobbel/settings.toml; --headless reads only this one)");
     secondsOpt->excludes(framesOpt);
     scriptOpt->excludes(framesOpt)->excludes(secondsOpt);
+
+    auto* economyCmd = app.add_subcommand("economy", "The numbers that shape the game's pacing");
+    economyCmd->require_subcommand(1);
+    auto* economyShow = economyCmd->add_subcommand("show", "Write the game's own economy as TOML on standard output");
+    (void)economyShow;
 
     auto* save = app.add_subcommand("save", "Read, write, show and move the save record");
     save->require_subcommand(1);
@@ -312,7 +336,7 @@ int main(int argc, char** argv) {
     auto* simulate = app.add_subcommand("simulate", "Bots play the game headless and report its pacing");
     simulate->add_option("--hours", sim.hours, "Game time to play, away time included (default 24)");
     simulate->add_option("--player", sim.player,
-                         "Profile: active, casual, idle or a .toml file; several with commas (default active)");
+                         "Profile: active, casual, idle, daily or a .toml file; several with commas (default active)");
     simulate->add_option("--seed", sim.seed, "Seed of the first run (default 1)");
     simulate->add_option("--clock", sim.clock, "The trusted clock at start, \"dd/MM/yyyy HH:mm:ss\"");
     simulate->add_option("--runs", sim.runs, "Runs per profile, seeds SEED.. SEED+RUNS-1 (default 1)");
@@ -321,6 +345,17 @@ int main(int argc, char** argv) {
     simulate->add_option("--json", sim.json, "Write milestones, gems, ads and the cap's loss as JSON");
     simulate->add_option("--plot", sim.plot, "Write level and income over time as SVG");
     simulate->add_option("--record", sim.record, "Write the bot's actions as a --headless --script");
+    simulate->add_option("--economy", sim.economy,
+                         "Play these economies (TOML, as `economy show` writes), comma-separated, side by side");
+    simulate->add_option("--set", sim.set, "Change one number of every economy: KEY=VALUE (section.key)")
+        ->take_all();
+    simulate->add_option("--sweep", sim.sweep,
+                         "Run every value of a key: KEY=LO:HI:STEP; several make a grid (a table of the time to --level)")
+        ->take_all();
+    simulate->add_option("--level", sim.level, "The level a sweep times (default 10)");
+    simulate->add_option("--bounds", sim.bounds, "Check limits from this TOML file; exit 1 when one is broken");
+    simulate->add_option("--from-save", sim.fromSave,
+                         "Start every run from this save (the stored text or its JSON, as `save export` writes)");
     app.add_subcommand("notify", "Show the reminders that are due through the desktop's notification "
                                  "service and drop them from the schedule (exit 3: no service, reminders kept; "
                                  "4: the schedule is locked by another process)");
@@ -342,15 +377,36 @@ int main(int argc, char** argv) {
     if (clockOpt->count() > 0 && o.clock.empty()) {
         return Usage("--clock needs a time of the form \"dd/MM/yyyy HH:mm:ss\"; \"\" is not one");
     }
-    const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+    fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+    if (economyOpt->count() > 0 && !simulate->parsed()) {
+        if (o.economyFile.empty()) return Usage("--economy needs a TOML file; \"\" is not one");
+        if (save->parsed() || economyCmd->parsed() || notifyCmd->parsed()) {
+            return Usage("--economy is for playing: the window or --headless");
+        }
+        std::string why;
+        auto economy = EconomyFromFile(o.economyFile, why);
+        if (!economy) return Usage(why);
+        o.economy = *economy;
+        // Another economy's progress is not the player's own game: it keeps
+        // its save in a folder of its own, one per economy, beside the usual one.
+        if (o.dataDir.empty()) dataDir = dataDir / "economies" / EconomyHash(*economy);
+    }
 
     try {
         if (simulate->parsed()) {
             for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
-                              clockOpt, shotOpt}) {
+                              clockOpt, shotOpt, economyOpt}) {
                 if (opt->count() > 0) return Usage("simulate takes its own options after the word simulate, not " + opt->get_name());
             }
             return RunSimulateCommand(sim, std::cout, std::cerr);
+        }
+        if (economyCmd->parsed()) {
+            for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,
+                              clockOpt, shotOpt, settingsOpt}) {
+                if (opt->count() > 0) return Usage("economy show takes no " + opt->get_name());
+            }
+            std::cout << EconomyToToml(Economy::Default());
+            return 0;
         }
         if (save->parsed()) {
             for (auto* opt : {headlessOpt, memoryOpt, dtOpt, framesOpt, secondsOpt, scriptOpt, seedOpt,

@@ -26,7 +26,7 @@ TEST(Wiring, EverySingleInstanceLinkAndPanelIsAttached) {
     h.Frames(1);
     GameContext& g = h.G();
     EXPECT_NE(g.dataManager, nullptr);
-    EXPECT_NE(g.objectsManager, nullptr);
+    EXPECT_EQ(g.economy.catalogue.Size(), 30);
     EXPECT_NE(g.boardManager, nullptr);
     EXPECT_NE(g.screenManager, nullptr);
     EXPECT_NE(g.infoPanel, nullptr);

@@ -15,9 +15,7 @@ TEST(GameStateInScene, StateComesFirstAndTheCatalogueIsTheGames) {
     EXPECT_NE(dynamic_cast<DataManager*>(h.scene->FindComponent<Component>()), nullptr)
         << "DataManager must be the first component created";
     ASSERT_NE((&h.Dm()), nullptr);
-    ASSERT_NE(h.G().objectsManager, nullptr);
-    EXPECT_EQ(h.Dm().objectManager, h.G().objectsManager);
-    EXPECT_EQ(h.G().objectsManager->objects.size(), 30u);
+    EXPECT_EQ(h.G().economy.catalogue.objects.size(), 30u);
     EXPECT_EQ(h.scene->targetFrameRate, 60);
     EXPECT_EQ(h.Dm().data.tiersBought->size(), 30u);
 }

@@ -31,10 +31,10 @@ struct StateScene {
         scene = std::make_unique<Scene>(ports.View());
         Element* gameManager = scene->CreateElement("GameManager");
         manager = scene->AddComponent<DataManager>(gameManager);
-        catalogue = scene->AddComponent<ObjectsManager>(gameManager);
+        Game(*scene).economy = Economy::Default();
+        catalogue = &Game(*scene).economy.catalogue;
         catalogue->objects = ObjectsManager::DefaultCatalogue();
         catalogue->objects.resize(tiers, ObjectInfo{"Tier", "Phone", "phone_x"});
-        manager->objectManager = catalogue;
         scene->Boot();
     }
     Data& data() { return manager->data; }

@@ -114,5 +114,33 @@ TEST(RecordersTest, PrefsLogAndAnalyticsKeepWhatTheyAreGiven) {
     EXPECT_EQ(std::get<int32_t>(analytics.events[0].parameters.at("level")), 3);
 }
 
+// Runs of game years keep only the recent calls, and still know how many
+// came before them.
+TEST(RecordersTest, KeepOnlyRecentBoundsEveryRecorder) {
+    HeadlessPorts ports;
+    ports.KeepOnlyRecent(4);
+    for (int i = 0; i < 100; ++i) {
+        ports.audio.PlayEffect("pop" + std::to_string(i));
+        ports.log.Info("line");
+        ports.analytics.CustomEvent("e", {});
+        ports.ads.Load("Rewarded", nullptr);
+        ports.ads.Show("Rewarded", nullptr);
+        ports.http.Send(HttpRequest{}, [](const HttpResponse&) {});
+    }
+    EXPECT_LE(ports.audio.effects.size(), 8u);
+    EXPECT_EQ(ports.audio.effects.back(), "pop99");
+    EXPECT_EQ(ports.audio.recent.dropped + ports.audio.effects.size(), 100u);
+    EXPECT_LE(ports.log.lines.size(), 8u);
+    EXPECT_LE(ports.analytics.events.size(), 8u);
+    EXPECT_LE(ports.ads.loads.size(), 8u);
+    EXPECT_EQ(ports.ads.recentLoads.dropped + ports.ads.loads.size(), 100u);
+    EXPECT_LE(ports.ads.shows.size(), 8u);
+    EXPECT_LE(ports.http.requests.size(), 8u);
+    // By default every call stays.
+    RecordingAudio all;
+    for (int i = 0; i < 100; ++i) all.PlayEffect("pop");
+    EXPECT_EQ(all.effects.size(), 100u);
+}
+
 }  // namespace
 }  // namespace qb::test

@@ -51,18 +51,6 @@ const Floor FLOORS[] = {
     {"app/tools/", 17},
 };
 
-struct Arrow {
-    const char* from;
-    const char* to;
-};
-
-// Arrows that are known to run upwards and are on their way out.
-const Arrow TOLERATED[] = {
-    // The catalogue becomes a plain value read from the economy file; until
-    // then it publishes itself in the game context. Being removed.
-    {"rules/objects_manager.cpp", "state/game_context.h"},
-};
-
 const Floor* FloorOf(const std::string& path) {
     const Floor* best = nullptr;
     for (const Floor& f : FLOORS) {
@@ -81,9 +69,6 @@ std::string Judge(const std::string& from, const std::string& to) {
     if (a == nullptr) return from + " lies on no floor";
     if (b == nullptr) return to + " (included by " + from + ") lies on no floor";
     if (a == b || b->height < a->height) return "";
-    for (const Arrow& t : TOLERATED) {
-        if (from == t.from && to == t.to) return "";
-    }
     return from + " (" + a->prefix + ") includes " + to + " (" + b->prefix + "), " +
            (b->height == a->height ? "a floor beside it" : "a floor above it");
 }
@@ -92,7 +77,8 @@ TEST(Layers, TheRuleItselfSeesUpwardAndSidewaysArrows) {
     EXPECT_EQ(Judge("board/board_manager.cpp", "state/game_context.h"), "");
     EXPECT_EQ(Judge("adapters/sdl/sdl_ad_panel.h", "adapters/desktop/desktop_ads.h"), "");
     EXPECT_EQ(Judge("adapters/web/web_window.cpp", "engine/scene.h"), "");
-    EXPECT_EQ(Judge("rules/objects_manager.cpp", "state/game_context.h"), "");
+    // The catalogue is a plain value now: no arrow from the rules up to the state.
+    EXPECT_NE(Judge("rules/objects_manager.cpp", "state/game_context.h"), "");
     EXPECT_NE(Judge("rules/utils.cpp", "state/game_context.h"), "");
     EXPECT_NE(Judge("engine/scene.cpp", "app/scene/names.h"), "");
     EXPECT_NE(Judge("adapters/desktop/x.cpp", "adapters/sdl/sdl_window.h"), "");

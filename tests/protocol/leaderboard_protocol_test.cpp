@@ -176,6 +176,28 @@ TEST(LeaderboardJson, WrongTypesAndNonJsonAreFailuresNotExceptions) {
     EXPECT_EQ(lowest.value->player.ranking, std::numeric_limits<int32_t>::min());
 }
 
+TEST(LeaderboardSignature, TheBodySignatureCoversEveryCharacterAndTheGamesRequestsLeaveItOut) {
+    // Same-length amounts and names that differ only outside ASCII sign
+    // alike under the game's signature, never under the body signature.
+    EXPECT_EQ(GenerateKey("dev", "Ann", "12.3", "k", "sfx"), GenerateKey("dev", "Ann", "99.9", "k", "sfx"));
+    EXPECT_NE(GenerateBodyKey("dev", "Ann", "12.3", "k", "sfx"), GenerateBodyKey("dev", "Ann", "99.9", "k", "sfx"));
+    EXPECT_EQ(GenerateKey("dev", "\xC3\xA9", "1.0", "k", "sfx"), GenerateKey("dev", "\xC3\xA8", "1.0", "k", "sfx"));
+    EXPECT_NE(GenerateBodyKey("dev", "\xC3\xA9", "1.0", "k", "sfx"), GenerateBodyKey("dev", "\xC3\xA8", "1.0", "k", "sfx"));
+    EXPECT_NE(GenerateBodyKey("de", "vAnn", "1.0", "k", "sfx"), GenerateBodyKey("dev", "Ann", "1.0", "k", "sfx"));
+    EXPECT_EQ(BodySigningText("dev", "A\n", "1.0", "sfx"), "body-v1\ndev\n410a\n1.0\nsfx");
+
+    PlayerRequest request{"Ann", 12.3, "abc"};
+    EXPECT_EQ(ToJson(request), R"({"name":"Ann","earned":12.3,"key":"abc"})");  // the game's, unchanged
+    EXPECT_EQ(ParseBodyKey(ToJson(request)), "");
+    std::string withBody = ToJson(request, "def");
+    EXPECT_EQ(withBody, R"({"name":"Ann","earned":12.3,"key":"abc","bodyKey":"def"})");
+    EXPECT_EQ(ParseBodyKey(withBody), "def");
+    ASSERT_TRUE(ParsePlayerRequest(withBody));
+    EXPECT_EQ(ParsePlayerRequest(withBody).value->key, "abc");
+    EXPECT_EQ(ParseBodyKey(R"({"bodyKey":5})"), "");
+    EXPECT_EQ(ParseBodyKey("not json"), "");
+}
+
 TEST(LeaderboardUri, BaseAndPathMeetWithOneSlash) {
     EXPECT_EQ(LeaderboardUri("https://example.test"), "https://example.test/leaderboard/1/");
     EXPECT_EQ(LeaderboardUri("https://example.test/"), "https://example.test/leaderboard/1/");

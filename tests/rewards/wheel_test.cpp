@@ -183,6 +183,25 @@ TEST_F(WheelTest, EachRestingAngleGrantsItsRewardAndThePointerShowsThatSector) {
     }
 }
 
+// Only the six resting angles within one turn give a reward, each its
+// sector's; anything else (a partial sixth, a whole turn, a turn forwards)
+// gives none.
+TEST(WheelAngles, RestingAnglesMapToTheSectorTable) {
+    const std::pair<float, std::optional<SpinReward>> cases[] = {
+        {0.0f, SpinReward::Multiplier5},  {-0.0f, SpinReward::Multiplier5}, {-60.0f, SpinReward::Coins6h},
+        {-120.0f, SpinReward::Gems},      {-180.0f, SpinReward::Multiplier2}, {-240.0f, SpinReward::Coins2h},
+        {-300.0f, SpinReward::GoldenBox}, {-360.0f, std::nullopt},           {60.0f, std::nullopt},
+        {-30.0f, std::nullopt},           {-59.5f, std::nullopt},            {-420.0f, std::nullopt},
+    };
+    for (const auto& [angle, reward] : cases) {
+        SCOPED_TRACE(angle);
+        EXPECT_EQ(SpinScreen::RewardForAngle(angle), reward);
+    }
+    for (int k = 0; k < wheel::SECTOR_COUNT; ++k) {
+        EXPECT_EQ(SpinScreen::RewardForAngle(-60.0f * static_cast<float>(k)), wheel::SECTORS[static_cast<size_t>(k)]);
+    }
+}
+
 TEST_F(WheelTest, ThePointerStandsWhereTheSectorsAreCountedFrom) {
     Start();
     const Vec3 centre = Wheel().Circle->WorldPosition();

@@ -15,7 +15,7 @@ TEST_F(LevelsTest, LevelReadOutShowsLevelAndHighestObject) {
     for (int tier : {0, 7, 29}) {
         Start(tier);
         EXPECT_EQ(h->TextOf("LevelNumber"), std::to_string(tier + 1));
-        EXPECT_EQ(h->TextOf("LevelText"), G().objectsManager->objects[tier].objectName);
+        EXPECT_EQ(h->TextOf("LevelText"), G().economy.catalogue.objects[tier].objectName);
     }
 }
 
@@ -150,7 +150,7 @@ TEST(LevelsRoad, MergeToLevelSixUnlocksTheWheel) {
     ASSERT_TRUE(h.Drag(0, 1));
     EXPECT_EQ(h.Dm().data.highestTier, 5);
     EXPECT_EQ(h.TextOf("LevelNumber"), "6");
-    EXPECT_EQ(h.TextOf("LevelText"), h.G().objectsManager->objects[5].objectName);
+    EXPECT_EQ(h.TextOf("LevelText"), h.G().economy.catalogue.objects[5].objectName);
     EXPECT_EQ(h.scene->FindComponent<MainBuyButton>()->maxUnlockedTier, 1);
 
     h.Wait(0.6);
@@ -258,7 +258,7 @@ TEST_F(LevelsTest, NewPhoneScreenNamesThePhoneAndWhatItEarns) {
         }
         const std::string p = c.panel;
         ASSERT_TRUE(h->Shown(p + "Panel"));
-        EXPECT_EQ(h->TextOf(p + "Name"), c.name + G().objectsManager->objects[c.tier].objectName);
+        EXPECT_EQ(h->TextOf(p + "Name"), c.name + G().economy.catalogue.objects[c.tier].objectName);
         const double expected = c.perSecond > 0 ? c.perSecond : NewObjectScreen::IncomeOfOne(c.tier, c.special);
         EXPECT_EQ(h->TextOf(p + "Income"), "Earns " + Utils::FormatedNumber(expected) + " coins/s");
         // The way on: the continue button closes it as its X does.

@@ -43,7 +43,7 @@ TEST_F(ShopTest, RowsFollowTheHighestTier) {
     for (const Case& c : cases) {
         Start(c.highestTier);
         OpenShop();
-        const auto& catalogue = G().objectsManager->objects;
+        const auto& catalogue = G().economy.catalogue.objects;
         ASSERT_EQ(Shop().shopItems.size(), catalogue.size());
         for (size_t t = 0; t < n; ++t) {
             const std::string row = "ShopRow" + std::to_string(t);
@@ -170,11 +170,11 @@ TEST_F(ShopTest, RowsFollowTheHighestTierOnlyWhenShownAgain) {
     EXPECT_FALSE(Shop().shopItems[7]->gemBuyable);
     h->Back();
     OpenShop();
-    EXPECT_EQ(h->TextOf("ShopRow7Name"), G().objectsManager->objects[7].objectName);
+    EXPECT_EQ(h->TextOf("ShopRow7Name"), G().economy.catalogue.objects[7].objectName);
     EXPECT_TRUE(Shop().shopItems[7]->gemBuyable);
     EXPECT_EQ(h->TextOf("ShopRow7GemPrice"), std::to_string(Constants::BASE_GEM_PRICES[7]));
     EXPECT_FALSE(h->Shown("ShopRow1GemButton"));  // tier 1 became a coin row
-    EXPECT_EQ(Shop().shopItems.size(), G().objectsManager->objects.size());  // built once
+    EXPECT_EQ(Shop().shopItems.size(), G().economy.catalogue.objects.size());  // built once
 }
 
 TEST_F(ShopTest, LockCoverCatchesTapsOnTheBuyButton) {

@@ -14,6 +14,12 @@
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <map>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -139,11 +145,28 @@ TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSi
     httplib::Client plain("127.0.0.1", port);
     EXPECT_FALSE(plain.Put("/leaderboard/1/dev-a/", body, "application/json"));
 
+    // A renewed certificate is taken on SIGHUP, for new connections.
+    ASSERT_TRUE(WriteSelfSignedCertificate(dir / "cert.pem", dir / "key.pem"));
+    service.Signal(SIGHUP);
+    for (int i = 0; i < 500 && service.Err().find("settings reloaded") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    httplib::SSLClient renewed("127.0.0.1", port);
+    renewed.set_ca_cert_path((dir / "cert.pem").c_str());
+    renewed.enable_server_certificate_verification(true);
+    auto again = renewed.Put("/leaderboard/1/dev-a/", body, "application/json");
+    ASSERT_TRUE(again) << httplib::to_string(again.error()) << service.Err();
+    EXPECT_EQ(again->status, 200);
+
     service.Signal(SIGTERM);
     EXPECT_EQ(service.Wait(std::chrono::seconds(10)), 0) << service.Err();
     std::string log = service.Out();
-    EXPECT_NE(log.find(R"({"method":"PUT","path":"/leaderboard/1/dev-a/","status":200,"ms":)"), std::string::npos)
+    // One JSON line per request: time, request id, route, status, duration.
+    EXPECT_NE(log.find(R"({"ts":"20)"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("method":"PUT","route":"put","path":"/leaderboard/1/dev-a/","status":200,"ms":)"),
+              std::string::npos)
         << log;
+    EXPECT_NE(log.find(R"("id":")"), std::string::npos) << log;
     EXPECT_EQ(log.find(signature), std::string::npos);
     EXPECT_EQ((log + service.Err()).find(key), std::string::npos);
     EXPECT_NE(service.Err().find("https://127.0.0.1"), std::string::npos);
@@ -151,9 +174,391 @@ TEST(LeaderboardProcess, ServesHttpsFromItsSettingsLogsWithoutTheKeyAndStopsOnSi
     {
         auto store = OpenSqliteStore((dir / "board.db").string());
         Standing standing = store->Submit(Report{"dev-b", "Bob", 1.0, 0}, 1e9, 5);
-        ASSERT_EQ(standing.top.size(), 2u);
-        EXPECT_EQ(standing.top[0].name, "Ann");
-        EXPECT_EQ(standing.top[0].earned, 12.5);
+        ASSERT_EQ(standing.top->size(), 2u);
+        EXPECT_EQ(standing.top->at(0).name, "Ann");
+        EXPECT_EQ(standing.top->at(0).earned, 12.5);
+    }
+    fs::remove_all(dir);
+}
+
+// A settings file and a key for a service process of a test.
+struct ProcessBoard {
+    fs::path dir;
+    int port = FreeLoopbackPort();
+    int adminPort = FreeLoopbackPort();
+    std::string key = "durable-key";
+    std::string suffix = "abcd";
+
+    std::string adminListen = "127.0.0.1:" + std::to_string(adminPort);
+
+    explicit ProcessBoard(const std::string& name, const std::string& extraServer = "", const std::string& admin = "")
+        : dir(fs::temp_directory_path() / ("qb-lbproc-" + name + "-" + std::to_string(getpid()))) {
+        if (!admin.empty()) {
+            adminListen = admin;
+        }
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Write(extraServer);
+    }
+    ~ProcessBoard() { fs::remove_all(dir); }
+
+    void Write(const std::string& extraServer) {
+        std::ofstream(dir / "settings.toml")
+            << "[leaderboard]\nkey = \"" << key << "\"\nsuffix = \"" << suffix << "\"\n"
+            << "[server]\nlisten = \"127.0.0.1:" << port << "\"\nstore = \"sqlite:" << (dir / "board.db").string()
+            << "\"\nadmin_listen = \"" << adminListen << "\"\nadmin_token = \"secret-admin-token\"\n"
+            << extraServer << "[limits]\nrequests_per_second = 0\n";
+    }
+    std::vector<std::string> Args() const { return {"--settings", (dir / "settings.toml").string()}; }
+    std::string Body(const std::string& device, double earned) const {
+        std::string text = lb::EarnedText(earned);
+        return lb::ToJson(lb::PlayerRequest{"P " + device, earned, lb::GenerateKey(device, "P " + device, text, key, suffix)});
+    }
+};
+
+int RawConnect(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reports acknowledged with a 2xx are on disk even when the process is
+// killed at once: the answer waits for the commit.
+TEST(LeaderboardProcess, EveryAcknowledgedReportSurvivesAKill9) {
+    ProcessBoard board("kill9");
+    ServiceProcess service(board.Args(), {});
+    ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+    constexpr int CLIENTS = 16;
+    constexpr int DEVICES_PER_CLIENT = 50;
+    std::atomic<int> acknowledged{0};
+    std::atomic<bool> killed{false};
+    std::vector<std::vector<double>> last(CLIENTS, std::vector<double>(DEVICES_PER_CLIENT, -1.0));
+    std::vector<std::thread> clients;
+    for (int c = 0; c < CLIENTS; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", board.port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            for (int round = 1; !killed; ++round) {
+                for (int d = 0; d < DEVICES_PER_CLIENT && !killed; ++d) {
+                    std::string device = "dev-" + std::to_string(c) + "-" + std::to_string(d);
+                    auto result = client.Put(("/leaderboard/1/" + device + "/").c_str(), board.Body(device, round),
+                                             "application/json");
+                    if (result && result->status == 200) {
+                        last[c][d] = round;
+                        if (++acknowledged >= 10000) {
+                            killed = true;
+                        }
+                    }
+                }
+            }
+        });
+    }
+    while (!killed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    service.Signal(SIGKILL);  // while the other clients still send
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    service.Wait(std::chrono::seconds(5));
+    ASSERT_GE(acknowledged.load(), 10000);
+    auto store = OpenSqliteStore((board.dir / "board.db").string());
+    Page all = store->Top(DEFAULT_SEASON, 0, CLIENTS * DEVICES_PER_CLIENT);
+    std::map<std::string, double> stored;
+    for (const BoardRow& row : all.rows) {
+        stored[row.deviceId] = row.earned;
+    }
+    int lost = 0;
+    for (int c = 0; c < CLIENTS; ++c) {
+        for (int d = 0; d < DEVICES_PER_CLIENT; ++d) {
+            if (last[c][d] < 0) {
+                continue;
+            }
+            auto it = stored.find("dev-" + std::to_string(c) + "-" + std::to_string(d));
+            if (it == stored.end() || it->second < last[c][d]) {
+                ++lost;
+            }
+        }
+    }
+    EXPECT_EQ(lost, 0);
+}
+
+// A redis-server of a test's own, in its own folder, with the given flags.
+class OwnRedis {
+public:
+    OwnRedis(const fs::path& dir, std::vector<std::string> flags) : dir_(dir), flags_(std::move(flags)) { Start(); }
+    ~OwnRedis() { Stop(SIGKILL); }
+    static bool Installed() { return access("/usr/bin/redis-server", X_OK) == 0; }
+    int port() const { return port_; }
+
+    void Start() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            std::vector<std::string> args{"/usr/bin/redis-server", "--port", std::to_string(port_), "--bind",
+                                          "127.0.0.1", "--dir", dir_.string(), "--save", ""};
+            args.insert(args.end(), flags_.begin(), flags_.end());
+            std::vector<char*> argv;
+            for (std::string& arg : args) {
+                argv.push_back(arg.data());
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        AwaitListening(port_);
+    }
+
+    void Stop(int signal) {
+        if (pid_ > 0) {
+            kill(pid_, signal);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    fs::path dir_;
+    std::vector<std::string> flags_;
+    int port_ = FreeLoopbackPort();
+    pid_t pid_ = -1;
+};
+
+// Redis with AOF, as the README sets it up: what the service acknowledged
+// is there after the service is killed and after Redis restarts.
+TEST(LeaderboardProcess, RedisWithAofKeepsEveryAcknowledgedReportAcrossKillsAndRestarts) {
+    if (!OwnRedis::Installed()) {
+        GTEST_SKIP() << "redis-server is not installed";
+    }
+    ProcessBoard board("redis-aof");
+    OwnRedis redis(board.dir, {"--appendonly", "yes", "--appendfsync", "everysec", "--requirepass", "pw-for-test"});
+    ServiceProcess service({"--settings", (board.dir / "settings.toml").string(), "--store",
+                            "redis://127.0.0.1:" + std::to_string(redis.port()) + "/aof"},
+                           {{"QUOBBEL_LEADERBOARD_REDIS_PASSWORD", "pw-for-test"}});
+    ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+    std::atomic<int> acknowledged{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", board.port);
+            client.set_tcp_nodelay(true);
+            for (int i = 0; i < 250; ++i) {
+                std::string device = "r" + std::to_string(c) + "-" + std::to_string(i);
+                auto result = client.Put(("/leaderboard/1/" + device + "/").c_str(), board.Body(device, i + 1.0),
+                                         "application/json");
+                if (result && result->status == 200) {
+                    ++acknowledged;
+                }
+            }
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    service.Signal(SIGKILL);
+    service.Wait(std::chrono::seconds(5));
+    EXPECT_EQ(acknowledged.load(), 2000) << service.Err();
+    EXPECT_EQ(service.Err().find("pw-for-test"), std::string::npos);
+    redis.Stop(SIGTERM);  // writes the AOF out and stops
+    redis.Start();
+    RedisOptions options;
+    options.port = redis.port();
+    options.prefix = "aof";
+    options.password = "pw-for-test";
+    std::unique_ptr<LeaderboardStore> store;
+    for (int attempt = 0; !store && attempt < 500; ++attempt) {
+        try {
+            store = OpenRedisStore(options);
+        } catch (const StoreError& e) {
+            ASSERT_NE(std::string(e.what()).find("LOADING"), std::string::npos) << e.what();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Size(DEFAULT_SEASON), acknowledged.load());
+    // A wrong password is a clear error that does not repeat it.
+    options.password = "wrong-pw";
+    try {
+        OpenRedisStore(options);
+        ADD_FAILURE() << "a wrong password was taken";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("refused the password"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("wrong-pw"), std::string::npos) << e.what();
+    }
+}
+
+TEST(LeaderboardProcess, SigtermWithSlowClientsConnectedExitsWithinTwoSeconds) {
+    ProcessBoard board("sigterm");
+    ServiceProcess service(board.Args(), {});
+    ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+    std::vector<int> slow;
+    for (int i = 0; i < 10; ++i) {
+        int fd = RawConnect(board.port);
+        ASSERT_GE(fd, 0);
+        // Half of a header, and nothing more.
+        ASSERT_GT(send(fd, "PUT /leaderboard/1/x/ HTTP/1.1\r\nHost:", 37, MSG_NOSIGNAL), 0);
+        slow.push_back(fd);
+        slow.push_back(RawConnect(board.port));  // and a silent one
+    }
+    httplib::Client client("127.0.0.1", board.port);
+    ASSERT_EQ(client.Put("/leaderboard/1/dev-a/", board.Body("dev-a", 5.0), "application/json")->status, 200);
+    // A request in hand when the signal comes is still answered.
+    std::thread inFlight([&] {
+        httplib::Client late("127.0.0.1", board.port);
+        auto result = late.Put("/leaderboard/1/dev-b/", board.Body("dev-b", 6.0), "application/json");
+        if (result) {
+            EXPECT_EQ(result->status, 200);
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(std::chrono::seconds(2)), 0) << service.Err();
+    inFlight.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    for (int fd : slow) {
+        close(fd);
+    }
+    auto store = OpenSqliteStore((board.dir / "board.db").string());
+    EXPECT_GE(store->Size(DEFAULT_SEASON), 1);
+}
+
+// SIGHUP takes new settings without dropping a connection: the same
+// kept-alive connection reports to the new season afterwards.
+TEST(LeaderboardProcess, SighupReloadsTheSettingsAndKeepsConnectionsOpen) {
+    ProcessBoard board("sighup", "season = \"one\"\n");
+    ServiceProcess service(board.Args(), {});
+    ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+    int fd = RawConnect(board.port);
+    ASSERT_GE(fd, 0);
+    auto put = [&](const std::string& device) {
+        std::string body = board.Body(device, 7.0);
+        std::string request = "PUT /leaderboard/1/" + device + "/ HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+        EXPECT_GT(send(fd, request.data(), request.size(), MSG_NOSIGNAL), 0);
+        char buffer[4096];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    };
+    EXPECT_EQ(put("dev-a").rfind("HTTP/1.1 200", 0), 0u);
+    board.Write("season = \"two\"\naccess_log = false\n");
+    service.Signal(SIGHUP);
+    for (int i = 0; i < 500 && service.Err().find("settings reloaded") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(put("dev-b").rfind("HTTP/1.1 200", 0), 0u);  // the same connection
+    close(fd);
+    httplib::Client client("127.0.0.1", board.port);
+    auto one = client.Get("/leaderboard/1/one/top");
+    auto two = client.Get("/leaderboard/1/two/top");
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one->body.find("\"total\":1"), std::string::npos) << one->body;
+    EXPECT_NE(two->body.find("\"total\":1"), std::string::npos) << two->body;
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(std::chrono::seconds(5)), 0) << service.Err();
+    // The access log went quiet with the switch.
+    EXPECT_EQ(service.Out().find("/leaderboard/1/dev-b/"), std::string::npos) << service.Out();
+    EXPECT_NE(service.Out().find("/leaderboard/1/dev-a/"), std::string::npos) << service.Out();
+    EXPECT_EQ((service.Out() + service.Err()).find("secret-admin-token"), std::string::npos);
+}
+
+// A backup while the service writes, and a reader beside it, never meet
+// "database is locked".
+TEST(LeaderboardProcess, TheBackupCommandCopiesALiveStore) {
+    ProcessBoard board("backup");
+    ServiceProcess service(board.Args(), {});
+    ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+    std::atomic<bool> writing{true};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        httplib::Client client("127.0.0.1", board.port);
+        client.set_tcp_nodelay(true);
+        for (int i = 0; writing; ++i) {
+            std::string device = "dev-" + std::to_string(i);
+            if (client.Put(("/leaderboard/1/" + device + "/").c_str(), board.Body(device, i), "application/json")) {
+                ++written;
+            }
+        }
+    });
+    while (written < 200) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // A plain reader of the live file.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((board.dir / "board.db").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(reader, "SELECT count(*) FROM entries", nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(reader);
+
+    const fs::path copy = board.dir / "copy.db";
+    const std::string command = std::string(QB_LEADERBOARD_BINARY) + " backup --store sqlite:" +
+                                (board.dir / "board.db").string() + " " + copy.string() + " 2>" +
+                                (board.dir / "backup.err").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(board.dir / "backup.err");
+    const int before = written;
+    writing = false;
+    writer.join();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM entries", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_GE(sqlite3_column_int(count, 0), 200);
+    EXPECT_LE(sqlite3_column_int(count, 0), before + 16);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    EXPECT_FALSE(fs::exists(copy.string() + "-wal"));
+    // A Redis store is not copied this way, and says so.
+    const std::string redis = std::string(QB_LEADERBOARD_BINARY) + " backup --store redis://127.0.0.1:1 " +
+                              copy.string() + " 2>/dev/null";
+    EXPECT_NE(std::system(redis.c_str()), 0);
+}
+
+TEST(LeaderboardProcess, TheAdminListenerStaysOnLoopbackAndTheUnitReadsTheStoreFromTheSettings) {
+    ProcessBoard board("adminremote", "", "0.0.0.0:0");
+    ServiceProcess refused(board.Args(), {});
+    EXPECT_EQ(refused.Wait(std::chrono::seconds(10)), 2);
+    EXPECT_NE(refused.Err().find("not on loopback"), std::string::npos) << refused.Err();
+
+    const std::string unit = ReadAll(fs::path(QB_SOURCE_DIR) / "packaging" / "quobbel-leaderboard.service");
+    ASSERT_FALSE(unit.empty());
+    EXPECT_EQ(unit.find("--store"), std::string::npos);  // the settings file names the store
+}
+
+TEST(LeaderboardProcess, TheSystemdUnitVerifiesAndIsHardened) {
+    if (access("/usr/bin/systemd-analyze", X_OK) != 0) {
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    }
+    fs::path dir = fs::temp_directory_path() / ("qb-lbproc-unit-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string unit = ReadAll(fs::path(QB_SOURCE_DIR) / "packaging" / "quobbel-leaderboard.service");
+    // verify wants the program where the unit points: the one just built.
+    const std::string installed = "/usr/local/bin/quobbel-leaderboard";
+    ASSERT_NE(unit.find(installed), std::string::npos);
+    unit.replace(unit.find(installed), installed.size(), QB_LEADERBOARD_BINARY);
+    const fs::path path = dir / "quobbel-leaderboard.service";
+    std::ofstream(path) << unit;
+    const std::string verify = "systemd-analyze verify " + path.string() + " >" + (dir / "verify.out").string() + " 2>&1";
+    EXPECT_EQ(std::system(verify.c_str()), 0) << ReadAll(dir / "verify.out");
+    const std::string security = "systemd-analyze security --offline=true " + path.string() + " >" +
+                                 (dir / "security.out").string() + " 2>&1";
+    if (std::system(security.c_str()) == 0 || fs::file_size(dir / "security.out") > 0) {
+        std::string report = ReadAll(dir / "security.out");
+        auto at = report.find("Overall exposure level for ");
+        ASSERT_NE(at, std::string::npos) << report;
+        auto colon = report.find(": ", at);
+        double exposure = std::stod(report.substr(colon + 2));
+        EXPECT_LE(exposure, 2.0) << report;
     }
     fs::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 // are those of its own actions replayed as a script; parallel runs give the
 // same results as one after the other; profiles from TOML.
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,111 @@ TEST(Simulator, IdlePlayersLoseIncomeToTheThreeHourCap) {
     EXPECT_EQ(RunSimulation(active, 1, {}).incomeLostToCap, 0.0);
 }
 
+// A player who closes the game comes back to a new scene over the save: the
+// daily bonus and the daily reward pay on every calendar day with a session,
+// where one who only pauses sees them once a run.
+TEST(Simulator, RelaunchesPayEveryDaysRewardsAndFollowTheSchedule) {
+    SimulationOptions o = Short("daily", 72.0);
+    o.thinSamplesTo = 0;
+    RunResult run = RunSimulation(o, 1, {});
+    // Monday 09:00 to Thursday 09:00: sessions on three calendar days.
+    EXPECT_EQ(run.dailyRewardsClaimed, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(run.gemsEarned["on return"], 3 * 20 - 0);  // the daily bonus of each new day after the first
+    EXPECT_GE(run.relaunches, 14);
+    EXPECT_LE(run.relaunches, 16);
+    // No one plays at night: every row between 23:30 and 07:30 is away.
+    for (const qb::Sample& s : run.samples) {
+        const double hour = std::fmod(9.0 + s.time / 3600.0, 24.0);
+        if (hour > 23.5 || hour < 7.5) EXPECT_TRUE(s.away) << s.time;
+    }
+    SimulationOptions paused = Short("daily", 72.0);
+    paused.profile.away = Profile::Away::Pause;
+    RunResult open = RunSimulation(paused, 1, {});
+    EXPECT_EQ(open.dailyRewardsClaimed.size(), 1u);
+    EXPECT_EQ(open.relaunches, 0);
+    // Another seed spreads the sessions differently.
+    EXPECT_NE(SimulationCsv({RunSimulation(o, 2, {})}), SimulationCsv({run}));
+}
+
+// The rows of an absence hold the state as the player left it, the boosts
+// running down; the paid income is the nominal one less what the ticks drop
+// (a tick waits for the first frame past its interval); the cap's loss with
+// the offline ad is twice the one without.
+TEST(Simulator, AbsenceRowsPaidIncomeAndTheCapsLoss) {
+    SimulationOptions o = Short("idle", 8.5);
+    RunResult run = RunSimulation(o, 1, {});
+    o.profile.boostWithAds = false;
+    RunResult plain = RunSimulation(o, 1, {});
+    size_t away = 0;
+    const qb::Sample* before = nullptr;
+    for (const qb::Sample& s : run.samples) {
+        if (!s.away) {
+            before = &s;
+            continue;
+        }
+        ++away;
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(s.coins, before->coins);
+        EXPECT_EQ(s.level, before->level);
+        EXPECT_LE(s.doubleLeft, before->doubleLeft);
+    }
+    EXPECT_GT(away, 400u);
+    EXPECT_GT(run.incomeLostToCap, 0.0);
+    EXPECT_EQ(run.incomeLostToCapWithAd, 2.0 * run.incomeLostToCap);
+    size_t checked = 0;
+    std::vector<qb::Sample> both = run.samples;
+    both.insert(both.end(), plain.samples.begin(), plain.samples.end());
+    for (const qb::Sample& s : both) {
+        if (s.away || s.incomePerSecond <= 0.0) continue;
+        const double share = s.paidIncomePerSecond / s.incomePerSecond;
+        EXPECT_GE(share, 1.0 - 0.0112) << s.time;
+        EXPECT_LE(share, 1.0) << s.time;
+        // Without a boost a tick of three seconds waits 181 frames, not 180.
+        if (s.doubleLeft <= 0.0f && s.quintupleLeft <= 0.0f) {
+            EXPECT_NEAR(share, 180.0 / 181.0, 1e-6) << s.time;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+// The strategies change what the bot does, and what they do still replays
+// as a script to the same milestones.
+TEST(Simulator, StrategiesShapeThePlayAndReplay) {
+    SimulationOptions always = Short("active", 0.5);
+    const RunResult base = RunSimulation(always, 4, {});
+    struct Case {
+        const char* name;
+        void (*shape)(Profile&);
+    } cases[] = {
+        {"lowest", [](Profile& p) { p.buyTier = Profile::Buy::Lowest; }},
+        {"gem rows", [](Profile& p) { p.gemRows = true; }},
+        {"sometimes", [](Profile& p) { p.adShare = 0.5; }},
+        {"never", [](Profile& p) { p.watchAds = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulationOptions o = always;
+        c.shape(o.profile);
+        o.recordScript = true;
+        RunResult run = RunSimulation(o, 4, {});
+        std::string error;
+        EXPECT_EQ(ReplayMilestones(o, 4, run.script, error), run.levelReached);
+        EXPECT_EQ(error, "");
+        const std::string name = c.name;
+        if (name == "lowest") {
+            EXPECT_NE(run.script.find("click ShopRow0CoinButton"), std::string::npos);
+            EXPECT_EQ(run.script.find("click MainBuyButton"), std::string::npos);
+        }
+        if (name == "gem rows") EXPECT_GT(run.gemsSpent["gem rows"], 0);
+        if (name == "sometimes") {
+            EXPECT_GT(run.adsWatched, 0);
+            EXPECT_LT(run.adsWatched, base.adsWatched);
+        }
+        if (name == "never") EXPECT_EQ(run.adsWatched, 0);
+    }
+}
+
 TEST(Simulator, PercentileIsTheNearestRank) {
     struct Case {
         std::vector<double> values;
@@ -149,6 +255,13 @@ TEST(SimulatorProfile, TomlMixesOverrideABase) {
     EXPECT_EQ(p->awaySeconds, 3000.0);
     EXPECT_FALSE(p->watchAds);
     EXPECT_TRUE(p->merge);
+    auto daily = Profile::FromTomlText("away = \"relaunch\"\nsessions_per_day = 3\nsession_minutes = 4\njitter = 0\n",
+                                       "d.toml", error);
+    ASSERT_TRUE(daily) << error;
+    EXPECT_EQ(daily->away, Profile::Away::Relaunch);
+    EXPECT_EQ(daily->sessionsPerDay, 3);
+    EXPECT_EQ(daily->sessionSeconds, 240.0);
+    EXPECT_EQ(daily->jitter, 0.0);
 
     struct Bad {
         const char* text;
@@ -161,12 +274,50 @@ TEST(SimulatorProfile, TomlMixesOverrideABase) {
         {"turn_seconds = 0\n", "turn_seconds must be a number"},
         {"play_minutes = = 3\n", "p.toml:1"},
         {"away_minutes = 30\n", "away_minutes needs play_minutes above 0"},
+        {"away = \"quit\"\n", "away must be \"pause\""},
+        {"sessions_per_day = 2.5\n", "sessions_per_day must be a whole number"},
+        {"sessions_per_day = 100\n", "sessions_per_day must be a whole number"},
+        {"jitter = 2\n", "jitter must be a number from 0 to 1"},
+        {"day_starts_hour = 20\nday_ends_hour = 8\n", "day_ends_hour must be later"},
+        {"buy_tier = \"middle\"\n", "buy_tier must be \"highest\""},
+        {"ads = \"often\"\n", "ads must be \"never\""},
+        {"gem_rows = 1\n", "gem_rows must be true or false"},
+        // Characters beyond ASCII outside quotes never reach the TOML reader.
+        {"name = \"x\"\n\xC2\xA1 = 1\n", "p.toml:2:1: a character beyond ASCII outside quotes"},
+        {"watch_ads = true \xD2\x99\n", "p.toml:1:18: a character beyond ASCII"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.text);
         EXPECT_FALSE(Profile::FromTomlText(b.text, "p.toml", error));
         EXPECT_NE(error.find(b.message), std::string::npos) << error;
     }
+    // Inside quotes they are the designer's own words.
+    auto named = Profile::FromTomlText("name = \"Zo\xC3\xAB \xE2\x82\xAC\"\n", "p.toml", error);
+    ASSERT_TRUE(named) << error;
+    EXPECT_EQ(named->name, "Zo\xC3\xAB \xE2\x82\xAC");
+}
+
+// A long run keeps its rows on disk and a thinned series in memory: the rows
+// are those of a run that keeps every sample, and the series keeps its ends.
+TEST(Simulator, ThinnedRunsWriteEveryRowAndKeepTheEnds) {
+    SimulationOptions full = Short("casual", 0.6);
+    RunResult all = RunSimulation(full, 3, {});
+    SimulationOptions thin = full;
+    thin.thinSamplesTo = 4;
+    RunResult few = RunSimulation(thin, 3, {});
+    ASSERT_TRUE(few.csvRows);
+    std::string rows;
+    std::rewind(few.csvRows.get());
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, few.csvRows.get()) != nullptr) rows += buffer;
+    std::string expected = SimulationCsv({all});
+    EXPECT_EQ(rows, expected.substr(expected.find('\n') + 1));
+    EXPECT_LE(few.samples.size(), 9u);
+    EXPECT_GE(few.samples.size(), 4u);
+    EXPECT_EQ(few.samples.front().time, 0.0);
+    EXPECT_EQ(few.samples.back().time, all.samples.back().time);
+    EXPECT_EQ(few.samples.back().coins, all.samples.back().coins);
+    EXPECT_EQ(SimulationJson(thin, {few}), SimulationJson(full, {all}));
 }
 
 }  // namespace

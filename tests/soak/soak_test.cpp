@@ -172,7 +172,7 @@ private:
 
     int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     double UniformReal(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-    int Top() { return static_cast<int>(h_->G().objectsManager->objects.size()) - 1; }
+    int Top() { return static_cast<int>(h_->G().economy.catalogue.objects.size()) - 1; }
 
     std::string Act() {
         const int roll = Uniform(0, 99);
