@@ -331,13 +331,13 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::PaintCommonPictures() {
-    for (const std::string& id : source_.commonIds) PictureFor(id, false);
+    for (const std::string& id : source_.commonIds) PictureFor(id, !source_.stored);
 }
 
 bool SceneRenderer::PaintOneCommonPicture() {
     for (const std::string& id : source_.commonIds) {
         if (pictures_.count(id) == 0) {
-            PictureFor(id, false);
+            PictureFor(id, !source_.stored);
             return true;
         }
     }
@@ -367,8 +367,8 @@ SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id, bool te
     picture.scale = std::max(1, painted.scale);
     picture.opaque = !painted.argb.empty() &&
                      std::all_of(painted.argb.begin(), painted.argb.end(), [](uint32_t px) { return (px >> 24) == 0xFF; });
-    // Painted ahead of need, it is only looked at (and stored on disk): its
-    // texture is made when it is drawn.
+    // Painted ahead of need from a stored source, it is only looked at (and
+    // stored): its texture is made when it is drawn.
     if (texture) picture.failed = !MakeTexture(id, picture, std::move(painted));
     return pictures_.emplace(id, picture).first->second;
 }
@@ -405,7 +405,9 @@ SDL_Texture* SceneRenderer::PaintedTexture(const std::string& id, Picture& pictu
 void SceneRenderer::DropRestingPictures() {
     // Let go at the end of a frame that did not draw from it: at once for a
     // picture drawn once and then at rest (the most of them), after a few
-    // seconds of frames for one that moves now and then.
+    // seconds of frames for one that moves now and then. A source that does
+    // not store what it paints would paint it whole again: kept then.
+    if (!source_.stored) return;
     for (auto& [id, picture] : pictures_) {
         if (!picture.texture || picture.lastUsed == frame_) continue;
         const long keep = picture.runs > 2 ? MOVING_PICTURE_KEEP_FRAMES : 0;
