@@ -13,7 +13,7 @@ PACKAGES=(
   libcpp-httplib-dev dbus dbus-daemon libglib2.0-dev
   xvfb xauth
   desktop-file-utils systemd
-  libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server libtomlplusplus-dev
+  libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server redis-tools libtomlplusplus-dev
   libboost1.81-dev
   clang libclang-rt-14-dev
   emscripten nodejs chromium fonts-dejavu-core python3-fonttools

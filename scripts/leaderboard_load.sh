@@ -2,10 +2,13 @@
 # Runs the leaderboard load generator against fresh services on loopback:
 # SQLite with one process, Redis with 1, 2 and 4 processes sharing one port
 # (SO_REUSEPORT) and one redis-server; then the scenarios of clients that are
-# not busy (idle kept-alive connections, a burst of connects, header drips).
-# Usage: scripts/leaderboard_load.sh [BUILD_DIR]
+# not busy (idle kept-alive connections, a burst of connects, header drips);
+# then Redis Cluster with 1 and 3 masters (a replica each, AOF everysec) and
+# 4 processes, beside one redis-server with AOF everysec as the anchor.
+# Usage: scripts/leaderboard_load.sh [BUILD_DIR] [cluster]  (cluster: that part only)
 set -euo pipefail
 BUILD_DIR="${1:-build}"
+PART="${2:-all}"
 SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
 LOAD="$BUILD_DIR/bench/leaderboard_load"
 SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
@@ -54,6 +57,7 @@ load() {
   "$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
     || echo "(load generator saw failures)"
 }
+if [ "$PART" = all ]; then
 echo "== sqlite, 1 process"
 start_services 1 "sqlite:$WORK/board.db"
 load
@@ -88,4 +92,64 @@ for n in 1 2 4; do
   for p in "${pids[@]}"; do [ "$p" = "$REDIS_PID" ] || kill "$p"; done
   for p in "${pids[@]}"; do [ "$p" = "$REDIS_PID" ] || wait "$p" 2>/dev/null || true; done
   pids=("$REDIS_PID")
+done
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+pids=()
+fi
+
+# A Redis Cluster of `masters` masters and as many replicas on loopback, AOF
+# everysec as the README asks. redis-cli --cluster create wants three
+# masters at least, so one master is joined by hand.
+CLUSTER_BASE=18600
+start_cluster() {  # masters
+  local nodes=$(($1 * 2)) seeds="" i
+  for i in $(seq 0 $((nodes - 1))); do
+    local port=$((CLUSTER_BASE + i))
+    mkdir -p "$WORK/cluster$1-$port"
+    redis-server --port "$port" --bind 127.0.0.1 --cluster-enabled yes --cluster-port $((port + 100)) \
+      --cluster-config-file "$WORK/cluster$1-$port/nodes.conf" --cluster-node-timeout 2000 \
+      --appendonly yes --appendfsync everysec --save "" --repl-diskless-sync-delay 0 \
+      --dir "$WORK/cluster$1-$port" >/dev/null &
+    pids+=($!)
+    seeds="$seeds${seeds:+,}127.0.0.1:$port"
+  done
+  for i in $(seq 0 $((nodes - 1))); do
+    until redis-cli -p $((CLUSTER_BASE + i)) ping >/dev/null 2>&1; do sleep 0.05; done
+  done
+  if [ "$1" = 1 ]; then
+    redis-cli -p "$CLUSTER_BASE" cluster addslotsrange 0 16383 >/dev/null
+    redis-cli -p $((CLUSTER_BASE + 1)) cluster meet 127.0.0.1 "$CLUSTER_BASE" $((CLUSTER_BASE + 100)) >/dev/null
+    local id
+    id="$(redis-cli -p "$CLUSTER_BASE" cluster myid)"
+    until [ "$(redis-cli -p $((CLUSTER_BASE + 1)) cluster replicate "$id")" = OK ]; do sleep 0.1; done
+  else
+    local list=""
+    for i in $(seq 0 $((nodes - 1))); do list="$list 127.0.0.1:$((CLUSTER_BASE + i))"; done
+    # shellcheck disable=SC2086
+    redis-cli --cluster create $list --cluster-replicas 1 --cluster-yes >/dev/null
+  fi
+  for i in $(seq 0 $((nodes - 1))); do
+    until redis-cli -p $((CLUSTER_BASE + i)) cluster info | grep -q cluster_state:ok; do sleep 0.05; done
+  done
+  until [ "$(for i in $(seq 0 $((nodes - 1))); do redis-cli -p $((CLUSTER_BASE + i)) info replication; done \
+    | grep -c 'slave0:.*state=online')" = "$1" ]; do sleep 0.1; done
+  CLUSTER_SEEDS="$seeds"
+}
+
+echo "== redis with AOF everysec, 4 processes (the anchor of the cluster runs)"
+mkdir -p "$WORK/aof"
+redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly yes --appendfsync everysec \
+  --dir "$WORK/aof" >/dev/null &
+REDIS_PID=$!
+sleep 0.3
+start_services 4 "redis://127.0.0.1:$REDIS_PORT/aof"
+load
+stop_services
+kill "$REDIS_PID"; wait "$REDIS_PID" 2>/dev/null || true
+for masters in 1 3; do
+  start_cluster "$masters"
+  echo "== redis cluster, $masters master(s) with a replica each, 4 processes, 12 shards"
+  start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=12"
+  load
+  stop_services
 done

@@ -48,6 +48,89 @@ Standing LeaderboardStore::Submit(const Report& report, RiseBound bound, size_t 
     return future.get();
 }
 
+namespace {
+
+// Takes "[USER]:PASSWORD@" or "PASSWORD@" off the front of rest; the
+// environment's password wins, and keeps it off the command line.
+void ReadCredentials(std::string& rest, std::string& user, std::string& password) {
+    if (auto at = rest.rfind('@'); at != std::string::npos) {
+        std::string credentials = rest.substr(0, at);
+        rest = rest.substr(at + 1);
+        if (auto colon = credentials.find(':'); colon != std::string::npos) {
+            user = credentials.substr(0, colon);
+            password = credentials.substr(colon + 1);
+        } else {
+            password = credentials;
+        }
+    }
+    if (const char* fromEnvironment = std::getenv("QUOBBEL_LEADERBOARD_REDIS_PASSWORD");
+        fromEnvironment && *fromEnvironment) {
+        password = fromEnvironment;
+    }
+}
+
+int ParseNumber(const std::string& text, int low, int high, const std::string& what) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw StoreError("bad " + what + " \"" + text + "\" in --store redis-cluster://");
+    }
+    return value;
+}
+
+// HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS], after the scheme.
+RedisClusterOptions ParseClusterLocation(std::string rest, int topCacheMs) {
+    RedisClusterOptions options;
+    options.topCacheMs = topCacheMs;
+    if (auto query = rest.find('?'); query != std::string::npos) {
+        std::string options_text = rest.substr(query + 1);
+        rest.resize(query);
+        size_t start = 0;
+        while (start <= options_text.size()) {
+            size_t amp = options_text.find('&', start);
+            std::string item = options_text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+            if (item.rfind("shards=", 0) == 0) {
+                options.shards = ParseNumber(item.substr(7), 1, 4096, "shard count");
+            } else if (item.rfind("wait=", 0) == 0) {
+                options.replicaWaitMs = ParseNumber(item.substr(5), 0, 60000, "replica wait");
+            } else {
+                throw StoreError("unknown Redis Cluster option \"" + item + "\": use ?shards=K&wait=MS");
+            }
+            if (amp == std::string::npos) {
+                break;
+            }
+            start = amp + 1;
+        }
+    }
+    if (auto slash = rest.find('/'); slash != std::string::npos) {
+        if (slash + 1 < rest.size()) {
+            options.prefix = rest.substr(slash + 1);
+        }
+        rest.resize(slash);
+    }
+    ReadCredentials(rest, options.user, options.password);
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t comma = rest.find(',', start);
+        std::string node = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        auto colon = node.rfind(':');
+        if (colon == std::string::npos || colon == 0) {
+            throw StoreError("--store redis-cluster:// needs HOST:PORT nodes, not \"" + node + "\"");
+        }
+        options.seeds.emplace_back(node.substr(0, colon), ParseNumber(node.substr(colon + 1), 1, 65535, "port"));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (options.prefix.find_first_of("{}") != std::string::npos) {
+        throw StoreError("the Redis key prefix may not contain braces");
+    }
+    return options;
+}
+
+}  // namespace
+
 std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int topCacheMs) {
     if (location.rfind("sqlite:", 0) == 0) {
         std::string path = location.substr(7);
@@ -66,6 +149,9 @@ std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int top
         }
         return OpenSqliteStore(path, fullSync);
     }
+    if (location.rfind("redis-cluster://", 0) == 0) {
+        return OpenRedisClusterStore(ParseClusterLocation(location.substr(16), topCacheMs));
+    }
     if (location.rfind("redis://", 0) == 0) {
         RedisOptions options;
         options.topCacheMs = topCacheMs;
@@ -76,19 +162,7 @@ std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int top
             }
             rest.resize(slash);
         }
-        if (auto at = rest.rfind('@'); at != std::string::npos) {
-            std::string credentials = rest.substr(0, at);
-            rest = rest.substr(at + 1);
-            if (auto colon = credentials.find(':'); colon != std::string::npos) {
-                options.user = credentials.substr(0, colon);
-                options.password = credentials.substr(colon + 1);
-            } else {
-                options.password = credentials;
-            }
-        }
-        if (const char* password = std::getenv("QUOBBEL_LEADERBOARD_REDIS_PASSWORD"); password && *password) {
-            options.password = password;
-        }
+        ReadCredentials(rest, options.user, options.password);
         auto colon = rest.rfind(':');
         options.host = colon == std::string::npos ? rest : rest.substr(0, colon);
         if (colon != std::string::npos) {
@@ -108,7 +182,7 @@ std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int top
         }
         return OpenRedisStore(options);
     }
-    throw StoreError("unknown store \"" + location + "\": use sqlite:PATH or redis://HOST:PORT");
+    throw StoreError("unknown store \"" + location + "\": use sqlite:PATH, redis://HOST:PORT or redis-cluster://HOST:PORT,HOST:PORT");
 }
 
 std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port, const std::string& prefix,

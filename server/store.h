@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qb::lbsvc {
@@ -176,7 +177,22 @@ struct RedisOptions {
     int topCacheMs = 0;
 };
 
-// "sqlite:PATH" or "redis://[[USER]:PASSWORD@]HOST:PORT[/PREFIX]". Throws
+// A board spread over a Redis Cluster: each season's entries in `shards`
+// sorted sets, a device's in the one its id hashes to.
+struct RedisClusterOptions {
+    std::vector<std::pair<std::string, int>> seeds;  // any nodes of the cluster
+    std::string prefix = "quobbel-leaderboard";
+    std::string password;
+    std::string user;
+    int shards = 16;
+    // After a report's script, wait up to this long for a replica to hold it,
+    // so a failover does not lose an acknowledged report (0: do not wait).
+    int replicaWaitMs = 200;
+    int topCacheMs = 0;
+};
+
+// "sqlite:PATH", "redis://[[USER]:PASSWORD@]HOST:PORT[/PREFIX]" or
+// "redis-cluster://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS]". Throws
 // StoreError with a message fit for the operator. topCacheMs: how long a
 // Redis store's process may answer with the best list it read last (0: read
 // it each time). The Redis password may also come from
@@ -187,6 +203,7 @@ std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int top
 // against power loss); otherwise against a crash of the process only.
 std::unique_ptr<LeaderboardStore> OpenSqliteStore(const std::string& path, bool fullSync = false);
 std::unique_ptr<LeaderboardStore> OpenRedisStore(const RedisOptions& options);
+std::unique_ptr<LeaderboardStore> OpenRedisClusterStore(const RedisClusterOptions& options);
 std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port, const std::string& prefix,
                                                  int topCacheMs = 0);
 

@@ -10,6 +10,11 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# Without a session bus named, the bus library that SDL's X11 start-up uses
+# forks a launcher while the window's painter threads run; under the
+# sanitizers' allocator that child can deadlock before its exec and the
+# window waits on it for ever. A desktop session always names its bus.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}"
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 1024x1024x24" "$binary" --data-dir "$work/data" \
   --screenshot "$work/f.png" --frames 30 || { echo "quobbel failed"; exit 1; }

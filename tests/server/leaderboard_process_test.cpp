@@ -25,6 +25,7 @@
 
 #include "server/store.h"
 #include "tests/harness/loopback.h"
+#include "tests/server/redis_cluster.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb::lbsvc {
@@ -190,6 +191,7 @@ struct ProcessBoard {
     std::string suffix = "abcd";
 
     std::string adminListen = "127.0.0.1:" + std::to_string(adminPort);
+    std::string store;  // the SQLite file in dir when empty
 
     explicit ProcessBoard(const std::string& name, const std::string& extraServer = "", const std::string& admin = "")
         : dir(fs::temp_directory_path() / ("qb-lbproc-" + name + "-" + std::to_string(getpid()))) {
@@ -205,7 +207,7 @@ struct ProcessBoard {
     void Write(const std::string& extraServer) {
         std::ofstream(dir / "settings.toml")
             << "[leaderboard]\nkey = \"" << key << "\"\nsuffix = \"" << suffix << "\"\n"
-            << "[server]\nlisten = \"127.0.0.1:" << port << "\"\nstore = \"sqlite:" << (dir / "board.db").string()
+            << "[server]\nlisten = \"127.0.0.1:" << port << "\"\nstore = \"" << (store.empty() ? "sqlite:" + (dir / "board.db").string() : store)
             << "\"\nadmin_listen = \"" << adminListen << "\"\nadmin_token = \"secret-admin-token\"\n"
             << extraServer << "[limits]\nrequests_per_second = 0\n";
     }
@@ -394,6 +396,47 @@ TEST(LeaderboardProcess, RedisWithAofKeepsEveryAcknowledgedReportAcrossKillsAndR
         EXPECT_NE(std::string(e.what()).find("refused the password"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find("wrong-pw"), std::string::npos) << e.what();
     }
+}
+
+// The store comes from the settings file, as on a production host.
+TEST(LeaderboardProcess, TheServiceRunsOnARedisClusterNamedInItsSettings) {
+    if (!RedisCluster::Get().running()) {
+        GTEST_SKIP() << RedisCluster::Get().why();
+    }
+    ProcessBoard board("cluster");
+    board.store = "redis-cluster://" + RedisCluster::Get().Seeds() + "/proc-" + std::to_string(getpid()) + "?shards=4";
+    board.Write("");
+    ServiceProcess service(board.Args(), {});
+    ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+    std::atomic<int> acknowledged{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", board.port);
+            for (int i = 0; i < 50; ++i) {
+                std::string device = "c" + std::to_string(c) + "-" + std::to_string(i);
+                auto result = client.Put(("/leaderboard/1/" + device + "/").c_str(), board.Body(device, 1000.0 - i),
+                                         "application/json");
+                if (result && result->status == 200) {
+                    ++acknowledged;
+                }
+            }
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    EXPECT_EQ(acknowledged.load(), 200) << service.Err();
+    auto store = OpenStore(board.store);
+    EXPECT_EQ(store->Size(DEFAULT_SEASON), 200);
+    Page top = store->Top(DEFAULT_SEASON, 0, 4);
+    ASSERT_EQ(top.rows.size(), 4u);
+    EXPECT_EQ(top.rows[0].earned, 1000.0);
+    EXPECT_EQ(top.rows[0].deviceId, "c3-0");  // equal amounts: the larger id first
+    EXPECT_EQ(top.rows[3].deviceId, "c0-0");
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(std::chrono::seconds(5)), 0) << service.Err();
+    EXPECT_NE(service.Err().find("redis-cluster://"), std::string::npos) << service.Err();
 }
 
 TEST(LeaderboardProcess, SigtermWithSlowClientsConnectedExitsWithinTwoSeconds) {

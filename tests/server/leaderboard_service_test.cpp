@@ -1,5 +1,6 @@
 // The leaderboard service over HTTP, against each store: SQLite always, and a
-// real redis-server started here on a free loopback port when installed.
+// real redis-server and a local Redis Cluster started here on free loopback
+// ports when installed.
 
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include "server/http_server.h"
 #include "server/service.h"
 #include "tests/harness/loopback.h"
+#include "tests/server/redis_cluster.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb::lbsvc {
@@ -106,6 +108,9 @@ public:
             path_ = std::filesystem::temp_directory_path() /
                     ("qb-lbsvc-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".db");
             store = OpenSqliteStore(path_.string());
+        } else if (storeKind == "redis_cluster") {
+            store = OpenStore("redis-cluster://" + RedisCluster::Get().Seeds() + "/t" + std::to_string(getpid()) +
+                              "-" + std::to_string(n) + "?shards=5");
         } else {
             store = OpenRedisStore("127.0.0.1", RedisServer::Get().port(),
                                    "t" + std::to_string(getpid()) + "-" + std::to_string(n));
@@ -215,6 +220,9 @@ protected:
     void SetUp() override {
         if (GetParam() == "redis" && !RedisServer::Get().running()) {
             GTEST_SKIP() << "redis-server is not installed";
+        }
+        if (GetParam() == "redis_cluster" && !RedisCluster::Get().running()) {
+            GTEST_SKIP() << RedisCluster::Get().why();
         }
     }
     std::unique_ptr<Running> Start(Limits limits = TestLimits(), bool trustForwardedFor = false) {
@@ -498,7 +506,7 @@ TEST_P(StoreTest, HealthAndMetricsTellWhatTheServiceDid) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis"),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis", "redis_cluster"),
                          [](const auto& info) { return info.param; });
 
 // A raw client socket on loopback, for clients no HTTP library would be.

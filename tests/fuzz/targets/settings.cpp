@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string& line : read.problems) {
         if (line.compare(0, WHERE.size(), WHERE) != 0) std::abort();
-        if (line.find("cannot be read") != std::string::npos && (read.problems.size() != 1 || !read.values.empty()))
+        // Only the reader's own words count: a key may spell them too.
+        if (line.compare(WHERE.size(), 16, "cannot be read (") == 0 &&
+            (read.problems.size() != 1 || !read.values.empty()))
             std::abort();
     }
     // The same text reads the same way again.

@@ -1,0 +1,858 @@
+// The board past one Redis node: a season's entries are spread over K
+// sorted sets ("shards") by a hash of the device id. Each shard has its own
+// hash tag, so the shards spread over the cluster's masters, and everything
+// kept per device (entry, name, last report, ban, the seasons it reported
+// in) sits under its shard's tag: a report's script touches one slot. A rank
+// is 1 + the entries ranking higher in every shard, the best list a merge of
+// the shards' best lists.
+//
+// The cluster client is ours (the hiredis here has none): the slot map comes
+// from CLUSTER SLOTS, a key's slot is CRC16 of its hash tag, MOVED and ASK
+// are followed, and a lost node makes it read the map again from another one
+// and retry for a few seconds, which covers a replica taking over.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "server/redis_common.h"
+
+namespace qb::lbsvc {
+
+namespace {
+
+using namespace redis;
+
+constexpr int MAX_ATTEMPTS = 40;
+// How long a call keeps retrying: longer than a replica's promotion takes
+// with a cluster-node-timeout of a few seconds.
+constexpr auto RETRY_FOR = std::chrono::seconds(8);
+
+// KEYS: scores, names. ARGV: score, device, before, after. How many entries
+// of this shard rank above (score, device), then the rows from `before`
+// above that place to `after` below it: {higher, first index, id, name,
+// score, ...}. Equal scores order by the id's bytes, larger first, as a
+// sorted set does, so the tied run is searched by halves.
+constexpr const char* AROUND_SCRIPT = R"lua(
+local function less(a, b)
+  local n = math.min(#a, #b)
+  for i = 1, n do
+    local x, y = string.byte(a, i), string.byte(b, i)
+    if x ~= y then return x < y end
+  end
+  return #a < #b
+end
+local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
+local before, after = tonumber(ARGV[3]), tonumber(ARGV[4])
+local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
+local lo = redis.call('ZCOUNT', k, '-inf', '(' .. s)
+local tiedEnd = lo + redis.call('ZCOUNT', k, s, s)
+local hi = tiedEnd
+while lo < hi do
+  local mid = math.floor((lo + hi) / 2)
+  local m = redis.call('ZRANGE', k, mid, mid)[1]
+  if less(dev, m) then hi = mid else lo = mid + 1 end
+end
+local p = above + (tiedEnd - lo)
+local first = p - before
+if first < 0 then first = 0 end
+local out = {p, first}
+local last = p + after - 1
+if last >= first then
+  local top = redis.call('ZREVRANGE', k, first, last, 'WITHSCORES')
+  local ids = {}
+  for i = 1, #top, 2 do ids[#ids + 1] = top[i] end
+  if #ids > 0 then
+    local names = redis.call('HMGET', KEYS[2], unpack(ids))
+    for i = 1, #ids do
+      out[#out + 1] = ids[i]
+      out[#out + 1] = names[i] or ''
+      out[#out + 1] = top[2 * i]
+    end
+  end
+end
+return out
+)lua";
+
+constexpr int SUBMIT = 0;
+constexpr int RANGE = 1;
+constexpr int REMOVE = 2;
+constexpr int RATE = 3;
+constexpr int AROUND = 4;
+constexpr int SCRIPT_COUNT = 5;
+constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT, AROUND_SCRIPT};
+
+std::string Sha1Hex(const char* text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text, std::char_traits<char>::length(text), digest, &size, EVP_sha1(), nullptr);
+    static const char* HEX = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out += HEX[digest[i] >> 4];
+        out += HEX[digest[i] & 15];
+    }
+    return out;
+}
+
+// A stable hash of the device id: the shard of a device must not change
+// between processes or builds.
+uint64_t Fnv1a(const std::string& text) {
+    uint64_t hash = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+bool StartsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
+
+struct Row {
+    std::string deviceId;
+    std::string name;
+    double earned = 0.0;
+};
+
+// Best first: more earned, then the larger id (by bytes, as Redis orders).
+bool Before(const Row& a, const Row& b) {
+    if (a.earned != b.earned) {
+        return a.earned > b.earned;
+    }
+    return a.deviceId > b.deviceId;
+}
+
+using Command = std::vector<std::string>;
+
+class RedisClusterStore final : public LeaderboardStore {
+public:
+    explicit RedisClusterStore(RedisClusterOptions options) : options_(std::move(options)) {
+        if (options_.seeds.empty()) {
+            throw StoreError("--store redis-cluster:// needs at least one HOST:PORT");
+        }
+        if (options_.shards < 1 || options_.shards > 4096) {
+            throw StoreError("redis-cluster shards must be between 1 and 4096");
+        }
+        for (int k = 0; k < options_.shards; ++k) {
+            std::string tag = "{" + options_.prefix + ":" + std::to_string(k) + "}:";
+            shardTag_.push_back(tag);
+            shardSlot_.push_back(KeySlot(tag));
+        }
+        for (int which = 0; which < SCRIPT_COUNT; ++which) {
+            sha_[which] = Sha1Hex(SCRIPTS[which]);
+        }
+        std::string error = Refresh(true);
+        if (!error.empty()) {
+            throw StoreError(error);
+        }
+    }
+
+    ~RedisClusterStore() override {
+        for (auto& [address, contexts] : idle_) {
+            for (redisContext* context : contexts) {
+                redisFree(context);
+            }
+        }
+    }
+
+    bool Blocking() const override { return true; }
+
+    void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
+        Standing standing;
+        try {
+            int shard = ShardOf(report.deviceId);
+            Keys keys = KeysOf(report.season, shard);
+            const std::string& tag = shardTag_[shard];
+            Reply reply = RunScript(shardSlot_[shard], SUBMIT,
+                                    {keys.scores, keys.names, keys.last, tag + "bans", tag + "seasons"},
+                                    {report.deviceId, report.name, DoubleText(report.earned),
+                                     std::to_string(report.nowMs), DoubleText(bound.perMinute),
+                                     DoubleText(bound.growthPerMinute), report.bodySigned ? "1" : "0", report.season},
+                                    true);
+            standing = ReadStanding(reply.get(), report);
+            if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
+                std::string score = standing.status == SubmitStatus::ACCEPTED ? DoubleText(report.earned)
+                                                                               : Text(reply->element[2]);
+                standing.rank = 1 + HigherCount(report.season, score, report.deviceId);
+                standing.top = BestList(report.season, topCount);
+            }
+        } catch (const StoreError&) {
+            done({}, std::current_exception());
+            return;
+        }
+        done(std::move(standing), nullptr);
+    }
+
+    Page Top(const std::string& season, int64_t offset, int64_t limit) override {
+        Page page;
+        page.total = Size(season);
+        if (offset < 0 || offset >= page.total || limit <= 0) {
+            return page;
+        }
+        // Each shard may hold every row up to the page's end.
+        int64_t end = offset + std::min(limit, page.total - offset);
+        std::vector<Row> rows = BestRows(season, end);
+        for (int64_t i = offset; i < static_cast<int64_t>(rows.size()) && i < end; ++i) {
+            page.rows.push_back(BoardRow{i + 1, rows[i].deviceId, rows[i].name, rows[i].earned});
+        }
+        return page;
+    }
+
+    Page Around(const std::string& season, const std::string& deviceId, int64_t count) override {
+        Page page;
+        page.total = Size(season);
+        int shard = ShardOf(deviceId);
+        Reply score = std::move(Exec(shardSlot_[shard], {{"ZSCORE", KeysOf(season, shard).scores, deviceId}}).at(0));
+        if (score->type != REDIS_REPLY_STRING) {
+            return page;
+        }
+        count = std::max<int64_t>(0, count);
+        std::vector<Call> calls;
+        for (int k = 0; k < options_.shards; ++k) {
+            Keys keys = KeysOf(season, k);
+            calls.push_back(Call{shardSlot_[k], AROUND, {keys.scores, keys.names},
+                                 {Text(score.get()), deviceId, std::to_string(count), std::to_string(count + 1)}});
+        }
+        int64_t higher = 0;
+        std::vector<Row> rows;
+        for (Reply& reply : Scripts(calls)) {
+            higher += ReadAround(reply.get(), rows);
+        }
+        std::sort(rows.begin(), rows.end(), Before);
+        auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.deviceId == deviceId; });
+        if (at == rows.end()) {
+            return page;  // removed meanwhile
+        }
+        int64_t index = at - rows.begin();
+        int64_t from = std::max<int64_t>(0, index - count);
+        int64_t to = std::min<int64_t>(static_cast<int64_t>(rows.size()) - 1, index + count);
+        for (int64_t i = from; i <= to; ++i) {
+            page.rows.push_back(BoardRow{higher + 1 + (i - index), rows[i].deviceId, rows[i].name, rows[i].earned});
+        }
+        return page;
+    }
+
+    int64_t Size(const std::string& season) override {
+        std::vector<std::pair<int, Command>> commands;
+        for (int k = 0; k < options_.shards; ++k) {
+            commands.push_back({shardSlot_[k], {"ZCARD", KeysOf(season, k).scores}});
+        }
+        int64_t total = 0;
+        for (Reply& reply : Pipelined(commands)) {
+            total += reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0;
+        }
+        return total;
+    }
+
+    bool Remove(const std::string& season, const std::string& deviceId) override {
+        int shard = ShardOf(deviceId);
+        Keys keys = KeysOf(season, shard);
+        Reply reply = RunScript(shardSlot_[shard], REMOVE, {keys.scores, keys.names, keys.last}, {deviceId}, true);
+        ForgetBest();
+        return reply->type == REDIS_REPLY_INTEGER && reply->integer > 0;
+    }
+
+    void Ban(const std::string& deviceId, bool banned) override {
+        int shard = ShardOf(deviceId);
+        int slot = shardSlot_[shard];
+        const std::string& tag = shardTag_[shard];
+        Exec(slot, {{banned ? "SADD" : "SREM", tag + "bans", deviceId}});
+        if (banned) {
+            // Every season this device reported in is listed in its shard.
+            std::vector<std::string> seasons{DEFAULT_SEASON};
+            Reply members = std::move(Exec(slot, {{"SMEMBERS", tag + "seasons"}}).at(0));
+            for (size_t i = 0; members->type == REDIS_REPLY_ARRAY && i < members->elements; ++i) {
+                seasons.push_back(Text(members->element[i]));
+            }
+            for (const std::string& season : seasons) {
+                Keys keys = KeysOf(season, shard);
+                RunScript(slot, REMOVE, {keys.scores, keys.names, keys.last}, {deviceId}, false);
+            }
+        }
+        ForgetBest();
+    }
+
+    int64_t Reset(const std::string& season) override {
+        int64_t removed = Size(season);
+        std::vector<std::pair<int, Command>> commands;
+        for (int k = 0; k < options_.shards; ++k) {
+            Keys keys = KeysOf(season, k);
+            commands.push_back({shardSlot_[k], {"DEL", keys.scores, keys.names, keys.last}});
+        }
+        Pipelined(commands);
+        ForgetBest();
+        return removed;
+    }
+
+    bool AllowRequest(const std::string& address, double perSecond, double burst, int64_t) override {
+        if (perSecond <= 0.0) {
+            return true;
+        }
+        // Each address's bucket has a slot of its own, so the budgets spread
+        // over the masters; the bucket's node's clock: every process sees
+        // one time.
+        std::string key = "{" + options_.prefix + ":rate:" + address + "}";
+        int slot = KeySlot(key);
+        Reply time = std::move(Exec(slot, {{"TIME"}}).at(0));
+        if (time->type != REDIS_REPLY_ARRAY || time->elements != 2) {
+            throw StoreError("Redis Cluster: unexpected answer to TIME");
+        }
+        int64_t nowMs = std::stoll(Text(time->element[0])) * 1000 + std::stoll(Text(time->element[1])) / 1000;
+        Reply reply = RunScript(slot, RATE, {key}, {DoubleText(perSecond), DoubleText(burst), std::to_string(nowMs)},
+                                false);
+        return reply->type == REDIS_REPLY_INTEGER && reply->integer == 1;
+    }
+
+    bool Healthy() override {
+        try {
+            std::vector<std::pair<int, Command>> commands;
+            for (int k = 0; k < options_.shards; ++k) {
+                commands.push_back({shardSlot_[k], {"PING"}});
+            }
+            for (Reply& reply : Pipelined(commands)) {
+                if (reply->type != REDIS_REPLY_STATUS) {
+                    return false;
+                }
+            }
+            return true;
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+    std::string Describe() const override {
+        std::string out = "redis-cluster://";
+        for (size_t i = 0; i < options_.seeds.size(); ++i) {
+            out += (i ? "," : "") + options_.seeds[i].first + ":" + std::to_string(options_.seeds[i].second);
+        }
+        return out + "?shards=" + std::to_string(options_.shards);
+    }
+
+private:
+    struct Keys {
+        std::string scores, names, last;
+    };
+    struct Call {
+        int slot;
+        int script;
+        std::vector<std::string> keys;
+        std::vector<std::string> args;
+    };
+
+    int ShardOf(const std::string& deviceId) const {
+        return static_cast<int>(Fnv1a(deviceId) % static_cast<uint64_t>(options_.shards));
+    }
+
+    Keys KeysOf(const std::string& season, int shard) const {
+        std::string base = shardTag_[shard] + "s:" + season + ":";
+        return Keys{base + "scores", base + "names", base + "last"};
+    }
+
+    // ---- the cluster client ----
+
+    redisContext* Connect(const std::string& address) {
+        size_t colon = address.rfind(':');
+        std::string host = address.substr(0, colon);
+        int port = std::atoi(address.c_str() + colon + 1);
+        timeval timeout{1, 0};
+        redisContext* context = redisConnectWithTimeout(host.c_str(), port, timeout);
+        if (context == nullptr || context->err) {
+            std::string message = context ? context->errstr : "out of memory";
+            redisFree(context);
+            throw StoreError("cannot reach Redis at " + address + ": " + message);
+        }
+        redisSetTimeout(context, timeval{2, 0});
+        if (!options_.password.empty()) {
+            Command auth{"AUTH"};
+            if (!options_.user.empty()) {
+                auth.push_back(options_.user);
+            }
+            auth.push_back(options_.password);
+            Append(context, auth);
+            redisReply* raw = nullptr;
+            if (redisGetReply(context, reinterpret_cast<void**>(&raw)) != REDIS_OK || raw == nullptr ||
+                raw->type == REDIS_REPLY_ERROR) {
+                std::string message = raw ? std::string(raw->str, raw->len) : context->errstr;
+                freeReplyObject(raw);
+                redisFree(context);
+                throw StoreError("Redis at " + address + " refused the password: " + message);
+            }
+            freeReplyObject(raw);
+        }
+        return context;
+    }
+
+    redisContext* Acquire(const std::string& address) {
+        {
+            std::lock_guard lock(poolMutex_);
+            auto& idle = idle_[address];
+            if (!idle.empty()) {
+                redisContext* context = idle.back();
+                idle.pop_back();
+                return context;
+            }
+        }
+        return Connect(address);
+    }
+
+    void Release(const std::string& address, redisContext* context) {
+        std::lock_guard lock(poolMutex_);
+        idle_[address].push_back(context);
+    }
+
+    // A node that failed once: its idle connections are likely dead too.
+    void Drop(const std::string& address) {
+        std::vector<redisContext*> dead;
+        {
+            std::lock_guard lock(poolMutex_);
+            dead.swap(idle_[address]);
+        }
+        for (redisContext* context : dead) {
+            redisFree(context);
+        }
+    }
+
+    static void Append(redisContext* context, const Command& args) {
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (const std::string& item : args) {
+            argv.push_back(item.c_str());
+            lengths.push_back(item.size());
+        }
+        redisAppendCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data());
+    }
+
+    // Sends the commands in one go and reads every answer; false when the
+    // connection failed (the context is then unusable).
+    static bool RoundTrip(redisContext* context, const std::vector<Command>& commands, std::vector<Reply>& replies) {
+        for (const Command& command : commands) {
+            Append(context, command);
+        }
+        replies.clear();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            redisReply* raw = nullptr;
+            if (redisGetReply(context, reinterpret_cast<void**>(&raw)) != REDIS_OK || raw == nullptr) {
+                return false;
+            }
+            replies.emplace_back(raw);
+        }
+        return true;
+    }
+
+    std::string Owner(int slot) {
+        std::lock_guard lock(slotMutex_);
+        return slots_[slot];
+    }
+
+    // Reads the slot map from the first node that answers: the known
+    // masters first, then the seeds, the one that just failed (`failed`)
+    // last. Returns what went wrong, or "".
+    std::string Refresh(bool force = false, const std::string& failed = "") {
+        std::lock_guard refreshing(refreshMutex_);
+        auto now = std::chrono::steady_clock::now();
+        if (!force && now - lastRefresh_ < std::chrono::milliseconds(50)) {
+            return "";
+        }
+        std::vector<std::string> candidates;
+        {
+            std::lock_guard lock(slotMutex_);
+            for (const std::string& address : slots_) {
+                if (!address.empty() && std::find(candidates.begin(), candidates.end(), address) == candidates.end()) {
+                    candidates.push_back(address);
+                }
+            }
+        }
+        for (const auto& [host, port] : options_.seeds) {
+            std::string address = host + ":" + std::to_string(port);
+            if (std::find(candidates.begin(), candidates.end(), address) == candidates.end()) {
+                candidates.push_back(address);
+            }
+        }
+        if (auto it = std::find(candidates.begin(), candidates.end(), failed); it != candidates.end()) {
+            std::rotate(it, it + 1, candidates.end());
+        }
+        std::string error = "no node of the Redis Cluster answered";
+        for (const std::string& address : candidates) {
+            redisContext* context = nullptr;
+            try {
+                context = Connect(address);
+            } catch (const StoreError& e) {
+                error = e.what();
+                continue;
+            }
+            std::vector<Reply> replies;
+            bool ok = RoundTrip(context, {{"CLUSTER", "SLOTS"}}, replies);
+            redisFree(context);
+            if (!ok) {
+                error = "Redis at " + address + " did not answer CLUSTER SLOTS";
+                continue;
+            }
+            const redisReply* map = replies[0].get();
+            if (map->type == REDIS_REPLY_ERROR) {
+                error = "Redis at " + address + ": " + std::string(map->str, map->len) +
+                        " (is it a cluster node? use redis:// for a single node)";
+                continue;
+            }
+            std::array<std::string, SLOT_COUNT> fresh;
+            size_t covered = 0;
+            for (size_t i = 0; map->type == REDIS_REPLY_ARRAY && i < map->elements; ++i) {
+                const redisReply* range = map->element[i];
+                if (range->type != REDIS_REPLY_ARRAY || range->elements < 3 ||
+                    range->element[2]->type != REDIS_REPLY_ARRAY || range->element[2]->elements < 2) {
+                    continue;
+                }
+                const redisReply* master = range->element[2];
+                std::string host = Text(master->element[0]);
+                if (host.empty() || host == "?") {
+                    host = address.substr(0, address.rfind(':'));  // the node we asked
+                }
+                std::string owner = host + ":" + std::to_string(master->element[1]->integer);
+                for (long long slot = range->element[0]->integer; slot <= range->element[1]->integer; ++slot) {
+                    if (slot >= 0 && slot < SLOT_COUNT) {
+                        fresh[slot] = owner;
+                        ++covered;
+                    }
+                }
+            }
+            if (covered == 0) {
+                error = "Redis at " + address + " serves no slots yet";
+                continue;
+            }
+            std::lock_guard lock(slotMutex_);
+            slots_ = fresh;
+            lastRefresh_ = now;
+            return "";
+        }
+        return error;
+    }
+
+    static void Backoff(int attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10 * (1 << std::min(attempt, 5)), 250)));
+    }
+
+    // Runs commands, as one pipeline, on the master of slot: follows MOVED
+    // and ASK, and after a lost node or a cluster in failover reads the map
+    // again and retries. Answers are the commands' own (errors included,
+    // redirections excepted). Throws StoreError when every attempt failed.
+    std::vector<Reply> Exec(int slot, const std::vector<Command>& commands) {
+        std::string redirect;
+        bool asking = false;
+        std::string last = "no attempt";
+        const auto deadline = std::chrono::steady_clock::now() + RETRY_FOR;
+        int attempt = 0;
+        for (; attempt < MAX_ATTEMPTS && std::chrono::steady_clock::now() < deadline; ++attempt) {
+            std::string address = redirect.empty() ? Owner(slot) : redirect;
+            if (address.empty()) {
+                last = "no node serves slot " + std::to_string(slot);
+                Refresh();
+                Backoff(attempt);
+                continue;
+            }
+            // A lost node: ask another for the map, then the slot's owner again.
+            auto lost = [&](std::string why) {
+                last = std::move(why);
+                Drop(address);
+                redirect.clear();
+                asking = false;
+                Refresh(false, address);
+                Backoff(attempt);
+            };
+            redisContext* context = nullptr;
+            try {
+                context = Acquire(address);
+            } catch (const StoreError& e) {
+                lost(e.what());
+                continue;
+            }
+            std::vector<Command> sent;
+            if (asking) {
+                sent.push_back({"ASKING"});
+            }
+            sent.insert(sent.end(), commands.begin(), commands.end());
+            std::vector<Reply> replies;
+            if (!RoundTrip(context, sent, replies)) {
+                std::string why = "Redis at " + address + ": " + context->errstr;
+                redisFree(context);
+                lost(std::move(why));
+                continue;
+            }
+            Release(address, context);
+            if (asking) {
+                replies.erase(replies.begin());
+            }
+            bool again = false;
+            for (const Reply& reply : replies) {
+                if (reply->type != REDIS_REPLY_ERROR) {
+                    continue;
+                }
+                std::string message(reply->str, reply->len);
+                if (StartsWith(message, "MOVED ") || StartsWith(message, "ASK ")) {
+                    bool ask = StartsWith(message, "ASK ");
+                    redirect = message.substr(message.rfind(' ') + 1);
+                    asking = ask;
+                    if (!ask) {
+                        {
+                            std::lock_guard lock(slotMutex_);
+                            slots_[slot] = redirect;
+                        }
+                        Refresh();
+                    }
+                    last = message;
+                    again = true;
+                    break;
+                }
+                if (StartsWith(message, "TRYAGAIN") || StartsWith(message, "CLUSTERDOWN") ||
+                    StartsWith(message, "LOADING") || StartsWith(message, "MASTERDOWN") ||
+                    StartsWith(message, "READONLY")) {
+                    last = message;
+                    redirect.clear();
+                    asking = false;
+                    Refresh();
+                    Backoff(attempt);
+                    again = true;
+                    break;
+                }
+            }
+            if (!again) {
+                return replies;
+            }
+        }
+        throw StoreError("Redis Cluster: gave up after " + std::to_string(attempt) + " attempts: " + last);
+    }
+
+    Command ScriptCommand(int which, bool bySha, const std::vector<std::string>& keys,
+                          const std::vector<std::string>& args) const {
+        Command command{bySha ? "EVALSHA" : "EVAL", bySha ? sha_[which] : SCRIPTS[which], std::to_string(keys.size())};
+        command.insert(command.end(), keys.begin(), keys.end());
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    }
+
+    // A script on its slot's master. durable: answer only once a replica
+    // holds its effect too (or the wait ran out: then as durable as the
+    // master's AOF).
+    Reply RunScript(int slot, int which, const std::vector<std::string>& keys, const std::vector<std::string>& args,
+                    bool durable) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::vector<Command> commands{ScriptCommand(which, attempt == 0, keys, args)};
+            if (durable && options_.replicaWaitMs > 0) {
+                commands.push_back({"WAIT", "1", std::to_string(options_.replicaWaitMs)});
+            }
+            std::vector<Reply> replies = Exec(slot, commands);
+            Reply& reply = replies[0];
+            if (reply->type == REDIS_REPLY_ERROR) {
+                std::string message(reply->str, reply->len);
+                if (attempt == 0 && StartsWith(message, "NOSCRIPT")) {
+                    continue;  // a node that has not run it yet, or flushed its scripts
+                }
+                throw StoreError("Redis: " + message);
+            }
+            return std::move(reply);
+        }
+        throw StoreError("Redis: the leaderboard script could not run");
+    }
+
+    // One command per slot, pipelined per master; a master that redirected
+    // or failed is asked again command by command.
+    std::vector<Reply> Pipelined(const std::vector<std::pair<int, Command>>& commands) {
+        std::vector<Reply> out(commands.size());
+        std::map<std::string, std::vector<size_t>> byNode;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            byNode[Owner(commands[i].first)].push_back(i);
+        }
+        for (const auto& [address, indices] : byNode) {
+            bool done = false;
+            if (!address.empty()) {
+                redisContext* context = nullptr;
+                try {
+                    context = Acquire(address);
+                } catch (const StoreError&) {
+                    Drop(address);
+                }
+                if (context != nullptr) {
+                    std::vector<Command> sent;
+                    for (size_t i : indices) {
+                        sent.push_back(commands[i].second);
+                    }
+                    std::vector<Reply> replies;
+                    if (RoundTrip(context, sent, replies)) {
+                        Release(address, context);
+                        done = std::none_of(replies.begin(), replies.end(),
+                                            [](const Reply& r) { return r->type == REDIS_REPLY_ERROR; });
+                        if (done) {
+                            for (size_t j = 0; j < indices.size(); ++j) {
+                                out[indices[j]] = std::move(replies[j]);
+                            }
+                        }
+                    } else {
+                        redisFree(context);
+                        Drop(address);
+                    }
+                }
+            }
+            if (!done) {
+                for (size_t i : indices) {
+                    out[i] = std::move(Exec(commands[i].first, {commands[i].second}).at(0));
+                }
+            }
+        }
+        for (Reply& reply : out) {
+            if (reply->type == REDIS_REPLY_ERROR) {
+                throw StoreError("Redis: " + std::string(reply->str, reply->len));
+            }
+        }
+        return out;
+    }
+
+    // Scripts over many slots, pipelined per master.
+    std::vector<Reply> Scripts(const std::vector<Call>& calls) {
+        std::vector<std::pair<int, Command>> commands;
+        for (const Call& call : calls) {
+            commands.push_back({call.slot, ScriptCommand(call.script, true, call.keys, call.args)});
+        }
+        try {
+            return Pipelined(commands);
+        } catch (const StoreError&) {
+            // A node without the script yet: one by one, loading it there.
+            std::vector<Reply> out;
+            for (const Call& call : calls) {
+                out.push_back(RunScript(call.slot, call.script, call.keys, call.args, false));
+            }
+            return out;
+        }
+    }
+
+    // Reads an around answer: its rows go to rows; returns how many entries
+    // of its shard rank higher.
+    static int64_t ReadAround(const redisReply* reply, std::vector<Row>& rows) {
+        if (reply->type != REDIS_REPLY_ARRAY || reply->elements < 2 || reply->element[0]->type != REDIS_REPLY_INTEGER) {
+            throw StoreError("Redis: unexpected answer from the leaderboard script");
+        }
+        for (size_t i = 2; i + 2 < reply->elements; i += 3) {
+            rows.push_back(Row{Text(reply->element[i]), Text(reply->element[i + 1]),
+                               ParseDouble(Text(reply->element[i + 2]))});
+        }
+        return reply->element[0]->integer;
+    }
+
+    // Plain counts first (cheaper than a script per shard); only a shard
+    // holding another entry of the same amount is asked by script, to order
+    // the tie by id.
+    int64_t HigherCount(const std::string& season, const std::string& score, const std::string& deviceId) {
+        std::vector<std::pair<int, Command>> commands;
+        for (int k = 0; k < options_.shards; ++k) {
+            std::string scores = KeysOf(season, k).scores;
+            commands.push_back({shardSlot_[k], {"ZCOUNT", scores, "(" + score, "+inf"}});
+            commands.push_back({shardSlot_[k], {"ZCOUNT", scores, score, score}});
+        }
+        std::vector<Reply> counts = Pipelined(commands);
+        const int own = ShardOf(deviceId);
+        int64_t higher = 0;
+        std::vector<Call> tied;
+        for (int k = 0; k < options_.shards; ++k) {
+            int64_t above = counts[2 * k]->type == REDIS_REPLY_INTEGER ? counts[2 * k]->integer : 0;
+            int64_t equal = counts[2 * k + 1]->type == REDIS_REPLY_INTEGER ? counts[2 * k + 1]->integer : 0;
+            if (equal > (k == own ? 1 : 0)) {
+                Keys keys = KeysOf(season, k);
+                tied.push_back(Call{shardSlot_[k], AROUND, {keys.scores, keys.names}, {score, deviceId, "0", "0"}});
+            } else {
+                higher += above;
+            }
+        }
+        if (!tied.empty()) {
+            std::vector<Row> none;
+            for (Reply& reply : Scripts(tied)) {
+                higher += ReadAround(reply.get(), none);
+            }
+        }
+        return higher;
+    }
+
+    // The count best of the season: each shard's count best, merged.
+    std::vector<Row> BestRows(const std::string& season, int64_t count) {
+        std::vector<Call> calls;
+        for (int k = 0; k < options_.shards; ++k) {
+            Keys keys = KeysOf(season, k);
+            calls.push_back(Call{shardSlot_[k], RANGE, {keys.scores, keys.names}, {"0", std::to_string(count - 1)}});
+        }
+        std::vector<Row> rows;
+        for (Reply& reply : Scripts(calls)) {
+            if (reply->type != REDIS_REPLY_ARRAY) {
+                throw StoreError("Redis: unexpected answer from the leaderboard script");
+            }
+            for (size_t i = 0; i + 2 < reply->elements; i += 3) {
+                rows.push_back(Row{Text(reply->element[i]), Text(reply->element[i + 1]),
+                                   ParseDouble(Text(reply->element[i + 2]))});
+            }
+        }
+        std::sort(rows.begin(), rows.end(), Before);
+        if (static_cast<int64_t>(rows.size()) > count) {
+            rows.resize(count);
+        }
+        return rows;
+    }
+
+    // As the single-node store: processes share the cluster, so each keeps
+    // the best list for topCacheMs instead of merging it per report.
+    TopList BestList(const std::string& season, size_t topCount) {
+        if (topCount == 0) {
+            return std::make_shared<const std::vector<RankedPlayer>>();
+        }
+        auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(cacheMutex_);
+            if (options_.topCacheMs > 0 && topCount == cachedCount_ && season == cachedSeason_ && now < cachedUntil_) {
+                return cachedTop_;
+            }
+        }
+        auto list = std::make_shared<std::vector<RankedPlayer>>();
+        for (Row& row : BestRows(season, static_cast<int64_t>(topCount))) {
+            list->push_back(RankedPlayer{std::move(row.name), row.earned});
+        }
+        TopList top = std::move(list);
+        std::lock_guard lock(cacheMutex_);
+        cachedTop_ = top;
+        cachedCount_ = topCount;
+        cachedSeason_ = season;
+        cachedUntil_ = now + std::chrono::milliseconds(options_.topCacheMs);
+        return top;
+    }
+
+    void ForgetBest() {
+        std::lock_guard lock(cacheMutex_);
+        cachedUntil_ = {};
+    }
+
+    RedisClusterOptions options_;
+    std::vector<std::string> shardTag_;
+    std::vector<int> shardSlot_;
+    std::string sha_[SCRIPT_COUNT];
+
+    std::mutex refreshMutex_;
+    std::chrono::steady_clock::time_point lastRefresh_;
+    std::mutex slotMutex_;
+    std::array<std::string, SLOT_COUNT> slots_;
+
+    std::mutex poolMutex_;
+    std::map<std::string, std::vector<redisContext*>> idle_;
+
+    std::mutex cacheMutex_;
+    TopList cachedTop_;
+    size_t cachedCount_ = 0;
+    std::string cachedSeason_;
+    std::chrono::steady_clock::time_point cachedUntil_;
+};
+
+}  // namespace
+
+std::unique_ptr<LeaderboardStore> OpenRedisClusterStore(const RedisClusterOptions& options) {
+    return std::make_unique<RedisClusterStore>(options);
+}
+
+}  // namespace qb::lbsvc

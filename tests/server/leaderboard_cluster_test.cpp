@@ -1,0 +1,223 @@
+// The Redis Cluster store against a real local cluster: it ranks and lists
+// exactly as the single-node store does, and a master lost while reports
+// come in loses none that were acknowledged.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "server/redis_common.h"
+#include "server/store.h"
+#include "tests/server/redis_cluster.h"
+
+namespace qb::lbsvc {
+namespace {
+
+std::string Location(const std::string& prefix, int shards) {
+    return "redis-cluster://" + RedisCluster::Get().Seeds() + "/" + prefix + "-" + std::to_string(getpid()) +
+           "?shards=" + std::to_string(shards);
+}
+
+void ExpectSamePage(const Page& want, const Page& got, const std::string& what) {
+    EXPECT_EQ(want.total, got.total) << what;
+    ASSERT_EQ(want.rows.size(), got.rows.size()) << what;
+    for (size_t i = 0; i < want.rows.size(); ++i) {
+        EXPECT_EQ(want.rows[i].rank, got.rows[i].rank) << what << " row " << i;
+        EXPECT_EQ(want.rows[i].deviceId, got.rows[i].deviceId) << what << " row " << i;
+        EXPECT_EQ(want.rows[i].name, got.rows[i].name) << what << " row " << i;
+        EXPECT_EQ(want.rows[i].earned, got.rows[i].earned) << what << " row " << i;
+    }
+}
+
+TEST(LeaderboardCluster, KeySlotsAreRedisClusters) {
+    // Known slots, and hash tags: only the tag's content counts, unless empty.
+    EXPECT_EQ(redis::KeySlot("123456789"), 0x31C3);
+    EXPECT_EQ(redis::KeySlot("foo"), 12182);
+    EXPECT_EQ(redis::KeySlot("{user1000}.following"), redis::KeySlot("user1000"));
+    EXPECT_EQ(redis::KeySlot("{user1000}.followers"), redis::KeySlot("{user1000}.following"));
+    EXPECT_EQ(redis::KeySlot("{}x"), redis::KeySlot("{}x"));
+    EXPECT_NE(redis::KeySlot("{}a"), redis::KeySlot("a"));
+    if (!RedisCluster::Get().running()) {
+        GTEST_SKIP() << RedisCluster::Get().why();
+    }
+    for (const char* key : {"{quobbel-leaderboard:0}:s:1:scores", "{quobbel-leaderboard:rate:10.0.0.1}", "a{b}c{d}",
+                            "{}{x}", "plain"}) {
+        EXPECT_EQ(std::to_string(redis::KeySlot(key)),
+                  RedisCluster::Ask(RedisCluster::Get().port(0), std::string("CLUSTER KEYSLOT ") + key))
+            << key;
+    }
+}
+
+TEST(LeaderboardCluster, BadClusterLocationsAreClearErrors) {
+    for (const char* location : {"redis-cluster://", "redis-cluster://host", "redis-cluster://host:0",
+                                 "redis-cluster://host:1,", "redis-cluster://host:1?shards=0",
+                                 "redis-cluster://host:1?shards=x", "redis-cluster://host:1?colour=red",
+                                 "redis-cluster://host:1/{bad}", "redis-cluster://127.0.0.1:1"}) {
+        EXPECT_THROW(OpenStore(location), StoreError) << location;
+    }
+}
+
+// The same reports, ties and lower replays included, into SQLite and into
+// the cluster: every answer, page and listing is the same.
+TEST(LeaderboardCluster, RanksAndListsAreThoseOfTheSingleNodeStore) {
+    if (!RedisCluster::Get().running()) {
+        GTEST_SKIP() << RedisCluster::Get().why();
+    }
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qb-cluster-same-" + std::to_string(getpid()) + ".db");
+    auto single = OpenSqliteStore(path.string());
+    auto cluster = OpenStore(Location("same", 7));
+    std::mt19937 random(7);
+    RiseBound bound(1e9);
+    int64_t now = 1'800'000'000'000;
+    for (int i = 0; i < 400; ++i) {
+        Report report;
+        report.deviceId = "device-" + std::to_string(random() % 90) + (random() % 3 == 0 ? "x" : "");
+        report.name = "P" + std::to_string(random() % 1000);
+        report.earned = static_cast<double>(random() % 30) * 10.0 + (random() % 5 == 0 ? 0.5 : 0.0);
+        report.season = random() % 4 == 0 ? "2" : DEFAULT_SEASON;
+        report.nowMs = now += 1000;
+        Standing want = single->Submit(report, bound, 5);
+        Standing got = cluster->Submit(report, bound, 5);
+        ASSERT_EQ(want.status, got.status) << i;
+        EXPECT_EQ(want.rank, got.rank) << i;
+        EXPECT_EQ(want.lastEarned, got.lastEarned) << i;
+        EXPECT_EQ(want.name, got.name) << i;
+        ASSERT_EQ(want.top->size(), got.top->size()) << i;
+        for (size_t j = 0; j < want.top->size(); ++j) {
+            EXPECT_EQ((*want.top)[j].name, (*got.top)[j].name) << i;
+            EXPECT_EQ((*want.top)[j].earned, (*got.top)[j].earned) << i;
+        }
+    }
+    auto compareAll = [&](const std::string& when) {
+        for (const std::string season : {"1", "2", "3"}) {
+            EXPECT_EQ(single->Size(season), cluster->Size(season)) << when;
+            for (auto [offset, limit] : std::vector<std::pair<int64_t, int64_t>>{
+                     {0, 10}, {0, 1000}, {7, 13}, {60, 50}, {150, 5}, {1000, 5}, {3, 0}}) {
+                ExpectSamePage(single->Top(season, offset, limit), cluster->Top(season, offset, limit),
+                               when + " top " + season + " " + std::to_string(offset) + "+" + std::to_string(limit));
+            }
+            for (int device : {0, 1, 17, 44, 89, 500}) {
+                for (int64_t count : {0, 2, 6}) {
+                    std::string id = "device-" + std::to_string(device);
+                    ExpectSamePage(single->Around(season, id, count), cluster->Around(season, id, count),
+                                   when + " around " + season + " " + id + " " + std::to_string(count));
+                }
+            }
+        }
+    };
+    compareAll("after the reports");
+    EXPECT_EQ(single->Remove("1", "device-17"), cluster->Remove("1", "device-17"));
+    EXPECT_EQ(single->Remove("1", "nobody"), cluster->Remove("1", "nobody"));
+    single->Ban("device-44", true);
+    cluster->Ban("device-44", true);
+    compareAll("after a removal and a ban");
+    Report banned;
+    banned.deviceId = "device-44";
+    banned.name = "Back";
+    banned.earned = 1.0;
+    banned.nowMs = now += 1000;
+    EXPECT_EQ(cluster->Submit(banned, bound, 5).status, SubmitStatus::BANNED);
+    EXPECT_EQ(single->Reset("2"), cluster->Reset("2"));
+    compareAll("after a reset");
+    EXPECT_TRUE(cluster->Healthy());
+    cluster->Reset("1");
+    single.reset();
+    for (const char* extra : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(path.string() + extra);
+    }
+}
+
+// Reports keep coming while a master is killed and its replica takes over:
+// every report that was answered is on the board afterwards, and reports go
+// on being stored.
+TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport) {
+    RedisCluster& redisCluster = RedisCluster::Get();
+    if (!redisCluster.running()) {
+        GTEST_SKIP() << redisCluster.why();
+    }
+    // The master of the first shard: the one that answers for its key
+    // rather than redirecting.
+    const std::string firstShard = "{failover-" + std::to_string(getpid()) + ":0}:x";
+    int master = -1;
+    for (int node = 0; node < RedisCluster::NODES && master < 0; ++node) {
+        if (redisCluster.IsMaster(node) && RedisCluster::Ask(redisCluster.port(node), "EXISTS " + firstShard) == "0") {
+            master = node;
+        }
+    }
+    ASSERT_GE(master, 0);
+    int replica = redisCluster.ReplicaOf(master);
+    ASSERT_GE(replica, 0);
+
+    // A short wait for the replica: the promoted master has none left.
+    const std::string location = Location("failover", 6) + "&wait=50";
+    auto store = OpenStore(location);
+    constexpr int WRITERS = 4;
+    constexpr int DEVICES = 12;
+    std::mutex mutex;
+    std::map<std::string, double> acknowledged;
+    std::atomic<int> failures{0};
+    std::atomic<int> stored{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w) {
+        writers.emplace_back([&, w] {
+            for (int64_t round = 1; !stop; ++round) {
+                for (int d = 0; d < DEVICES && !stop; ++d) {
+                    Report report;
+                    report.deviceId = "w" + std::to_string(w) + "-d" + std::to_string(d);
+                    report.name = "W";
+                    report.earned = static_cast<double>(round);
+                    report.nowMs = 1'800'000'000'000 + round * 1000;
+                    try {
+                        Standing standing = store->Submit(report, RiseBound(1e9), 3);
+                        if (standing.status == SubmitStatus::ACCEPTED) {
+                            std::lock_guard lock(mutex);
+                            acknowledged[report.deviceId] = report.earned;
+                            ++stored;
+                        }
+                    } catch (const StoreError&) {
+                        ++failures;
+                    }
+                }
+            }
+        });
+    }
+    auto waitStored = [&](int more) {
+        int until = stored + more;
+        for (int i = 0; i < 1000 && stored < until; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return stored >= until;
+    };
+    EXPECT_TRUE(waitStored(200));
+    redisCluster.Kill(master);
+    EXPECT_EQ(RedisCluster::Ask(redisCluster.port(replica), "CLUSTER FAILOVER TAKEOVER"), "OK");
+    EXPECT_TRUE(waitStored(200)) << "reports stopped being stored after the failover";
+    stop = true;
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_TRUE(redisCluster.IsMaster(replica));
+    EXPECT_EQ(failures, 0);
+
+    // Read back through a store that knows only the new map.
+    auto reader = OpenStore(location);
+    EXPECT_EQ(reader->Size(DEFAULT_SEASON), WRITERS * DEVICES);
+    for (const auto& [device, earned] : acknowledged) {
+        Page page = reader->Around(DEFAULT_SEASON, device, 0);
+        ASSERT_EQ(page.rows.size(), 1u) << device;
+        EXPECT_GE(page.rows[0].earned, earned) << device;
+    }
+}
+
+}  // namespace
+}  // namespace qb::lbsvc
