@@ -30,6 +30,9 @@ struct PictureSource {
     std::function<PaintedPicture(const std::string& id, int scale)> paint;
     // The ids worth painting before the first frame.
     std::vector<std::string> commonIds;
+    // What `paint` makes is kept where it is read back cheaply (on disk):
+    // pictures painted ahead need not wait in memory for their first use.
+    bool stored = false;
 
     explicit operator bool() const { return static_cast<bool>(paint); }
     // A blank picture when there is no painter.

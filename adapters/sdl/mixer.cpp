@@ -34,9 +34,7 @@ VoiceMixer::VoiceMixer(int frequency, int channels)
       channels_(std::max(1, channels)),
       release_(1.0f - std::exp(-1.0f / (RELEASE_SECONDS * static_cast<float>(std::max(1, frequency))))) {}
 
-void VoiceMixer::AddClip(const std::string& id, const std::vector<int16_t>& mono) {
-    std::vector<float> clip(mono.size());
-    for (size_t i = 0; i < mono.size(); ++i) clip[i] = static_cast<float>(mono[i]) / 32768.0f;
+void VoiceMixer::AddClip(const std::string& id, std::vector<int16_t> clip) {
     std::lock_guard<std::mutex> lock(mutex_);
     // A clip replaced while it rings would leave its voices pointing at freed samples.
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == id; }),
@@ -111,17 +109,17 @@ void VoiceMixer::Mix(int16_t* out, int frames) {
     // The sounds are mono: one sum serves every channel.
     auto music = clips_.find(musicId_);
     if (music != clips_.end() && !music->second.empty()) {
-        const std::vector<float>& clip = music->second;
+        const std::vector<int16_t>& clip = music->second;
         float gain = musicMuted_ ? 0.0f : musicGain_;
         for (size_t i = 0; i < n; ++i) {
-            sum_[i] += gain * clip[musicPosition_];
+            sum_[i] += gain * SampleValue(clip[musicPosition_]);
             if (++musicPosition_ >= clip.size()) musicPosition_ = 0;
         }
     }
     for (Voice& v : voices_) {
         size_t count = std::min(n, v.clip->size() - v.position);
-        const float* src = v.clip->data() + v.position;
-        for (size_t i = 0; i < count; ++i) sum_[i] += v.gain * src[i];
+        const int16_t* src = v.clip->data() + v.position;
+        for (size_t i = 0; i < count; ++i) sum_[i] += v.gain * SampleValue(src[i]);
         v.position += count;
     }
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(),

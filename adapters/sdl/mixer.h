@@ -43,7 +43,9 @@ public:
     VoiceMixer(int frequency, int channels);
 
     // A mono clip at the mixer's frequency.
-    void AddClip(const std::string& id, const std::vector<int16_t>& mono);
+    // Kept as 16-bit samples (half the memory of floats; the music alone is
+    // megabytes) and made floats as they are mixed.
+    void AddClip(const std::string& id, std::vector<int16_t> mono);
     bool HasClip(const std::string& id) const;
 
     // Starts one copy of an effect; false when its budget (or a missing clip)
@@ -66,7 +68,7 @@ public:
 
 private:
     struct Voice {
-        const std::vector<float>* clip;
+        const std::vector<int16_t>* clip;
         std::string id;
         size_t position = 0;
         float gain = 1.0f;
@@ -74,7 +76,8 @@ private:
     int frequency_;
     int channels_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::vector<float>> clips_;
+    std::map<std::string, std::vector<int16_t>> clips_;
+    static float SampleValue(int16_t s) { return static_cast<float>(s) / 32768.0f; }
     std::vector<Voice> voices_;
     std::map<std::string, long long> lastStart_;  // in frames mixed
     long long now_ = 0;

@@ -171,6 +171,7 @@ std::string BuildOf(const void* address) {
 PictureSource CachedPictures(PictureSource source, const std::string& build) {
     if (!source) return source;
     PictureSource cached = source;
+    cached.stored = true;
     cached.paint = [paint = source.paint, build](const std::string& id, int scale) {
         const std::string folder = SafeId(id) ? Folder(build) : std::string();
         if (folder.empty()) return paint(id, scale);

@@ -89,7 +89,8 @@ public:
             }
             std::lock_guard<std::mutex> lock(st->mutex);
             if (st->closed) return;
-            for (auto& [id, clip] : made) st->mixer.AddClip(id, clip);
+            for (auto& [id, clip] : made) st->mixer.AddClip(id, std::move(clip));
+            made.clear();
             st->ready = true;
             if (!st->music.empty()) st->mixer.PlayMusic(st->music);
             st->readyChanged.notify_all();

@@ -20,6 +20,7 @@ namespace {
 
 constexpr float PI_F = 3.14159265f;
 constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
+constexpr long MOVING_PICTURE_KEEP_FRAMES = 600;
 constexpr size_t MAX_OPEN_FONTS = 48;
 
 // Font files through fontconfig: the first family that resolves to a file.
@@ -217,6 +218,10 @@ PicturePainter::PicturePainter(PictureSource source, std::vector<std::string> fi
     : source_(std::move(source)) {
     uncapped_ = first.size();
     ids_ = std::move(first);
+    // Stored pictures are read back when first drawn; painting them ahead
+    // would only hold their pixels meanwhile (the idle frames store the
+    // ones not painted yet).
+    if (source_.stored) rest.clear();
     for (std::string& id : rest) {
         if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(std::move(id));
     }
@@ -264,6 +269,15 @@ PicturePainter::~PicturePainter() {
     for (std::thread& worker : workers_) {
         if (worker.joinable()) worker.join();
     }
+}
+
+void PicturePainter::FirstFrameShown() {
+    if (!source_.stored) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Pictures of the first frame it did not show (an element at no
+    // opacity) are read back when they appear.
+    for (auto& [id, picture] : done_) state_[id] = State::Claimed;
+    done_.clear();
 }
 
 std::optional<PaintedPicture> PicturePainter::Take(const std::string& id) {
@@ -317,13 +331,13 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::PaintCommonPictures() {
-    for (const std::string& id : source_.commonIds) PictureFor(id);
+    for (const std::string& id : source_.commonIds) PictureFor(id, !source_.stored);
 }
 
 bool SceneRenderer::PaintOneCommonPicture() {
     for (const std::string& id : source_.commonIds) {
         if (pictures_.count(id) == 0) {
-            PictureFor(id);
+            PictureFor(id, !source_.stored);
             return true;
         }
     }
@@ -336,7 +350,7 @@ Letterbox SceneRenderer::CurrentLetterbox() const {
     return Letterbox::Fit(static_cast<float>(w), static_cast<float>(h));
 }
 
-const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
+SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id, bool texture) {
     auto it = pictures_.find(id);
     if (it != pictures_.end()) return it->second;
     // The painter works ahead for the first window's density only.
@@ -353,16 +367,55 @@ const SceneRenderer::Picture& SceneRenderer::PictureFor(const std::string& id) {
     picture.scale = std::max(1, painted.scale);
     picture.opaque = !painted.argb.empty() &&
                      std::all_of(painted.argb.begin(), painted.argb.end(), [](uint32_t px) { return (px >> 24) == 0xFF; });
+    // Painted ahead of need from a stored source, it is only looked at (and
+    // stored): its texture is made when it is drawn.
+    if (texture) picture.failed = !MakeTexture(id, picture, std::move(painted));
+    return pictures_.emplace(id, picture).first->second;
+}
+
+bool SceneRenderer::MakeTexture(const std::string& id, Picture& picture, PaintedPicture painted) {
+    if (painted.width != picture.width || painted.height != picture.height || painted.argb.size() <
+        static_cast<size_t>(painted.width) * static_cast<size_t>(std::max(0, painted.height))) {
+        log_.Warn("Picture \"" + id + "\" came back at another size when painted again");
+        return false;
+    }
     picture.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                         painted.width, painted.height);
-    if (picture.texture) {
-        SDL_UpdateTexture(picture.texture, nullptr, painted.argb.data(), painted.width * 4);
-        SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-    } else {
+    if (!picture.texture) {
         log_.Warn("Picture \"" + id + "\" cannot be made into a texture: " + SDL_GetError());
+        return false;
     }
-    return pictures_.emplace(id, picture).first->second;
+    SDL_UpdateTexture(picture.texture, nullptr, painted.argb.data(), painted.width * 4);
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+    return true;
+}
+
+SDL_Texture* SceneRenderer::PaintedTexture(const std::string& id, Picture& picture) {
+    if (picture.failed) return nullptr;
+    if (!picture.texture && !MakeTexture(id, picture, source_.Paint(id, paintScale_))) {
+        picture.failed = true;
+        return nullptr;
+    }
+    if (picture.lastUsed < frame_ - 1) ++picture.runs;
+    picture.lastUsed = frame_;
+    return picture.texture;
+}
+
+void SceneRenderer::DropRestingPictures() {
+    // Let go at the end of a frame that did not draw from it: at once for a
+    // picture drawn once and then at rest (the most of them), after a few
+    // seconds of frames for one that moves now and then. A source that does
+    // not store what it paints would paint it whole again: kept then.
+    if (!source_.stored) return;
+    for (auto& [id, picture] : pictures_) {
+        if (!picture.texture || picture.lastUsed == frame_) continue;
+        const long keep = picture.runs > 2 ? MOVING_PICTURE_KEEP_FRAMES : 0;
+        if (frame_ - picture.lastUsed > keep) {
+            SDL_DestroyTexture(picture.texture);
+            picture.texture = nullptr;
+        }
+    }
 }
 
 TTF_Font* SceneRenderer::FontFor(int pixelSize, bool bold) {
@@ -672,7 +725,7 @@ bool SceneRenderer::Covers(const Element& e, const Placement& place, const Lette
     if (e.image->filled && e.image->fillAmount < 1.0f) return false;
     if (std::fabs(place.rotation) > 0.01f) return false;
     auto it = pictures_.find(e.image->sprite);
-    if (it == pictures_.end() || !it->second.opaque || !it->second.texture) return false;
+    if (it == pictures_.end() || !it->second.opaque || it->second.failed) return false;
     const Vec2 centre = box.ToWindow(place.centre);
     const float w = place.width * box.scale, h = place.height * box.scale;
     // Only the pixels it surely covers whole: edges may be blended.
@@ -690,8 +743,8 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     if (fill <= 0.0f) return;
     float alpha = place.opacity * (image.tint.a / 255.0f);
     if (alpha <= 0.0f) return;
-    const Picture& picture = PictureFor(image.sprite);
-    if (!picture.texture) return;
+    Picture& picture = PictureFor(image.sprite);
+    if (picture.failed) return;
 
     Vec2 centre = box.ToWindow(place.centre);
     float w = place.width * box.scale;
@@ -708,7 +761,8 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     // A turned picture is turned from its drawn size too: the software
     // renderer turns every pixel of its source, every frame of a wobble.
     SDL_Texture* sized = SizedPictureFor(image.sprite, picture, iw, ih, corner);
-    SDL_Texture* drawn = sized ? sized : picture.texture;
+    SDL_Texture* drawn = sized ? sized : PaintedTexture(image.sprite, picture);
+    if (!drawn) return;
     SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
     SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
     // Blending a picture that covers everything it is drawn on changes no
@@ -764,7 +818,7 @@ void SceneRenderer::CopyPicture(const Picture& picture, const SDL_FRect& dst, fl
     }
 }
 
-SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, const Picture& picture, int w, int h,
+SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, Picture& picture, int w, int h,
                                             float corner) {
     if (!targetsWork_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
     SizedKey key{id, w, h, static_cast<int>(std::lround(corner * 4.0f))};
@@ -781,6 +835,7 @@ SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, const Picture
         return nullptr;
     }
     sizedAsked_.erase(asked);
+    if (!PaintedTexture(id, picture)) return nullptr;
     SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!made) {
         targetsWork_ = false;  // this renderer cannot draw into textures: stretch every time
@@ -909,6 +964,7 @@ void SceneRenderer::DrawParticles(const Element& e, const Placement& place, cons
 }
 
 void SceneRenderer::DropStaleTexts() {
+    DropRestingPictures();
     // Resizing the window asks for ever new sizes; finished texts keep their
     // textures, so the open fonts can simply start over.
     if (fonts_.size() > MAX_OPEN_FONTS) {

@@ -38,6 +38,9 @@ public:
     // Nothing when no worker has begun it: the caller paints it, and the
     // workers leave it alone.
     std::optional<PaintedPicture> Take(const std::string& id);
+    // The first frame is on the screen: with a stored source, what still
+    // waits is let go.
+    void FirstFrameShown();
 
 private:
     enum class State { Queued, Painting, Done, Claimed };
@@ -146,11 +149,20 @@ public:
     void Adopt(PreparedTexts&& prepared);
 
 private:
+    // A painted picture. Its texture (the painted pixels, larger than most
+    // sizes it is drawn at) is kept only while it is stretched or copied to
+    // a new size; a picture shown at rest is drawn from its sized copy
+    // alone, and painted again (from the disk cache) when it is needed.
     struct Picture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0, slice = 0;
         int scale = 1;  // pixels per picture unit (see PictureScaleFor)
         bool opaque = false;  // every pixel fully covered: copied without blending
+        bool failed = false;  // could not be made into a texture: not drawn
+        long lastUsed = -1;   // the frame its texture was last drawn from
+        // Times it was drawn from its texture again after a rest: a picture
+        // that keeps moving (a pop, a wobble) keeps its texture a while.
+        int runs = 0;
     };
     struct TextImage {
         SDL_Texture* texture = nullptr;
@@ -164,10 +176,14 @@ private:
         SDL_Texture* texture = nullptr;
         long lastUsed = 0;
     };
-    SDL_Texture* SizedPictureFor(const std::string& id, const Picture& picture, int w, int h, float corner);
+    SDL_Texture* SizedPictureFor(const std::string& id, Picture& picture, int w, int h, float corner);
     void CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner);
 
-    const Picture& PictureFor(const std::string& id);
+    Picture& PictureFor(const std::string& id, bool texture = true);
+    // The painted texture, painted again if it was let go; nullptr if none.
+    SDL_Texture* PaintedTexture(const std::string& id, Picture& picture);
+    bool MakeTexture(const std::string& id, Picture& picture, PaintedPicture painted);
+    void DropRestingPictures();
     TTF_Font* FontFor(int pixelSize, bool bold);
     void DrawImage(const Element& e, const Placement& place, const Letterbox& box);
     // Whether the element's picture hides every pixel of `part` under it.

@@ -616,6 +616,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                 ++drawn;
                 frameLog.Drawn(sinceStart(drawStart), frames, std::chrono::duration<double>(Clock::now() - drawStart).count());
                 if (drawn == 1) {
+                    painter.FirstFrameShown();
                     log.Info("First frame shown " +
                              std::to_string(std::lround(sinceStart(Clock::now()) * 1000.0)) +
                              " ms after the window opened");

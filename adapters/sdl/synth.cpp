@@ -74,7 +74,12 @@ Buffer MakeMusic() {
     const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
     const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
     const double length = 16 * beat * 2;  // 8 bars of 4 beats
-    Buffer out = Silence(length);
+    // Room for the tails past the end (under a beat) from the start: grown
+    // note by note, the seconds of doubles would be copied into a buffer
+    // twice their size.
+    Buffer out;
+    out.reserve(static_cast<size_t>((length + 2 * beat) * SAMPLE_RATE));
+    out.resize(static_cast<size_t>(length * SAMPLE_RATE), 0.0);  // as Silence(length)
     for (int bar = 0; bar < 8; ++bar) {
         const int* chord = chords[bar % 4];
         double barStart = bar * 4 * beat;
