@@ -190,15 +190,17 @@ int main(int argc, char** argv) {
     const std::string described = opened->Describe();
 
     // The listeners accept on io; every connection lives on one of the
-    // per-thread loops, each run by one thread.
-    boost::asio::io_context io(1);
-    auto work = boost::asio::make_work_guard(io);
+    // per-thread loops, each run by one thread. io is made after the loops so
+    // that it goes first at the end: an accept still pending there holds a
+    // socket of one of the loops, which must outlive it.
     std::vector<std::unique_ptr<boost::asio::io_context>> loopContexts;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> loopWork;
     for (int i = 0; i < settings.threads; ++i) {
         loopContexts.push_back(std::make_unique<boost::asio::io_context>(1));
         loopWork.push_back(boost::asio::make_work_guard(*loopContexts.back()));
     }
+    boost::asio::io_context io(1);
+    auto work = boost::asio::make_work_guard(io);
     std::atomic<size_t> nextLoop{0};
     auto pickLoop = [&loopContexts, &nextLoop]() -> boost::asio::any_io_executor {
         return loopContexts[nextLoop.fetch_add(1, std::memory_order_relaxed) % loopContexts.size()]->get_executor();
