@@ -185,14 +185,6 @@ SDL_Rect OuterRect(const SDL_FRect& r) {
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); }
 
-// Cheap, fixed per-particle variation so a burst looks the same every frame.
-float Jitter(int i, int salt) {
-    uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(salt) * 40503u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return static_cast<float>(h & 0xFFFF) / 65535.0f;
-}
 
 int WidestWord(TTF_Font* font, const std::string& text) {
     int widest = 0;
@@ -942,23 +934,15 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
 
 void SceneRenderer::DrawParticles(const Element& e, const Placement& place, const Letterbox& box) {
     const ParticleBurst& burst = *e.particles;
-    if (burst.lifetime <= 0.0f || burst.count <= 0) return;
-    float t = std::clamp(burst.Age() / burst.lifetime, 0.0f, 1.0f);
-    float travel = 1.0f - (1.0f - t) * (1.0f - t);  // fast out, slowing down
-    float alpha = (burst.color.a / 255.0f) * (1.0f - t) * place.opacity;
-    if (alpha <= 0.0f) return;
+    const ParticleFrame frame = ParticleFrameOf(burst, place.opacity);
+    if (frame.count == 0) return;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, burst.color.r, burst.color.g, burst.color.b, ToByte(alpha));
+    SDL_SetRenderDrawColor(renderer_, burst.color.r, burst.color.g, burst.color.b, ToByte(frame.alpha));
     Vec2 centre = box.ToWindow(place.centre);
     float reach = burst.spread * Camera::PIXELS_PER_UNIT * place.scale * box.scale;
-    int count = std::min(burst.count, 256);
-    for (int i = 0; i < count; ++i) {
-        float angle = (static_cast<float>(i) + 0.8f * Jitter(i, 1)) * 2.0f * PI_F / static_cast<float>(count);
-        float distance = reach * travel * (0.55f + 0.45f * Jitter(i, 2));
-        float size = (10.0f + 10.0f * Jitter(i, 3)) * (1.0f - 0.5f * t) * box.scale * place.scale;
-        float px = centre.x + std::cos(angle) * distance;
-        float py = centre.y - std::sin(angle) * distance;
-        SDL_FRect square{px - size / 2.0f, py - size / 2.0f, size, size};
+    for (int i = 0; i < frame.count; ++i) {
+        const ParticleSquare q = ParticleAt(frame, i, centre.x, centre.y, reach, box.scale, place.scale);
+        SDL_FRect square{q.x - q.size / 2.0f, q.y - q.size / 2.0f, q.size, q.size};
         SDL_RenderFillRectF(renderer_, &square);
     }
 }

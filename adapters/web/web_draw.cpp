@@ -20,17 +20,8 @@ namespace qb::web {
 
 namespace {
 
-constexpr float PI_F = 3.14159265f;
 constexpr size_t MAX_CACHED = 4096;  // texts met: dropped whole when this many
 
-// The same fixed per-particle variation as the window's, so a burst looks alike.
-float Jitter(int i, int salt) {
-    uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(salt) * 40503u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return static_cast<float>(h & 0xFFFF) / 65535.0f;
-}
 
 float WidestWord(DrawList& list, const std::string& text, float px, bool bold) {
     float widest = 0.0f;
@@ -198,27 +189,21 @@ void DrawList::Text(const Element& e, const Placement& place, const Letterbox& b
 
 void DrawList::Particles(const Element& e, const Placement& place, const Letterbox& box) {
     const ParticleBurst& burst = *e.particles;
-    if (burst.lifetime <= 0.0f || burst.count <= 0) return;
-    float t = std::clamp(burst.Age() / burst.lifetime, 0.0f, 1.0f);
-    float travel = 1.0f - (1.0f - t) * (1.0f - t);  // fast out, slowing down
-    float alpha = (burst.color.a / 255.0f) * (1.0f - t) * place.opacity;
-    if (alpha <= 0.0f) return;
+    const ParticleFrame frame = ParticleFrameOf(burst, place.opacity);
+    if (frame.count == 0) return;
     Vec2 centre = box.ToWindow(place.centre);
     float reach = burst.spread * Camera::PIXELS_PER_UNIT * place.scale * box.scale;
-    int count = std::min(burst.count, 256);
-    for (int i = 0; i < count; ++i) {
-        float angle = (static_cast<float>(i) + 0.8f * Jitter(i, 1)) * 2.0f * PI_F / static_cast<float>(count);
-        float distance = reach * travel * (0.55f + 0.45f * Jitter(i, 2));
-        float size = (10.0f + 10.0f * Jitter(i, 3)) * (1.0f - 0.5f * t) * box.scale * place.scale;
+    for (int i = 0; i < frame.count; ++i) {
+        const ParticleSquare q = ParticleAt(frame, i, centre.x, centre.y, reach, box.scale, place.scale);
         float* r = Record(RECT);
-        r[1] = centre.x + std::cos(angle) * distance - size / 2.0f;
-        r[2] = centre.y - std::sin(angle) * distance - size / 2.0f;
-        r[3] = size;
-        r[4] = size;
+        r[1] = q.x - q.size / 2.0f;
+        r[2] = q.y - q.size / 2.0f;
+        r[3] = q.size;
+        r[4] = q.size;
         r[5] = burst.color.r;
         r[6] = burst.color.g;
         r[7] = burst.color.b;
-        r[8] = alpha;
+        r[8] = frame.alpha;
     }
 }
 
