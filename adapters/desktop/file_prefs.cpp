@@ -39,19 +39,6 @@ std::string LocalTimeSuffix() {
     return buffer;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies `from` to `to`, a new file, and syncs the copy (for folders
 // without hard links).
 bool CopyAndSync(const fs::path& from, const fs::path& to) {

@@ -31,6 +31,19 @@ const char* KindText(mode_t mode) {
     return "it is not a regular file";
 }
 
+
+bool SyncFolder(const fs::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace
+
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -47,18 +60,6 @@ bool WriteAll(int fd, const std::string& data) {
     }
     return true;
 }
-
-bool SyncFolder(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
-
-}  // namespace
 
 FileRead ReadDataFile(const fs::path& file, size_t maxBytes, std::string& out, std::string& why) {
     out.clear();

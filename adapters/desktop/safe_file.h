@@ -22,6 +22,10 @@ enum class FileRead { Read, Missing, Failed };
 // or "cannot be read (...)" with the reason in the brackets.
 FileRead ReadDataFile(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& why);
 
+// Writes all of `data` to `fd`, through interrupted and short writes. False,
+// with errno set, when the system refuses or writes nothing.
+bool WriteAll(int fd, const std::string& data);
+
 // The steps of a write, for tests that make one of them fail.
 enum class WriteStep { WriteTemp, SyncTemp, Rename, SyncFolder };
 

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "adapters/desktop/desktop_ports.h"
+#include "adapters/desktop/safe_file.h"
 #include "state/data_manager.h"
 #include "record/save_json.h"
 #include "record/serializer.h"
@@ -111,19 +112,6 @@ bool HasStoreFile(const fs::path& dir) {
            fs::exists(dir / (std::string(FilePrefs::FILE_NAME) + ".bak"), ec);
 }
 
-bool WriteAllTo(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // A file is written beside its real place under a fresh name nobody else can
 // have made (so a link planted there is never followed), then renamed over,
 // so that a failed export leaves an older file whole. Devices and pipes
@@ -139,7 +127,7 @@ bool WriteFileWhole(const fs::path& file, const std::string& text, std::string& 
             why = std::strerror(errno);
             return false;
         }
-        bool ok = WriteAllTo(fd, text);
+        bool ok = WriteAll(fd, text);
         if (!ok) why = std::strerror(errno);
         ::close(fd);
         return ok;
@@ -173,7 +161,7 @@ bool WriteFileWhole(const fs::path& file, const std::string& text, std::string& 
     const fs::path temp = pattern;
     // A file written over keeps who may read it; a new one is the owner's.
     if (exists) ::fchmod(fd, target.st_mode & 07777);
-    bool ok = WriteAllTo(fd, text) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     if (!ok) why = std::strerror(errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
