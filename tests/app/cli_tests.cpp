@@ -552,10 +552,10 @@ TEST(Cli, AnErrorAnswerIsLoggedOnItsOwnLineAndCommandsNoTerminal) {
     qb::test::RunOptions run = Within(60);
     run.env = {"QUOBBEL_LEADERBOARD_URL=http://127.0.0.1:" + std::to_string(server.Port()) + "/",
                "QUOBBEL_LEADERBOARD_KEY=k", "QUOBBEL_LEADERBOARD_SUFFIX=abcd"};
-    // The run goes faster than the clock on the wall: a minute of play (the
-    // leaderboard's one tick) leaves the local answer time to come in on a
-    // busy machine too.
-    Result r = RunQuobbel({"--headless", "--seconds", "60", "--clock", CLOCK, "--data-dir", data.path.string()}, run);
+    // The run goes faster than the clock on the wall: the script waits for
+    // the answer itself, so a busy machine cannot end the run before it.
+    run.input = "wait 1\nawait http\nquit\n";
+    Result r = RunQuobbel({"--headless", "--script", "-", "--clock", CLOCK, "--data-dir", data.path.string()}, run);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string file = ReadFile(data.path / "quobbel.log");
