@@ -47,10 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string& line : read.problems) {
         if (line.compare(0, WHERE.size(), WHERE) != 0) std::abort();
-        // Only the reader's own words count: a key may spell them too.
-        if (line.compare(WHERE.size(), 16, "cannot be read (") == 0 &&
-            (read.problems.size() != 1 || !read.values.empty()))
-            std::abort();
+        // Only the reader's own line counts: a key may spell its words too,
+        // but no line naming a key ends the way the unreadable file's does.
+        static const std::string UNREADABLE_END = "); every setting stays at its default";
+        const bool unreadable = line.compare(WHERE.size(), 16, "cannot be read (") == 0 &&
+                                line.size() >= UNREADABLE_END.size() &&
+                                line.compare(line.size() - UNREADABLE_END.size(), std::string::npos, UNREADABLE_END) == 0;
+        if (unreadable && (read.problems.size() != 1 || !read.values.empty())) std::abort();
     }
     // The same text reads the same way again.
     qb::SettingsText again = qb::ReadSettingsText(text, WHERE);
