@@ -14,8 +14,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,13 +85,52 @@ end
 return out
 )lua";
 
+// KEYS: scores. ARGV: score, device, score, device, ... For each pair, how
+// many entries of this shard rank above it, ties ordered by id as above: a
+// whole round's ranks cost one command per shard.
+constexpr const char* COUNT_SCRIPT = R"lua(
+local function less(a, b)
+  local n = math.min(#a, #b)
+  for i = 1, n do
+    local x, y = string.byte(a, i), string.byte(b, i)
+    if x ~= y then return x < y end
+  end
+  return #a < #b
+end
+local k = KEYS[1]
+local card = redis.call('ZCARD', k)
+local out = {}
+for i = 1, #ARGV - 1, 2 do
+  local s, dev = ARGV[i], ARGV[i + 1]
+  local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
+  local tied = redis.call('ZCOUNT', k, s, s)
+  if tied > 0 then
+    local lo = card - above - tied
+    local tiedEnd = lo + tied
+    local hi = tiedEnd
+    while lo < hi do
+      local mid = math.floor((lo + hi) / 2)
+      local m = redis.call('ZRANGE', k, mid, mid)[1]
+      if less(dev, m) then hi = mid else lo = mid + 1 end
+    end
+    above = above + (tiedEnd - lo)
+  end
+  out[#out + 1] = above
+end
+return out
+)lua";
+
 constexpr int SUBMIT = 0;
 constexpr int RANGE = 1;
 constexpr int REMOVE = 2;
 constexpr int RATE = 3;
 constexpr int AROUND = 4;
-constexpr int SCRIPT_COUNT = 5;
-constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT, AROUND_SCRIPT};
+constexpr int COUNT = 5;
+constexpr int SCRIPT_COUNT = 6;
+constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT, AROUND_SCRIPT, COUNT_SCRIPT};
+
+// Reports one round takes at most; the rest wait for the next.
+constexpr size_t MAX_ROUND = 1024;
 
 std::string Sha1Hex(const char* text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -163,31 +206,40 @@ public:
 
     bool Blocking() const override { return true; }
 
+    // Reports that arrive while a round is in flight wait for the next one,
+    // which takes them all. The caller waits for its report's round (the
+    // calls that may block run off the event loop anyway); whoever finds no
+    // round running runs the next one, then hands over, so no caller runs
+    // rounds for others for long and no thread is left to wake at the end.
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
-        Standing standing;
-        try {
-            int shard = ShardOf(report.deviceId);
-            Keys keys = KeysOf(report.season, shard);
-            const std::string& tag = shardTag_[shard];
-            Reply reply = RunScript(shardSlot_[shard], SUBMIT,
-                                    {keys.scores, keys.names, keys.last, tag + "bans", tag + "seasons"},
-                                    {report.deviceId, report.name, DoubleText(report.earned),
-                                     std::to_string(report.nowMs), DoubleText(bound.perMinute),
-                                     DoubleText(bound.growthPerMinute), report.bodySigned ? "1" : "0", report.season},
-                                    true);
-            standing = ReadStanding(reply.get(), report);
-            if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
-                std::string score = standing.status == SubmitStatus::ACCEPTED ? DoubleText(report.earned)
-                                                                               : Text(reply->element[2]);
-                standing.rank = 1 + HigherCount(report.season, score, report.deviceId);
-                standing.top = BestList(report.season, topCount);
+        bool answered = false;
+        std::unique_lock lock(queueMutex_);
+        queue_.push_back(Pending{report, bound, topCount, std::move(done), &answered});
+        queueDepth_.store(static_cast<int64_t>(queue_.size()));
+        while (!answered) {
+            if (leading_) {
+                roundDone_.wait(lock);
+                continue;
             }
-        } catch (const StoreError&) {
-            done({}, std::current_exception());
-            return;
+            leading_ = true;
+            std::vector<Pending> round = TakeRound();
+            lock.unlock();
+            std::vector<bool*> marks;
+            for (const Pending& pending : round) {
+                marks.push_back(pending.answered);
+            }
+            RunRound(round);
+            lock.lock();
+            for (bool* mark : marks) {
+                *mark = true;
+            }
+            leading_ = false;
+            roundDone_.notify_all();
         }
-        done(std::move(standing), nullptr);
     }
+
+    int64_t QueueDepth() const override { return queueDepth_.load(); }
+    int64_t LastBatchSize() const override { return lastBatch_.load(); }
 
     Page Top(const std::string& season, int64_t offset, int64_t limit) override {
         Page page;
@@ -352,6 +404,391 @@ private:
     Keys KeysOf(const std::string& season, int shard) const {
         std::string base = shardTag_[shard] + "s:" + season + ":";
         return Keys{base + "scores", base + "names", base + "last"};
+    }
+
+    // ---- rounds of reports ----
+
+    struct Pending {
+        Report report;
+        RiseBound bound{0.0};
+        size_t topCount = 0;
+        SubmitDone done;
+        bool* answered = nullptr;  // the caller's, set once its round is over
+    };
+
+    // The reports of one season in a round: one count per shard serves all
+    // their ranks, one best list all their answers.
+    struct Group {
+        std::string season;
+        std::vector<size_t> items;
+        std::vector<int64_t> higher;  // per report of the group, summed over the shards
+        bool countsFailed = false;
+        size_t topCount = 0;  // the most any of them asks for
+        bool fetchTop = false;
+        bool topFailed = false;
+        std::vector<Row> rows;
+        TopList top;
+    };
+
+    struct Item {
+        Pending pending;
+        int shard = 0;
+        size_t group = 0;
+        size_t inGroup = 0;
+        Reply script;       // the submit script's answer
+        bool slow = false;  // not known to be stored: asked again on its own
+        std::exception_ptr error;
+    };
+
+    // One command of a round and what its answer is for.
+    struct Op {
+        enum Kind { SUBMIT_OP, WAIT_OP, COUNT_OP, RANGE_OP } kind;
+        size_t index;  // the item (SUBMIT_OP) or the group (COUNT_OP, RANGE_OP)
+        Command command;
+    };
+
+    // With queueMutex_ held: the next round. It takes at most one report
+    // per device and season, so every report's rank can be counted from its
+    // own amount; the others wait for a later round.
+    std::vector<Pending> TakeRound() {
+        std::vector<Pending> round;
+        std::deque<Pending> later;
+        std::set<std::pair<std::string, std::string>> seen;
+        for (Pending& pending : queue_) {
+            if (round.size() < MAX_ROUND && seen.emplace(pending.report.season, pending.report.deviceId).second) {
+                round.push_back(std::move(pending));
+            } else {
+                later.push_back(std::move(pending));
+            }
+        }
+        queue_.swap(later);
+        queueDepth_.store(static_cast<int64_t>(queue_.size()));
+        lastBatch_.store(static_cast<int64_t>(round.size()));
+        return round;
+    }
+
+    static bool Retryable(const std::string& message) {
+        for (const char* head : {"MOVED ", "ASK ", "TRYAGAIN", "CLUSTERDOWN", "LOADING", "MASTERDOWN", "READONLY",
+                                 "NOSCRIPT"}) {
+            if (StartsWith(message, head)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // One round: on every master at once one pipeline of the round's submit
+    // scripts there, the rank counts of the whole round, the best list once
+    // and, last, one WAIT for the replica, so the counts run while the
+    // replica catches up. Counts run after every submit of the round on
+    // their master, so a rank counts every report stored before the round
+    // and every other report of the round. A report is answered only after
+    // its master's WAIT came back. What a redirection, a lost node or an
+    // unloaded script kept from its answer is done again the slow way.
+    void RunRound(std::vector<Pending>& round) {
+        std::vector<Item> items(round.size());
+        std::vector<Group> groups;
+        std::map<std::string, size_t> groupOf;
+        for (size_t i = 0; i < round.size(); ++i) {
+            Item& item = items[i];
+            item.pending = std::move(round[i]);
+            item.shard = ShardOf(item.pending.report.deviceId);
+            auto [at, fresh] = groupOf.emplace(item.pending.report.season, groups.size());
+            if (fresh) {
+                groups.push_back(Group{});
+                groups.back().season = item.pending.report.season;
+            }
+            Group& group = groups[at->second];
+            item.group = at->second;
+            item.inGroup = group.items.size();
+            group.items.push_back(i);
+            group.topCount = std::max(group.topCount, item.pending.topCount);
+        }
+        for (Group& group : groups) {
+            group.higher.assign(group.items.size(), 0);
+            if (group.topCount > 0) {
+                group.top = CachedBest(group.season, group.topCount);
+                group.fetchTop = group.top == nullptr;
+            }
+        }
+
+        std::map<std::string, std::vector<Op>> byNode;
+        for (size_t i = 0; i < items.size(); ++i) {
+            Item& item = items[i];
+            const Report& report = item.pending.report;
+            std::string address = Owner(shardSlot_[item.shard]);
+            if (address.empty()) {
+                item.slow = true;
+                continue;
+            }
+            Keys keys = KeysOf(report.season, item.shard);
+            const std::string& tag = shardTag_[item.shard];
+            byNode[address].push_back(
+                Op{Op::SUBMIT_OP, i,
+                   ScriptCommand(SUBMIT, true, {keys.scores, keys.names, keys.last, tag + "bans", tag + "seasons"},
+                                 {report.deviceId, report.name, DoubleText(report.earned), std::to_string(report.nowMs),
+                                  DoubleText(item.pending.bound.perMinute),
+                                  DoubleText(item.pending.bound.growthPerMinute), report.bodySigned ? "1" : "0",
+                                  report.season})});
+        }
+        for (size_t g = 0; g < groups.size(); ++g) {
+            Group& group = groups[g];
+            std::vector<std::string> pairs;
+            for (size_t i : group.items) {
+                pairs.push_back(DoubleText(items[i].pending.report.earned));
+                pairs.push_back(items[i].pending.report.deviceId);
+            }
+            for (int k = 0; k < options_.shards; ++k) {
+                std::string address = Owner(shardSlot_[k]);
+                if (address.empty()) {
+                    group.countsFailed = true;
+                    group.topFailed = group.topFailed || group.fetchTop;
+                    continue;
+                }
+                Keys keys = KeysOf(group.season, k);
+                byNode[address].push_back(Op{Op::COUNT_OP, g, ScriptCommand(COUNT, true, {keys.scores}, pairs)});
+                if (group.fetchTop) {
+                    byNode[address].push_back(
+                        Op{Op::RANGE_OP, g,
+                           ScriptCommand(RANGE, true, {keys.scores, keys.names},
+                                         {"0", std::to_string(group.topCount - 1)})});
+                }
+            }
+        }
+        if (options_.replicaWaitMs > 0) {
+            for (auto& [address, ops] : byNode) {
+                if (std::any_of(ops.begin(), ops.end(), [](const Op& op) { return op.kind == Op::SUBMIT_OP; })) {
+                    ops.push_back(Op{Op::WAIT_OP, 0, {"WAIT", "1", std::to_string(options_.replicaWaitMs)}});
+                }
+            }
+        }
+
+        // Everything is written to every master before any answer is read.
+        struct Link {
+            std::string address;
+            std::vector<Op>* ops;
+            redisContext* context = nullptr;
+            std::vector<Reply> replies;
+        };
+        std::vector<Link> links;
+        for (auto& [address, ops] : byNode) {
+            Link link{address, &ops, nullptr, {}};
+            try {
+                link.context = Acquire(address);
+                for (const Op& op : ops) {
+                    Append(link.context, op.command);
+                }
+            } catch (const StoreError&) {
+                link.context = nullptr;
+                Drop(address);
+            }
+            links.push_back(std::move(link));
+        }
+        auto lose = [this](Link& link) {
+            redisFree(link.context);
+            link.context = nullptr;
+            link.replies.clear();
+            Drop(link.address);
+        };
+        for (Link& link : links) {
+            for (int written = 0; link.context != nullptr && !written;) {
+                if (redisBufferWrite(link.context, &written) != REDIS_OK) {
+                    lose(link);
+                }
+            }
+        }
+        bool refresh = false;
+        std::set<std::string> unloaded;
+        for (Link& link : links) {
+            while (link.context != nullptr && link.replies.size() < link.ops->size()) {
+                redisReply* raw = nullptr;
+                if (redisGetReply(link.context, reinterpret_cast<void**>(&raw)) != REDIS_OK || raw == nullptr) {
+                    lose(link);
+                    break;
+                }
+                link.replies.emplace_back(raw);
+            }
+            if (link.context == nullptr) {
+                // Nothing of it is known to hold: its reports go the slow way.
+                Refresh(false, link.address);
+                for (const Op& op : *link.ops) {
+                    if (op.kind == Op::SUBMIT_OP) {
+                        items[op.index].slow = true;
+                    } else if (op.kind == Op::COUNT_OP) {
+                        groups[op.index].countsFailed = true;
+                    } else if (op.kind == Op::RANGE_OP) {
+                        groups[op.index].topFailed = true;
+                    }
+                }
+                continue;
+            }
+            Release(link.address, link.context);
+            for (size_t j = 0; j < link.ops->size(); ++j) {
+                const Op& op = (*link.ops)[j];
+                Reply& reply = link.replies[j];
+                std::string error = reply->type == REDIS_REPLY_ERROR ? std::string(reply->str, reply->len) : "";
+                if (StartsWith(error, "NOSCRIPT")) {
+                    unloaded.insert(link.address);
+                } else if (!error.empty() && Retryable(error)) {
+                    refresh = true;
+                }
+                switch (op.kind) {
+                    case Op::SUBMIT_OP:
+                        if (error.empty()) {
+                            items[op.index].script = std::move(reply);
+                        } else if (Retryable(error)) {
+                            items[op.index].slow = true;
+                        } else {
+                            items[op.index].error = std::make_exception_ptr(StoreError("Redis: " + error));
+                        }
+                        break;
+                    case Op::COUNT_OP: {
+                        Group& group = groups[op.index];
+                        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != group.items.size()) {
+                            group.countsFailed = true;
+                            break;
+                        }
+                        for (size_t n = 0; n < reply->elements; ++n) {
+                            if (reply->element[n]->type != REDIS_REPLY_INTEGER) {
+                                group.countsFailed = true;
+                                break;
+                            }
+                            group.higher[n] += reply->element[n]->integer;
+                        }
+                        break;
+                    }
+                    case Op::RANGE_OP: {
+                        Group& group = groups[op.index];
+                        if (reply->type != REDIS_REPLY_ARRAY) {
+                            group.topFailed = true;
+                            break;
+                        }
+                        for (size_t n = 0; n + 2 < reply->elements; n += 3) {
+                            group.rows.push_back(Row{Text(reply->element[n]), Text(reply->element[n + 1]),
+                                                     ParseDouble(Text(reply->element[n + 2]))});
+                        }
+                        break;
+                    }
+                    case Op::WAIT_OP: break;  // how many replicas hold it: as durable as the master's AOF otherwise
+                }
+            }
+        }
+        if (refresh) {
+            Refresh();
+        }
+        for (const std::string& address : unloaded) {
+            LoadScripts(address);
+        }
+        for (Group& group : groups) {
+            if (group.fetchTop && !group.topFailed) {
+                std::sort(group.rows.begin(), group.rows.end(), Before);
+                if (group.rows.size() > group.topCount) {
+                    group.rows.resize(group.topCount);
+                }
+                group.top = KeepBest(group.season, group.topCount, std::move(group.rows));
+            }
+        }
+
+        // The answers: those of the round first, then the slow ones.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (Item& item : items) {
+                if (item.slow != (pass == 1)) {
+                    continue;
+                }
+                Standing standing;
+                std::exception_ptr error = item.error;
+                if (!error) {
+                    try {
+                        standing = item.slow ? SubmitOne(item.pending.report, item.pending.bound, item.pending.topCount)
+                                             : Answer(item, groups[item.group]);
+                    } catch (const StoreError&) {
+                        error = std::current_exception();
+                    }
+                }
+                SubmitDone done = std::move(item.pending.done);
+                if (error) {
+                    done({}, error);
+                } else {
+                    done(std::move(standing), nullptr);
+                }
+            }
+        }
+    }
+
+    // A report of the round whose script answered: its rank from the
+    // round's counts, which assumed it was stored at its own amount; an
+    // entry kept at another amount (or counts that did not come) is counted
+    // again for itself.
+    Standing Answer(const Item& item, Group& group) {
+        const Report& report = item.pending.report;
+        Standing standing = ReadStanding(item.script.get(), report);
+        if (standing.status != SubmitStatus::ACCEPTED && standing.status != SubmitStatus::KEPT_BEST) {
+            return standing;
+        }
+        if (standing.status == SubmitStatus::ACCEPTED && !group.countsFailed) {
+            standing.rank = 1 + group.higher[item.inGroup];
+        } else {
+            std::string score = standing.status == SubmitStatus::ACCEPTED ? DoubleText(report.earned)
+                                                                           : Text(item.script->element[2]);
+            standing.rank = 1 + HigherCount(report.season, score, report.deviceId);
+        }
+        size_t topCount = item.pending.topCount;
+        if (topCount == 0) {
+            return standing;
+        }
+        if (group.top == nullptr) {
+            group.top = BestList(group.season, group.topCount);  // the round's fetch failed
+        }
+        if (group.top->size() <= topCount) {
+            standing.top = group.top;
+        } else {
+            standing.top = std::make_shared<const std::vector<RankedPlayer>>(group.top->begin(),
+                                                                             group.top->begin() + topCount);
+        }
+        return standing;
+    }
+
+    // A report on its own, every step waited for, each retried through
+    // redirections and failovers.
+    Standing SubmitOne(const Report& report, RiseBound bound, size_t topCount) {
+        int shard = ShardOf(report.deviceId);
+        Keys keys = KeysOf(report.season, shard);
+        const std::string& tag = shardTag_[shard];
+        Reply reply = RunScript(shardSlot_[shard], SUBMIT,
+                                {keys.scores, keys.names, keys.last, tag + "bans", tag + "seasons"},
+                                {report.deviceId, report.name, DoubleText(report.earned), std::to_string(report.nowMs),
+                                 DoubleText(bound.perMinute), DoubleText(bound.growthPerMinute),
+                                 report.bodySigned ? "1" : "0", report.season},
+                                true);
+        Standing standing = ReadStanding(reply.get(), report);
+        if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
+            std::string score =
+                standing.status == SubmitStatus::ACCEPTED ? DoubleText(report.earned) : Text(reply->element[2]);
+            standing.rank = 1 + HigherCount(report.season, score, report.deviceId);
+            standing.top = BestList(report.season, topCount);
+        }
+        return standing;
+    }
+
+    // A node that did not know a script (new, promoted, or flushed): every
+    // script is loaded there for the next rounds.
+    void LoadScripts(const std::string& address) {
+        redisContext* context = nullptr;
+        try {
+            context = Acquire(address);
+        } catch (const StoreError&) {
+            return;
+        }
+        std::vector<Command> loads;
+        for (const char* script : SCRIPTS) {
+            loads.push_back({"SCRIPT", "LOAD", script});
+        }
+        std::vector<Reply> replies;
+        if (RoundTrip(context, loads, replies)) {
+            Release(address, context);
+        } else {
+            redisFree(context);
+        }
     }
 
     // ---- the cluster client ----
@@ -799,20 +1236,30 @@ private:
     }
 
     // As the single-node store: processes share the cluster, so each keeps
-    // the best list for topCacheMs instead of merging it per report.
+    // the best list for topCacheMs instead of merging it per round.
     TopList BestList(const std::string& season, size_t topCount) {
         if (topCount == 0) {
             return std::make_shared<const std::vector<RankedPlayer>>();
         }
-        auto now = std::chrono::steady_clock::now();
-        {
-            std::lock_guard lock(cacheMutex_);
-            if (options_.topCacheMs > 0 && topCount == cachedCount_ && season == cachedSeason_ && now < cachedUntil_) {
-                return cachedTop_;
-            }
+        if (TopList cached = CachedBest(season, topCount)) {
+            return cached;
         }
+        return KeepBest(season, topCount, BestRows(season, static_cast<int64_t>(topCount)));
+    }
+
+    // The kept list while it is fresh, else null.
+    TopList CachedBest(const std::string& season, size_t topCount) {
+        std::lock_guard lock(cacheMutex_);
+        if (options_.topCacheMs > 0 && topCount == cachedCount_ && season == cachedSeason_ &&
+            std::chrono::steady_clock::now() < cachedUntil_) {
+            return cachedTop_;
+        }
+        return nullptr;
+    }
+
+    TopList KeepBest(const std::string& season, size_t topCount, std::vector<Row> rows) {
         auto list = std::make_shared<std::vector<RankedPlayer>>();
-        for (Row& row : BestRows(season, static_cast<int64_t>(topCount))) {
+        for (Row& row : rows) {
             list->push_back(RankedPlayer{std::move(row.name), row.earned});
         }
         TopList top = std::move(list);
@@ -820,7 +1267,7 @@ private:
         cachedTop_ = top;
         cachedCount_ = topCount;
         cachedSeason_ = season;
-        cachedUntil_ = now + std::chrono::milliseconds(options_.topCacheMs);
+        cachedUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.topCacheMs);
         return top;
     }
 
@@ -841,6 +1288,13 @@ private:
 
     std::mutex poolMutex_;
     std::map<std::string, std::vector<redisContext*>> idle_;
+
+    std::mutex queueMutex_;
+    std::deque<Pending> queue_;
+    bool leading_ = false;  // a round is in flight
+    std::condition_variable roundDone_;
+    std::atomic<int64_t> queueDepth_{0};
+    std::atomic<int64_t> lastBatch_{0};
 
     std::mutex cacheMutex_;
     TopList cachedTop_;

@@ -7,10 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,175 @@ TEST(LeaderboardCluster, RanksAndListsAreThoseOfTheSingleNodeStore) {
     for (const char* extra : {"", "-wal", "-shm"}) {
         std::filesystem::remove(path.string() + extra);
     }
+}
+
+// Sends reports from many threads at once, so they share the store's rounds.
+// Each answer is the standing, or nothing when the store refused with an
+// error; maxRound is the largest round an answer came from.
+struct Sent {
+    std::vector<std::optional<Standing>> answers;
+    int64_t maxRound = 0;
+};
+
+Sent SubmitTogether(LeaderboardStore& store, const std::vector<Report>& reports, size_t topCount) {
+    constexpr size_t THREADS = 16;
+    Sent sent;
+    sent.answers.resize(reports.size());
+    std::atomic<int64_t> maxRound{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = t; i < reports.size(); i += THREADS) {
+                std::promise<std::optional<Standing>> answer;
+                store.SubmitAsync(reports[i], RiseBound(1e12), topCount,
+                                  [&](Standing standing, std::exception_ptr error) {
+                                      // Answers come while their round is the last one.
+                                      int64_t round = store.LastBatchSize();
+                                      for (int64_t seen = maxRound; round > seen && !maxRound.compare_exchange_weak(seen, round);) {
+                                      }
+                                      answer.set_value(error ? std::nullopt : std::optional<Standing>(std::move(standing)));
+                                  });
+                sent.answers[i] = answer.get_future().get();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    sent.maxRound = maxRound;
+    return sent;
+}
+
+// Best first, ties by the larger id: the order every store ranks in.
+std::vector<std::pair<double, std::string>> Sorted(const std::map<std::string, double>& board) {
+    std::vector<std::pair<double, std::string>> rows;
+    for (const auto& [device, earned] : board) {
+        rows.push_back({earned, device});
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    return rows;
+}
+
+int64_t PlaceOf(const std::vector<std::pair<double, std::string>>& sorted, const std::string& device) {
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (sorted[i].second == device) {
+            return static_cast<int64_t>(i) + 1;
+        }
+    }
+    return -1;
+}
+
+// Reports of many threads share rounds; each rank counts what was stored
+// before its round and the rest of its round, never more than will be
+// stored. Sent again when nothing moves (the same amounts, some lower ones
+// that keep the entry), every rank and best list is exactly the place in a
+// sort of what is stored, ties by id included across shards.
+TEST(LeaderboardCluster, ReportsSentTogetherGetExactRanks) {
+    if (!RedisCluster::Get().running()) {
+        GTEST_SKIP() << RedisCluster::Get().why();
+    }
+    const std::string season = DEFAULT_SEASON;
+    auto store = OpenStore(Location("together", 5));
+    std::map<std::string, double> board;
+    std::vector<Report> reports;
+    for (int d = 0; d < 320; ++d) {
+        Report report;
+        report.deviceId = "t-" + std::to_string(d * 7919 % 1000);
+        report.name = "N" + std::to_string(d);
+        report.earned = static_cast<double>(d % 23) * 10.0;  // many ties, in every shard
+        report.nowMs = 1'800'000'000'000;
+        board[report.deviceId] = report.earned;
+        reports.push_back(report);
+    }
+    const auto sorted = Sorted(board);
+    Sent first = SubmitTogether(*store, reports, 3);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        ASSERT_TRUE(first.answers[i].has_value()) << i;
+        EXPECT_EQ(first.answers[i]->status, SubmitStatus::ACCEPTED) << i;
+        EXPECT_GE(first.answers[i]->rank, 1) << i;
+        EXPECT_LE(first.answers[i]->rank, PlaceOf(sorted, reports[i].deviceId)) << reports[i].deviceId;
+    }
+
+    std::vector<Report> again = reports;
+    for (size_t i = 0; i < again.size(); i += 7) {
+        again[i].earned = std::max(0.0, again[i].earned - 5.0);  // lower: the entry is kept
+    }
+    for (Report& report : again) {
+        report.nowMs += 60'000;
+    }
+    Sent second = SubmitTogether(*store, again, 3);
+    EXPECT_GT(std::max(first.maxRound, second.maxRound), 1) << "the reports never shared a round";
+    for (size_t i = 0; i < again.size(); ++i) {
+        ASSERT_TRUE(second.answers[i].has_value()) << i;
+        const Standing& standing = *second.answers[i];
+        bool lower = again[i].earned < reports[i].earned;
+        EXPECT_EQ(standing.status, lower ? SubmitStatus::KEPT_BEST : SubmitStatus::ACCEPTED) << i;
+        EXPECT_EQ(standing.rank, PlaceOf(sorted, again[i].deviceId)) << again[i].deviceId;
+        EXPECT_EQ(standing.lastEarned, reports[i].earned) << i;
+        ASSERT_EQ(standing.top->size(), 3u) << i;
+        for (size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ((*standing.top)[j].earned, sorted[j].first) << i;
+        }
+    }
+    Page page = store->Top(season, 0, 1000);
+    ASSERT_EQ(page.rows.size(), sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(page.rows[i].deviceId, sorted[i].second) << i;
+    }
+    store->Reset(season);
+}
+
+// A report whose script fails (here its season's keys hold the wrong type)
+// fails alone: the reports it shared rounds with are answered and stored.
+TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
+    RedisCluster& redisCluster = RedisCluster::Get();
+    if (!redisCluster.running()) {
+        GTEST_SKIP() << redisCluster.why();
+    }
+    constexpr int SHARDS = 4;
+    const std::string prefix = "alone-" + std::to_string(getpid());
+    for (int k = 0; k < SHARDS; ++k) {
+        // Only the master of the key's slot takes it; the others redirect.
+        for (int node = 0; node < RedisCluster::NODES; ++node) {
+            RedisCluster::Ask(redisCluster.port(node), "SET {" + prefix + ":" + std::to_string(k) + "}:s:broken:scores x");
+        }
+    }
+    auto store = OpenStore(Location("alone", SHARDS));
+    std::map<std::string, double> board;
+    std::vector<Report> reports;
+    for (int i = 0; i < 240; ++i) {
+        Report report;
+        report.deviceId = "a-" + std::to_string(i);
+        report.name = "A";
+        report.earned = static_cast<double>(i % 17);
+        report.nowMs = 1'800'000'000'000;
+        report.season = i % 3 == 0 ? "broken" : DEFAULT_SEASON;
+        if (report.season == DEFAULT_SEASON) {
+            board[report.deviceId] = report.earned;
+        }
+        reports.push_back(report);
+    }
+    const auto sorted = Sorted(board);
+    Sent sent = SubmitTogether(*store, reports, 2);
+    EXPECT_GT(sent.maxRound, 1) << "the reports never shared a round";
+    for (size_t i = 0; i < reports.size(); ++i) {
+        if (reports[i].season == "broken") {
+            EXPECT_FALSE(sent.answers[i].has_value()) << i;
+            continue;
+        }
+        ASSERT_TRUE(sent.answers[i].has_value()) << i;
+        EXPECT_EQ(sent.answers[i]->status, SubmitStatus::ACCEPTED) << i;
+        EXPECT_LE(sent.answers[i]->rank, PlaceOf(sorted, reports[i].deviceId)) << i;
+        EXPECT_LE(sent.answers[i]->top->size(), 2u) << i;
+    }
+    EXPECT_EQ(store->Size(DEFAULT_SEASON), static_cast<int64_t>(board.size()));
+    Page page = store->Top(DEFAULT_SEASON, 0, 1000);
+    ASSERT_EQ(page.rows.size(), sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(page.rows[i].deviceId, sorted[i].second) << i;
+        EXPECT_EQ(page.rows[i].earned, sorted[i].first) << i;
+    }
+    store->Reset(DEFAULT_SEASON);
 }
 
 // Reports keep coming while a master is killed and its replica takes over:
