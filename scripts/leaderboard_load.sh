@@ -5,11 +5,18 @@
 # not busy (idle kept-alive connections, a burst of connects, header drips);
 # then Redis Cluster with 1 and 3 masters (a replica each, AOF everysec) and
 # 4 processes, beside one redis-server with AOF everysec as the anchor.
-# Usage: scripts/leaderboard_load.sh [BUILD_DIR] [cluster]  (cluster: that part only)
+# Usage: scripts/leaderboard_load.sh [BUILD_DIR] [cluster [BEFORE_BUILD_DIR]]
+#   cluster: that part only; with BEFORE_BUILD_DIR (a build of older code)
+#   each cluster is loaded through that build's service too, in the same run.
+# LOAD_CONNECTIONS (default 64), CLUSTER_SHARDS (default "6": a list runs
+# each), LOAD_SECONDS, LOAD_PLAYERS.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 PART="${2:-all}"
+BEFORE_DIR="${3:-}"
 SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
+CONNECTIONS="${LOAD_CONNECTIONS:-64}"
+CLUSTER_SHARDS="${CLUSTER_SHARDS:-6}"
 LOAD="$BUILD_DIR/bench/leaderboard_load"
 SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
 PLAYERS="${LOAD_PLAYERS:-100000}"
@@ -29,16 +36,17 @@ max_rise_per_minute = 1e12
 max_earned = 1e15
 TOML
 pids=()
+cluster_pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}" "${cluster_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-start_services() {  # count store
+start_services() {  # count store [service binary]
   for _ in $(seq "$1"); do
-    "$SERVICE" --settings "$WORK/settings.toml" --listen "127.0.0.1:$PORT" --store "$2" >/dev/null 2>"$WORK/service.log" &
+    "${3:-$SERVICE}" --settings "$WORK/settings.toml" --listen "127.0.0.1:$PORT" --store "$2" >/dev/null 2>"$WORK/service.log" &
     pids+=($!)
   done
   for _ in $(seq 100); do
@@ -54,7 +62,7 @@ stop_services() {
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 load() {
-  "$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
+  "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
     || echo "(load generator saw failures)"
 }
 if [ "$PART" = all ]; then
@@ -110,7 +118,7 @@ start_cluster() {  # masters
       --cluster-config-file "$WORK/cluster$1-$port/nodes.conf" --cluster-node-timeout 2000 \
       --appendonly yes --appendfsync everysec --save "" --repl-diskless-sync-delay 0 \
       --dir "$WORK/cluster$1-$port" >/dev/null &
-    pids+=($!)
+    cluster_pids+=($!)
     seeds="$seeds${seeds:+,}127.0.0.1:$port"
   done
   for i in $(seq 0 $((nodes - 1))); do
@@ -134,6 +142,19 @@ start_cluster() {  # masters
   until [ "$(for i in $(seq 0 $((nodes - 1))); do redis-cli -p $((CLUSTER_BASE + i)) info replication; done \
     | grep -c 'slave0:.*state=online')" = "$1" ]; do sleep 0.1; done
   CLUSTER_SEEDS="$seeds"
+  CLUSTER_NODES=$nodes
+}
+# Every run on a cluster starts from an empty board under the same prefix,
+# so the shards' hash tags fall on the same slots run after run.
+flush_cluster() {
+  local i
+  for i in $(seq 0 $((CLUSTER_NODES - 1))); do
+    redis-cli -p $((CLUSTER_BASE + i)) flushall >/dev/null 2>&1 || true
+  done
+}
+stop_cluster() {
+  for p in "${cluster_pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  cluster_pids=()
 }
 
 echo "== redis with AOF everysec, 4 processes (the anchor of the cluster runs)"
@@ -148,8 +169,17 @@ stop_services
 kill "$REDIS_PID"; wait "$REDIS_PID" 2>/dev/null || true
 for masters in 1 3; do
   start_cluster "$masters"
-  echo "== redis cluster, $masters master(s) with a replica each, 4 processes, 12 shards"
-  start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=12"
-  load
-  stop_services
+  for shards in $CLUSTER_SHARDS; do
+    for build in ${BEFORE_DIR:+before} after; do
+      flush_cluster
+      service="$SERVICE"
+      label=""
+      if [ "$build" = before ]; then service="$BEFORE_DIR/server/quobbel-leaderboard"; label=", before"; fi
+      echo "== redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label"
+      start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=$shards" "$service"
+      load
+      stop_services
+    done
+  done
+  stop_cluster
 done

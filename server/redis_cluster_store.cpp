@@ -86,8 +86,9 @@ return out
 )lua";
 
 // KEYS: scores. ARGV: score, device, score, device, ... For each pair, how
-// many entries of this shard rank above it, ties ordered by id as above: a
-// whole round's ranks cost one command per shard.
+// many entries of this shard rank above it, ties ordered by id as above (a
+// short tied run is read whole, a long one searched by halves): a whole
+// round's ranks cost one command per shard.
 constexpr const char* COUNT_SCRIPT = R"lua(
 local function less(a, b)
   local n = math.min(#a, #b)
@@ -98,13 +99,19 @@ local function less(a, b)
   return #a < #b
 end
 local k = KEYS[1]
-local card = redis.call('ZCARD', k)
+local card = nil
 local out = {}
 for i = 1, #ARGV - 1, 2 do
   local s, dev = ARGV[i], ARGV[i + 1]
   local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
-  local tied = redis.call('ZCOUNT', k, s, s)
-  if tied > 0 then
+  local few = redis.call('ZRANGEBYSCORE', k, s, s, 'LIMIT', 0, 17)
+  if #few <= 16 then
+    for j = 1, #few do
+      if less(dev, few[j]) then above = above + 1 end
+    end
+  else
+    local tied = redis.call('ZCOUNT', k, s, s)
+    card = card or redis.call('ZCARD', k)
     local lo = card - above - tied
     local tiedEnd = lo + tied
     local hi = tiedEnd
@@ -208,33 +215,49 @@ public:
 
     // Reports that arrive while a round is in flight wait for the next one,
     // which takes them all. The caller waits for its report's round (the
-    // calls that may block run off the event loop anyway); whoever finds no
-    // round running runs the next one, then hands over, so no caller runs
-    // rounds for others for long and no thread is left to wake at the end.
+    // calls that may block run off the event loop anyway). Whoever finds no
+    // round running runs the next one, then hands the role to the caller of
+    // the first report still waiting: no caller runs rounds for others for
+    // long, no thread is left to wake at the end, and each round wakes only
+    // its own callers and the next leader.
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
-        bool answered = false;
+        Waiter me;
         std::unique_lock lock(queueMutex_);
-        queue_.push_back(Pending{report, bound, topCount, std::move(done), &answered});
+        queue_.push_back(Pending{report, bound, topCount, std::move(done), &me});
         queueDepth_.store(static_cast<int64_t>(queue_.size()));
-        while (!answered) {
-            if (leading_) {
-                roundDone_.wait(lock);
-                continue;
-            }
+        if (!leading_) {
             leading_ = true;
+            me.lead = true;
+        }
+        for (;;) {
+            me.wake.wait(lock, [&] { return me.answered || me.lead; });
+            if (me.answered) {
+                return;
+            }
             std::vector<Pending> round = TakeRound();
             lock.unlock();
-            std::vector<bool*> marks;
+            std::vector<Waiter*> waiters;
             for (const Pending& pending : round) {
-                marks.push_back(pending.answered);
+                waiters.push_back(pending.waiter);
             }
             RunRound(round);
             lock.lock();
-            for (bool* mark : marks) {
-                *mark = true;
+            me.lead = false;
+            for (Waiter* waiter : waiters) {
+                waiter->answered = true;
+                if (waiter != &me) {
+                    waiter->wake.notify_one();
+                }
             }
-            leading_ = false;
-            roundDone_.notify_all();
+            if (queue_.empty()) {
+                leading_ = false;
+            } else {
+                Waiter* next = queue_.front().waiter;
+                next->lead = true;
+                if (next != &me) {
+                    next->wake.notify_one();
+                }
+            }
         }
     }
 
@@ -408,12 +431,20 @@ private:
 
     // ---- rounds of reports ----
 
+    // A caller of SubmitAsync, waiting for its report's round or for its
+    // turn to run the next one. Both flags change only with queueMutex_.
+    struct Waiter {
+        std::condition_variable wake;
+        bool answered = false;
+        bool lead = false;
+    };
+
     struct Pending {
         Report report;
         RiseBound bound{0.0};
         size_t topCount = 0;
         SubmitDone done;
-        bool* answered = nullptr;  // the caller's, set once its round is over
+        Waiter* waiter = nullptr;
     };
 
     // The reports of one season in a round: one count per shard serves all
@@ -421,7 +452,8 @@ private:
     struct Group {
         std::string season;
         std::vector<size_t> items;
-        std::vector<int64_t> higher;  // per report of the group, summed over the shards
+        std::vector<int64_t> higher;  // per report of the group, summed over the other shards
+        std::vector<std::vector<size_t>> counted;  // per shard: the reports its count is for
         bool countsFailed = false;
         size_t topCount = 0;  // the most any of them asks for
         bool fetchTop = false;
@@ -444,6 +476,7 @@ private:
     struct Op {
         enum Kind { SUBMIT_OP, WAIT_OP, COUNT_OP, RANGE_OP } kind;
         size_t index;  // the item (SUBMIT_OP) or the group (COUNT_OP, RANGE_OP)
+        int shard;
         Command command;
     };
 
@@ -524,7 +557,7 @@ private:
             Keys keys = KeysOf(report.season, item.shard);
             const std::string& tag = shardTag_[item.shard];
             byNode[address].push_back(
-                Op{Op::SUBMIT_OP, i,
+                Op{Op::SUBMIT_OP, i, item.shard,
                    ScriptCommand(SUBMIT, true, {keys.scores, keys.names, keys.last, tag + "bans", tag + "seasons"},
                                  {report.deviceId, report.name, DoubleText(report.earned), std::to_string(report.nowMs),
                                   DoubleText(item.pending.bound.perMinute),
@@ -533,10 +566,19 @@ private:
         }
         for (size_t g = 0; g < groups.size(); ++g) {
             Group& group = groups[g];
-            std::vector<std::string> pairs;
-            for (size_t i : group.items) {
-                pairs.push_back(DoubleText(items[i].pending.report.earned));
-                pairs.push_back(items[i].pending.report.deviceId);
+            // A report's own shard is counted by its script (the rank it
+            // answers); the other shards, each in one count.
+            std::vector<std::vector<std::string>> pairs(options_.shards);
+            group.counted.assign(options_.shards, {});
+            for (size_t n = 0; n < group.items.size(); ++n) {
+                const Item& item = items[group.items[n]];
+                for (int k = 0; k < options_.shards; ++k) {
+                    if (k != item.shard) {
+                        pairs[k].push_back(DoubleText(item.pending.report.earned));
+                        pairs[k].push_back(item.pending.report.deviceId);
+                        group.counted[k].push_back(n);
+                    }
+                }
             }
             for (int k = 0; k < options_.shards; ++k) {
                 std::string address = Owner(shardSlot_[k]);
@@ -546,10 +588,13 @@ private:
                     continue;
                 }
                 Keys keys = KeysOf(group.season, k);
-                byNode[address].push_back(Op{Op::COUNT_OP, g, ScriptCommand(COUNT, true, {keys.scores}, pairs)});
+                if (!pairs[k].empty()) {
+                    byNode[address].push_back(
+                        Op{Op::COUNT_OP, g, k, ScriptCommand(COUNT, true, {keys.scores}, pairs[k])});
+                }
                 if (group.fetchTop) {
                     byNode[address].push_back(
-                        Op{Op::RANGE_OP, g,
+                        Op{Op::RANGE_OP, g, k,
                            ScriptCommand(RANGE, true, {keys.scores, keys.names},
                                          {"0", std::to_string(group.topCount - 1)})});
                 }
@@ -558,7 +603,7 @@ private:
         if (options_.replicaWaitMs > 0) {
             for (auto& [address, ops] : byNode) {
                 if (std::any_of(ops.begin(), ops.end(), [](const Op& op) { return op.kind == Op::SUBMIT_OP; })) {
-                    ops.push_back(Op{Op::WAIT_OP, 0, {"WAIT", "1", std::to_string(options_.replicaWaitMs)}});
+                    ops.push_back(Op{Op::WAIT_OP, 0, 0, {"WAIT", "1", std::to_string(options_.replicaWaitMs)}});
                 }
             }
         }
@@ -644,7 +689,8 @@ private:
                         break;
                     case Op::COUNT_OP: {
                         Group& group = groups[op.index];
-                        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != group.items.size()) {
+                        const std::vector<size_t>& counted = group.counted[op.shard];
+                        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != counted.size()) {
                             group.countsFailed = true;
                             break;
                         }
@@ -653,7 +699,7 @@ private:
                                 group.countsFailed = true;
                                 break;
                             }
-                            group.higher[n] += reply->element[n]->integer;
+                            group.higher[counted[n]] += reply->element[n]->integer;
                         }
                         break;
                     }
@@ -726,7 +772,7 @@ private:
             return standing;
         }
         if (standing.status == SubmitStatus::ACCEPTED && !group.countsFailed) {
-            standing.rank = 1 + group.higher[item.inGroup];
+            standing.rank += group.higher[item.inGroup];  // its own shard's rank, plus the others
         } else {
             std::string score = standing.status == SubmitStatus::ACCEPTED ? DoubleText(report.earned)
                                                                            : Text(item.script->element[2]);
@@ -1291,8 +1337,7 @@ private:
 
     std::mutex queueMutex_;
     std::deque<Pending> queue_;
-    bool leading_ = false;  // a round is in flight
-    std::condition_variable roundDone_;
+    bool leading_ = false;  // a round is in flight, or its next leader was named
     std::atomic<int64_t> queueDepth_{0};
     std::atomic<int64_t> lastBatch_{0};
 

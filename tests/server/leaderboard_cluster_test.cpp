@@ -213,7 +213,8 @@ TEST(LeaderboardCluster, ReportsSentTogetherGetExactRanks) {
         Report report;
         report.deviceId = "t-" + std::to_string(d * 7919 % 1000);
         report.name = "N" + std::to_string(d);
-        report.earned = static_cast<double>(d % 23) * 10.0;  // many ties, in every shard
+        // Ties in every shard: short runs, and one long run of 120.
+        report.earned = d < 120 ? 500.0 : static_cast<double>(d % 23) * 10.0;
         report.nowMs = 1'800'000'000'000;
         board[report.deviceId] = report.earned;
         reports.push_back(report);
