@@ -8,8 +8,10 @@
 # Usage: scripts/leaderboard_load.sh [BUILD_DIR] [cluster [BEFORE_BUILD_DIR]]
 #   cluster: that part only; with BEFORE_BUILD_DIR (a build of older code)
 #   each cluster is loaded through that build's service too, in the same run.
-# LOAD_CONNECTIONS (default 64), CLUSTER_SHARDS (default "6": a list runs
-# each), LOAD_SECONDS, LOAD_PLAYERS.
+# LOAD_CONNECTIONS (default 64), CLUSTER_MASTERS (default "1 3"),
+# CLUSTER_SHARDS (default "6"; each list runs each),
+# CLUSTER_ANCHOR=0 leaves the anchor out; LOAD_SECONDS, LOAD_PLAYERS; LOAD_PORT
+# (default 18480: the service; Redis on the next port, the cluster from +120).
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 PART="${2:-all}"
@@ -21,8 +23,8 @@ LOAD="$BUILD_DIR/bench/leaderboard_load"
 SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
 PLAYERS="${LOAD_PLAYERS:-100000}"
 WORK="$(mktemp -d)"
-PORT=18480
-REDIS_PORT=18481
+PORT="${LOAD_PORT:-18480}"
+REDIS_PORT=$((PORT + 1))
 export QUOBBEL_LEADERBOARD_KEY="load-test-key-$(date +%s%N)"
 export QUOBBEL_LEADERBOARD_SUFFIX="load"
 cat > "$WORK/settings.toml" <<TOML
@@ -46,7 +48,7 @@ trap cleanup EXIT
 
 start_services() {  # count store [service binary]
   for _ in $(seq "$1"); do
-    "${3:-$SERVICE}" --settings "$WORK/settings.toml" --listen "127.0.0.1:$PORT" --store "$2" >/dev/null 2>"$WORK/service.log" &
+    "${3:-$SERVICE}" --settings "$WORK/settings.toml" --listen "127.0.0.1:$PORT" --store "$2" >/dev/null 2>>"${SERVICE_LOG:-$WORK/service.log}" &
     pids+=($!)
   done
   for _ in $(seq 100); do
@@ -108,7 +110,7 @@ fi
 # A Redis Cluster of `masters` masters and as many replicas on loopback, AOF
 # everysec as the README asks. redis-cli --cluster create wants three
 # masters at least, so one master is joined by hand.
-CLUSTER_BASE=18600
+CLUSTER_BASE=$((PORT + 120))
 start_cluster() {  # masters
   local nodes=$(($1 * 2)) seeds="" i
   for i in $(seq 0 $((nodes - 1))); do
@@ -157,6 +159,7 @@ stop_cluster() {
   cluster_pids=()
 }
 
+if [ "${CLUSTER_ANCHOR:-1}" = 1 ]; then
 echo "== redis with AOF everysec, 4 processes (the anchor of the cluster runs)"
 mkdir -p "$WORK/aof"
 redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly yes --appendfsync everysec \
@@ -167,7 +170,8 @@ start_services 4 "redis://127.0.0.1:$REDIS_PORT/aof"
 load
 stop_services
 kill "$REDIS_PID"; wait "$REDIS_PID" 2>/dev/null || true
-for masters in 1 3; do
+fi
+for masters in ${CLUSTER_MASTERS:-1 3}; do
   start_cluster "$masters"
   for shards in $CLUSTER_SHARDS; do
     for build in ${BEFORE_DIR:+before} after; do
@@ -176,7 +180,7 @@ for masters in 1 3; do
       label=""
       if [ "$build" = before ]; then service="$BEFORE_DIR/server/quobbel-leaderboard"; label=", before"; fi
       echo "== redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label"
-      start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=$shards" "$service"
+      start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=$shards${CLUSTER_QUERY:-}" "$service"
       load
       stop_services
     done

@@ -201,9 +201,16 @@ public:
         if (!error.empty()) {
             throw StoreError(error);
         }
+        rounds_ = std::thread([this] { RoundLoop(); });
     }
 
     ~RedisClusterStore() override {
+        {
+            std::lock_guard lock(queueMutex_);
+            stopping_ = true;
+        }
+        roundsWake_.notify_one();
+        rounds_.join();
         for (auto& [address, contexts] : idle_) {
             for (redisContext* context : contexts) {
                 redisFree(context);
@@ -214,50 +221,15 @@ public:
     bool Blocking() const override { return true; }
 
     // Reports that arrive while a round is in flight wait for the next one,
-    // which takes them all. The caller waits for its report's round (the
-    // calls that may block run off the event loop anyway). Whoever finds no
-    // round running runs the next one, then hands the role to the caller of
-    // the first report still waiting: no caller runs rounds for others for
-    // long, no thread is left to wake at the end, and each round wakes only
-    // its own callers and the next leader.
+    // which takes them all. Rounds run one after the other on a thread of
+    // their own: a caller only queues its report, and the thread sleeps only
+    // when nothing is waiting.
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
-        Waiter me;
-        std::unique_lock lock(queueMutex_);
-        queue_.push_back(Pending{report, bound, topCount, std::move(done), &me});
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(Pending{report, bound, topCount, std::move(done)});
         queueDepth_.store(static_cast<int64_t>(queue_.size()));
-        if (!leading_) {
-            leading_ = true;
-            me.lead = true;
-        }
-        for (;;) {
-            me.wake.wait(lock, [&] { return me.answered || me.lead; });
-            if (me.answered) {
-                return;
-            }
-            std::vector<Pending> round = TakeRound();
-            lock.unlock();
-            std::vector<Waiter*> waiters;
-            for (const Pending& pending : round) {
-                waiters.push_back(pending.waiter);
-            }
-            RunRound(round);
-            lock.lock();
-            me.lead = false;
-            for (Waiter* waiter : waiters) {
-                waiter->answered = true;
-                if (waiter != &me) {
-                    waiter->wake.notify_one();
-                }
-            }
-            if (queue_.empty()) {
-                leading_ = false;
-            } else {
-                Waiter* next = queue_.front().waiter;
-                next->lead = true;
-                if (next != &me) {
-                    next->wake.notify_one();
-                }
-            }
+        if (roundsIdle_) {
+            roundsWake_.notify_one();
         }
     }
 
@@ -431,20 +403,11 @@ private:
 
     // ---- rounds of reports ----
 
-    // A caller of SubmitAsync, waiting for its report's round or for its
-    // turn to run the next one. Both flags change only with queueMutex_.
-    struct Waiter {
-        std::condition_variable wake;
-        bool answered = false;
-        bool lead = false;
-    };
-
     struct Pending {
         Report report;
         RiseBound bound{0.0};
         size_t topCount = 0;
         SubmitDone done;
-        Waiter* waiter = nullptr;
     };
 
     // The reports of one season in a round: one count per shard serves all
@@ -498,6 +461,26 @@ private:
         queueDepth_.store(static_cast<int64_t>(queue_.size()));
         lastBatch_.store(static_cast<int64_t>(round.size()));
         return round;
+    }
+
+    // Until the store goes, and then until every queued report is answered.
+    void RoundLoop() {
+        std::unique_lock lock(queueMutex_);
+        for (;;) {
+            if (queue_.empty()) {
+                if (stopping_) {
+                    return;
+                }
+                roundsIdle_ = true;
+                roundsWake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                roundsIdle_ = false;
+                continue;
+            }
+            std::vector<Pending> round = TakeRound();
+            lock.unlock();
+            RunRound(round);
+            lock.lock();
+        }
     }
 
     static bool Retryable(const std::string& message) {
@@ -1337,7 +1320,10 @@ private:
 
     std::mutex queueMutex_;
     std::deque<Pending> queue_;
-    bool leading_ = false;  // a round is in flight, or its next leader was named
+    std::condition_variable roundsWake_;
+    bool roundsIdle_ = false;  // the round thread waits for reports
+    bool stopping_ = false;
+    std::thread rounds_;  // runs the rounds; the destructor joins it first
     std::atomic<int64_t> queueDepth_{0};
     std::atomic<int64_t> lastBatch_{0};
 
