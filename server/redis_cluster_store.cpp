@@ -138,6 +138,9 @@ constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, R
 
 // Reports one round takes at most; the rest wait for the next.
 constexpr size_t MAX_ROUND = 1024;
+// Rounds of one process on their way at once: one is built and answered
+// while another waits for the masters.
+constexpr int ROUNDS_IN_FLIGHT = 2;
 
 std::string Sha1Hex(const char* text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -201,7 +204,9 @@ public:
         if (!error.empty()) {
             throw StoreError(error);
         }
-        rounds_ = std::thread([this] { RoundLoop(); });
+        for (int i = 0; i < ROUNDS_IN_FLIGHT; ++i) {
+            rounds_.emplace_back([this] { RoundLoop(); });
+        }
     }
 
     ~RedisClusterStore() override {
@@ -209,8 +214,10 @@ public:
             std::lock_guard lock(queueMutex_);
             stopping_ = true;
         }
-        roundsWake_.notify_one();
-        rounds_.join();
+        roundsWake_.notify_all();
+        for (std::thread& thread : rounds_) {
+            thread.join();
+        }
         for (auto& [address, contexts] : idle_) {
             for (redisContext* context : contexts) {
                 redisFree(context);
@@ -444,14 +451,14 @@ private:
     };
 
     // With queueMutex_ held: the next round. It takes at most one report
-    // per device and season, so every report's rank can be counted from its
-    // own amount; the others wait for a later round.
+    // per device and season, none of a device whose report is in a round on
+    // its way, so every report's rank can be counted from its own amount;
+    // the others wait for a later round.
     std::vector<Pending> TakeRound() {
         std::vector<Pending> round;
         std::deque<Pending> later;
-        std::set<std::pair<std::string, std::string>> seen;
         for (Pending& pending : queue_) {
-            if (round.size() < MAX_ROUND && seen.emplace(pending.report.season, pending.report.deviceId).second) {
+            if (round.size() < MAX_ROUND && inFlight_.emplace(pending.report.season, pending.report.deviceId).second) {
                 round.push_back(std::move(pending));
             } else {
                 later.push_back(std::move(pending));
@@ -471,15 +478,33 @@ private:
                 if (stopping_) {
                     return;
                 }
-                roundsIdle_ = true;
+                ++roundsIdle_;
                 roundsWake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                roundsIdle_ = false;
+                --roundsIdle_;
                 continue;
             }
             std::vector<Pending> round = TakeRound();
+            if (round.empty()) {
+                // Everything waiting is of devices in a round now: their
+                // rounds' end wakes this thread again.
+                ++roundsIdle_;
+                roundsWake_.wait(lock);
+                --roundsIdle_;
+                continue;
+            }
+            std::vector<std::pair<std::string, std::string>> taken;
+            for (const Pending& pending : round) {
+                taken.emplace_back(pending.report.season, pending.report.deviceId);
+            }
             lock.unlock();
             RunRound(round);
             lock.lock();
+            for (const auto& key : taken) {
+                inFlight_.erase(key);
+            }
+            if (!queue_.empty() && roundsIdle_ > 0) {
+                roundsWake_.notify_one();
+            }
         }
     }
 
@@ -1321,9 +1346,10 @@ private:
     std::mutex queueMutex_;
     std::deque<Pending> queue_;
     std::condition_variable roundsWake_;
-    bool roundsIdle_ = false;  // the round thread waits for reports
+    int roundsIdle_ = 0;  // round threads waiting for reports
     bool stopping_ = false;
-    std::thread rounds_;  // runs the rounds; the destructor joins it first
+    std::vector<std::thread> rounds_;  // run the rounds; the destructor joins them first
+    std::set<std::pair<std::string, std::string>> inFlight_;  // season and device of every report in a round
     std::atomic<int64_t> queueDepth_{0};
     std::atomic<int64_t> lastBatch_{0};
 

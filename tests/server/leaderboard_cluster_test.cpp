@@ -142,7 +142,7 @@ TEST(LeaderboardCluster, RanksAndListsAreThoseOfTheSingleNodeStore) {
 
 // Sends reports from many threads at once, so they share the store's rounds.
 // Each answer is the standing, or nothing when the store refused with an
-// error; maxRound is the largest round an answer came from.
+// error; maxRound is the largest round the store took meanwhile.
 struct Sent {
     std::vector<std::optional<Standing>> answers;
     int64_t maxRound = 0;
@@ -160,7 +160,6 @@ Sent SubmitTogether(LeaderboardStore& store, const std::vector<Report>& reports,
                 std::promise<std::optional<Standing>> answer;
                 store.SubmitAsync(reports[i], RiseBound(1e12), topCount,
                                   [&](Standing standing, std::exception_ptr error) {
-                                      // Answers come while their round is the last one.
                                       int64_t round = store.LastBatchSize();
                                       for (int64_t seen = maxRound; round > seen && !maxRound.compare_exchange_weak(seen, round);) {
                                       }
