@@ -521,9 +521,13 @@ private:
     // One round: on every master at once one pipeline of the round's submit
     // scripts there, the rank counts of the whole round, the best list once
     // and, last, one WAIT for the replica, so the counts run while the
-    // replica catches up. Counts run after every submit of the round on
-    // their master, so a rank counts every report stored before the round
-    // and every other report of the round. A report is answered only after
+    // replica catches up. A report's own shard is counted by its script,
+    // the others after every submit of the round on their master: a rank
+    // counts every report stored before the round, and of the round those
+    // in other shards and those before it in its own. (Another round of
+    // this process or another process may be on its way at the same time;
+    // what it stored is counted or not as it came first on each master.)
+    // A report is answered only after
     // its master's WAIT came back. What a redirection, a lost node or an
     // unloaded script kept from its answer is done again the slow way.
     void RunRound(std::vector<Pending>& round) {
