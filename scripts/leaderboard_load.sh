@@ -9,7 +9,7 @@
 #   cluster: that part only; with BEFORE_BUILD_DIR (a build of older code)
 #   each cluster is loaded through that build's service too, in the same run.
 # LOAD_CONNECTIONS (default 64), CLUSTER_MASTERS (default "1 3"),
-# CLUSTER_SHARDS (default "6"; each list runs each),
+# CLUSTER_SHARDS (default "3 12"; each list runs each),
 # CLUSTER_ANCHOR=0 leaves the anchor out; LOAD_SECONDS, LOAD_PLAYERS; LOAD_PORT
 # (default 18480: the service; Redis on the next port, the cluster from +120).
 set -euo pipefail
@@ -18,7 +18,7 @@ PART="${2:-all}"
 BEFORE_DIR="${3:-}"
 SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
 CONNECTIONS="${LOAD_CONNECTIONS:-64}"
-CLUSTER_SHARDS="${CLUSTER_SHARDS:-6}"
+CLUSTER_SHARDS="${CLUSTER_SHARDS:-3 12}"
 LOAD="$BUILD_DIR/bench/leaderboard_load"
 SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
 PLAYERS="${LOAD_PLAYERS:-100000}"
