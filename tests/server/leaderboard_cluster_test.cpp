@@ -195,9 +195,8 @@ int64_t PlaceOf(const std::vector<std::pair<double, std::string>>& sorted, const
     return -1;
 }
 
-// Reports of many threads share rounds; each rank counts what was stored
-// before its round and the rest of its round, never more than will be
-// stored. Sent again when nothing moves (the same amounts, some lower ones
+// Reports of many threads share rounds; a rank never counts more than will
+// be stored. Sent again when nothing moves (the same amounts, some lower ones
 // that keep the entry), every rank and best list is exactly the place in a
 // sort of what is stored, ties by id included across shards.
 TEST(LeaderboardCluster, ReportsSentTogetherGetExactRanks) {
