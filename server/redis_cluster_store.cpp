@@ -4,7 +4,8 @@
 // kept per device (entry, name, last report, ban, the seasons it reported
 // in) sits under its shard's tag: a report's script touches one slot. A rank
 // is 1 + the entries ranking higher in every shard, the best list a merge of
-// the shards' best lists.
+// the shards' best lists. Reports go to the masters in rounds, so a report
+// costs a share of a few pipelines rather than round trips of its own.
 //
 // The cluster client is ours (the hiredis here has none): the slot map comes
 // from CLUSTER SLOTS, a key's slot is CRC16 of its hash tag, MOVED and ASK
@@ -13,9 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -227,9 +228,9 @@ public:
 
     bool Blocking() const override { return true; }
 
-    // Reports that arrive while a round is in flight wait for the next one,
-    // which takes them all. Rounds run one after the other on a thread of
-    // their own: a caller only queues its report, and the thread sleeps only
+    // Reports that arrive while the rounds are on their way wait for the
+    // next one, which takes them all. Rounds run on threads of the store's
+    // own: a caller only queues its report, and a round thread sleeps only
     // when nothing is waiting.
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
         std::lock_guard lock(queueMutex_);
@@ -527,9 +528,9 @@ private:
     // in other shards and those before it in its own. (Another round of
     // this process or another process may be on its way at the same time;
     // what it stored is counted or not as it came first on each master.)
-    // A report is answered only after
-    // its master's WAIT came back. What a redirection, a lost node or an
-    // unloaded script kept from its answer is done again the slow way.
+    // A report is answered only after its master's WAIT came back. What a
+    // redirection, a lost node or an unloaded script kept from its answer
+    // is done again the slow way.
     void RunRound(std::vector<Pending>& round) {
         std::vector<Item> items(round.size());
         std::vector<Group> groups;
