@@ -168,12 +168,32 @@ public:
     virtual std::string Describe() const = 0;
 };
 
+// Redis over TLS. The server's certificate must chain to caFile's
+// authorities (the system's when empty) and name the host connected to.
+struct RedisTlsOptions {
+    bool enabled = false;
+    std::string caFile;
+    std::string certFile;  // a client certificate, for servers that ask for one
+    std::string keyFile;   // its key
+};
+
 struct RedisOptions {
     std::string host = "127.0.0.1";
     int port = 6379;
     std::string prefix = "quobbel-leaderboard";
     std::string password;  // AUTH, when set
     std::string user;      // AUTH user (Redis 6 ACL), with a password
+    int database = 0;      // SELECT, when not 0
+    RedisTlsOptions tls;
+    // Sentinel: when sentinels are given, host and port are not used; the
+    // master is the one the sentinels name masterName, asked again after a
+    // lost connection or a READONLY answer.
+    std::vector<std::pair<std::string, int>> sentinels;
+    std::string masterName;
+    std::string sentinelPassword;  // AUTH towards the sentinels, when set
+    // After a report's script, wait up to this long for a replica to hold
+    // it (0: do not wait), so a failover loses no acknowledged report.
+    int replicaWaitMs = 0;
     int topCacheMs = 0;
 };
 
@@ -184,6 +204,7 @@ struct RedisClusterOptions {
     std::string prefix = "quobbel-leaderboard";
     std::string password;
     std::string user;
+    RedisTlsOptions tls;
     int shards = 16;
     // After a report's script, wait up to this long for a replica to hold it,
     // so a failover does not lose an acknowledged report (0: do not wait).
