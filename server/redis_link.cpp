@@ -32,6 +32,22 @@ std::string OpenSslError() {
     return text;
 }
 
+// What ended a TLS read or write that failed for a TLS reason (an alert from
+// the server, as when it wants a client certificate): "" for other causes.
+std::string TlsFailure(int error) {
+    if (error != SSL_ERROR_SSL) {
+        ERR_clear_error();
+        return "";
+    }
+    const char* reason = ERR_reason_error_string(ERR_peek_error());
+    ERR_clear_error();
+    std::string out = std::string(" (") + (reason ? reason : "TLS error");
+    if (out.find("certificate") != std::string::npos) {
+        out += "; does it want a client certificate, ?cert=PATH&key=PATH?";
+    }
+    return out + ")";
+}
+
 bool IsIpAddress(const std::string& host) {
     unsigned char buffer[sizeof(in6_addr)];
     return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
@@ -62,14 +78,15 @@ std::shared_ptr<SSL_CTX> MakeTlsContext(const RedisTlsOptions& options) {
             throw StoreError("cannot read the Redis client certificate " + options.certFile + ": " + OpenSslError());
         }
         // The key's contents never reach a message: only its path.
-        if (SSL_CTX_use_PrivateKey_file(context.get(), options.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-            ERR_clear_error();
-            throw StoreError("cannot read the Redis client key " + options.keyFile);
-        }
-        if (SSL_CTX_check_private_key(context.get()) != 1) {
-            ERR_clear_error();
-            throw StoreError("the Redis client key " + options.keyFile + " does not belong to the certificate " +
-                             options.certFile);
+        if (SSL_CTX_use_PrivateKey_file(context.get(), options.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(context.get()) != 1) {
+            bool mismatch = false;
+            while (unsigned long code = ERR_get_error()) {
+                mismatch = mismatch || ERR_GET_REASON(code) == X509_R_KEY_VALUES_MISMATCH;
+            }
+            throw StoreError(mismatch ? "the Redis client key " + options.keyFile +
+                                            " does not belong to the certificate " + options.certFile
+                                      : "cannot read the Redis client key " + options.keyFile);
         }
     }
     return context;
@@ -178,8 +195,8 @@ bool Link::SendTls(const std::string& bytes) {
         int written = SSL_write(ssl_, bytes.data() + sent, chunk);
         if (written <= 0) {
             int error = SSL_get_error(ssl_, written);
-            ERR_clear_error();
-            return Fail("Redis at " + where_ + (error == SSL_ERROR_WANT_WRITE ? ": writing timed out" : ": connection lost"));
+            return Fail("Redis at " + where_ + (error == SSL_ERROR_WANT_WRITE ? ": writing timed out" : ": connection lost") +
+                        TlsFailure(error));
         }
         sent += static_cast<size_t>(written);
     }
@@ -200,9 +217,8 @@ bool Link::ReadTls(Reply& reply) {
         int got = SSL_read(ssl_, buffer, sizeof buffer);
         if (got <= 0) {
             int error = SSL_get_error(ssl_, got);
-            ERR_clear_error();
-            return Fail("Redis at " + where_ +
-                        (error == SSL_ERROR_WANT_READ ? ": no answer in time" : ": connection lost"));
+            return Fail("Redis at " + where_ + (error == SSL_ERROR_WANT_READ ? ": no answer in time" : ": connection lost") +
+                        TlsFailure(error));
         }
         if (redisReaderFeed(context_->reader, buffer, static_cast<size_t>(got)) != REDIS_OK) {
             return Fail("Redis at " + where_ + ": unreadable answer");
@@ -298,6 +314,45 @@ Address AskSentinels(const std::vector<Address>& sentinels, const std::string& m
         }
     }
     throw LinkLost("no sentinel named the Redis master " + masterName + ": " + why);
+}
+
+std::vector<Address> AskSentinelsForPromoted(const std::vector<Address>& sentinels, const std::string& masterName,
+                                             const LinkOptions& options) {
+    for (const auto& [host, port] : sentinels) {
+        std::vector<Address> replicas;
+        try {
+            std::unique_ptr<Link> sentinel = Link::Open(host, port, options);
+            Reply reply = sentinel->Call({"SENTINEL", "replicas", masterName});
+            if (reply->type != REDIS_REPLY_ARRAY) {
+                continue;
+            }
+            // Each replica is a flat list of field names and values.
+            for (size_t i = 0; i < reply->elements; ++i) {
+                const redisReply* fields = reply->element[i];
+                std::string ip, flags;
+                int replicaPort = 0;
+                for (size_t f = 0; fields->type == REDIS_REPLY_ARRAY && f + 1 < fields->elements; f += 2) {
+                    std::string name = Text(fields->element[f]);
+                    if (name == "ip") {
+                        ip = Text(fields->element[f + 1]);
+                    } else if (name == "port") {
+                        replicaPort = std::atoi(Text(fields->element[f + 1]).c_str());
+                    } else if (name == "flags") {
+                        flags = Text(fields->element[f + 1]);
+                    }
+                }
+                // Its other flags are no guide while the failover runs: the
+                // promoted one shows as down and disconnected meanwhile.
+                if (!ip.empty() && replicaPort > 0 && flags.find("promoted") != std::string::npos) {
+                    replicas.emplace_back(ip, replicaPort);
+                }
+            }
+            return replicas;
+        } catch (const StoreError&) {
+            continue;
+        }
+    }
+    return {};
 }
 
 }  // namespace qb::lbsvc::redis

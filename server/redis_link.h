@@ -99,4 +99,9 @@ using Address = std::pair<std::string, int>;
 Address AskSentinels(const std::vector<Address>& sentinels, const std::string& masterName,
                      const LinkOptions& options);
 
+// The replica that the first sentinel that answers is promoting to master
+// in a failover under way (none, or one); empty when no sentinel answers.
+std::vector<Address> AskSentinelsForPromoted(const std::vector<Address>& sentinels, const std::string& masterName,
+                                             const LinkOptions& options);
+
 }  // namespace qb::lbsvc::redis

@@ -73,8 +73,14 @@ public:
                 Standing result = ReadStanding(reply.get(), report);
                 if (result.status == SubmitStatus::ACCEPTED && options_.replicaWaitMs > 0) {
                     // Answered once a replica holds it too, or the wait ran
-                    // out (then as durable as the master's AOF).
-                    Command(link, {"WAIT", "1", std::to_string(options_.replicaWaitMs)});
+                    // out (then as durable as the master's AOF)...
+                    Reply copies = Command(link, {"WAIT", "1", std::to_string(options_.replicaWaitMs)});
+                    if (copies->type == REDIS_REPLY_INTEGER && copies->integer < 1) {
+                        // ...unless no replica took it because one of them
+                        // is being made master: this node is about to become
+                        // its replica and drop the report.
+                        CheckNotSuperseded(link);
+                    }
                 }
                 if (result.status == SubmitStatus::ACCEPTED || result.status == SubmitStatus::KEPT_BEST) {
                     result.top = Top(link, report.season, topCount);
@@ -255,12 +261,14 @@ private:
     }
 
     // The connections open to the node that failed are likely dead too, and
-    // behind Sentinel the master may have changed.
+    // behind Sentinel the master may have changed: the sentinels are asked
+    // again, unless a promoted replica was seen.
     void Forget() {
         std::vector<std::unique_ptr<Link>> dead;
         std::lock_guard lock(mutex_);
         dead.swap(idle_);
-        master_ = {};
+        master_ = nextMaster_;
+        nextMaster_ = {};
     }
 
     std::unique_ptr<Link> Connect() {
@@ -304,6 +312,55 @@ private:
     void Release(std::unique_ptr<Link> link) {
         std::lock_guard lock(mutex_);
         idle_.push_back(std::move(link));
+    }
+
+    // Behind Sentinel, after a report no replica confirmed: throws LinkLost,
+    // and takes the new master for the next try, when the sentinels name
+    // another master now, or a replica they are promoting already is one.
+    // With the sentinels out of reach the report stands, as durable as the
+    // master's AOF.
+    void CheckNotSuperseded(const Link& link) {
+        if (options_.sentinels.empty()) {
+            return;
+        }
+        auto named = [](const Address& address) { return address.first + ":" + std::to_string(address.second); };
+        auto supersede = [&](const Address& master) {
+            {
+                std::lock_guard lock(mutex_);
+                nextMaster_ = master;
+            }
+            throw LinkLost("Redis at " + link.Where() + " is being replaced as master by " + named(master));
+        };
+        Address current;
+        try {
+            current = AskSentinels(options_.sentinels, options_.masterName, sentinelLink_);
+        } catch (const StoreError&) {
+            return;
+        }
+        if (named(current) != link.Where()) {
+            supersede(current);
+        }
+        LinkOptions quick = link_;
+        quick.connectTimeoutMs = 500;
+        quick.readTimeoutMs = 500;
+        for (const Address& replica : AskSentinelsForPromoted(options_.sentinels, options_.masterName, sentinelLink_)) {
+            if (named(replica) == link.Where()) {
+                continue;
+            }
+            // Twice: the sentinel closes the promoted node's connections
+            // once it is master, ours perhaps among them.
+            bool promoted = false;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    promoted = IsMaster(*Link::Open(replica.first, replica.second, quick));
+                    break;
+                } catch (const StoreError&) {
+                }
+            }
+            if (promoted) {
+                supersede(replica);
+            }
+        }
     }
 
     // An answer that says the node is no master (any more) counts as a lost
@@ -418,6 +475,7 @@ private:
     std::string sha_[SCRIPT_COUNT];
     std::vector<std::unique_ptr<Link>> idle_;
     Address master_;
+    Address nextMaster_;
     TopList cachedTop_;
     size_t cachedCount_ = 0;
     std::string cachedSeason_;

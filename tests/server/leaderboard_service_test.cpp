@@ -29,6 +29,7 @@
 #include "server/service.h"
 #include "tests/harness/loopback.h"
 #include "tests/server/redis_cluster.h"
+#include "tests/server/redis_tls.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb::lbsvc {
@@ -119,6 +120,12 @@ public:
             path_ = std::filesystem::temp_directory_path() /
                     ("qb-lbsvc-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".db");
             store = OpenSqliteStore(path_.string());
+        } else if (storeKind == "redis_tls") {
+            // Verified TLS and an ACL user's password, as a managed Redis wants.
+            TlsRedis& tls = TlsRedis::Get();
+            store = OpenStore("rediss://" + std::string(TlsRedis::USER) + ":" + TlsRedis::PASSWORD + "@127.0.0.1:" +
+                              std::to_string(tls.openPort()) + "/t" + std::to_string(getpid()) + "-" +
+                              std::to_string(n) + "?ca=" + tls.ca());
         } else if (storeKind == "redis_cluster") {
             store = OpenStore("redis-cluster://" + RedisCluster::Get().Seeds() + "/t" + std::to_string(getpid()) +
                               "-" + std::to_string(n) + "?shards=5");
@@ -234,6 +241,9 @@ protected:
         }
         if (GetParam() == "redis_cluster" && !RedisCluster::Get().running()) {
             GTEST_SKIP() << RedisCluster::Get().why();
+        }
+        if (GetParam() == "redis_tls" && !TlsRedis::Get().running()) {
+            GTEST_SKIP() << TlsRedis::Get().why();
         }
     }
     std::unique_ptr<Running> Start(Limits limits = TestLimits(), bool trustForwardedFor = false) {
@@ -517,7 +527,7 @@ TEST_P(StoreTest, HealthAndMetricsTellWhatTheServiceDid) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis", "redis_cluster"),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis", "redis_tls", "redis_cluster"),
                          [](const auto& info) { return info.param; });
 
 // A raw client socket on loopback, for clients no HTTP library would be.
