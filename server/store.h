@@ -212,8 +212,10 @@ struct RedisClusterOptions {
     int topCacheMs = 0;
 };
 
-// "sqlite:PATH", "redis://[[USER]:PASSWORD@]HOST:PORT[/PREFIX]" or
-// "redis-cluster://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS]". Throws
+// "sqlite:PATH", "redis://[[USER]:PASSWORD@]HOST:PORT[/PREFIX][?db=N&wait=MS]",
+// "redis-sentinel://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT.../MASTER[/PREFIX][?db=N&wait=MS]" or
+// "redis-cluster://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS]"; each
+// scheme with "rediss" for TLS takes ca=PATH, cert=PATH and key=PATH too. Throws
 // StoreError with a message fit for the operator. topCacheMs: how long a
 // Redis store's process may answer with the best list it read last (0: read
 // it each time). The Redis password may also come from
