@@ -173,6 +173,30 @@ TEST_F(RedisTls, TheDatabaseIsSelectedOnEveryConnection) {
     EXPECT_NE(OpenError(location(99999)).find("refused database 99999"), std::string::npos);
 }
 
+// The cluster over TLS: the slot map's nodes are reached over verified TLS
+// too, and a board spread over them ranks as one.
+TEST(RedisTlsCluster, AShardedBoardRanksOverVerifiedTls) {
+    TlsCluster& cluster = TlsCluster::Get();
+    if (!cluster.running()) {
+        GTEST_SKIP() << cluster.why();
+    }
+    // No replicas here to wait for.
+    const std::string base = "rediss-cluster://" + cluster.Seeds() + "/" + Unique("tls-cluster") + "?shards=6&wait=0&ca=";
+    auto store = OpenStore(base + TlsRedis::Get().ca());
+    EXPECT_EQ(store->Describe().rfind("rediss-cluster://", 0), 0u) << store->Describe();
+    for (int i = 0; i < 30; ++i) {
+        store->Submit(At("dev-" + std::to_string(i), "P" + std::to_string(i), 10.0 * i, 1000 + i), 1e9, 3);
+    }
+    Standing standing = store->Submit(At("dev-x", "X", 155.0, 5000), 1e9, 3);
+    EXPECT_EQ(standing.rank, 15);  // below 290 .. 160
+    ASSERT_EQ(standing.top->size(), 3u);
+    EXPECT_EQ(standing.top->at(0).name, "P29");
+    EXPECT_EQ(store->Size(DEFAULT_SEASON), 31);
+    EXPECT_TRUE(store->Healthy());
+    std::string error = OpenError(base + TlsRedis::Get().otherCa());
+    EXPECT_NE(error.find("presented a TLS certificate that is not trusted"), std::string::npos) << error;
+}
+
 // Reports keep coming while the master goes, killed or handed over (it then
 // lives on, still taking writes until the sentinel makes it a replica, which
 // drops them), and the sentinel promotes the replica: every report that was

@@ -243,6 +243,122 @@ private:
     pid_t mutualPid_ = -1;
 };
 
+// Three cluster masters (no replicas) that speak only TLS, between
+// themselves too, with TlsRedis's certificates. Made on first use.
+class TlsCluster {
+public:
+    static constexpr int NODES = 3;
+
+    static TlsCluster& Get() {
+        static TlsCluster cluster;
+        return cluster;
+    }
+
+    bool running() const { return running_; }
+    const std::string& why() const { return why_; }
+    std::string Seeds() const {
+        std::string out;
+        for (int port : ports_) {
+            out += (out.empty() ? "" : ",") + std::string("127.0.0.1:") + std::to_string(port);
+        }
+        return out;
+    }
+
+    ~TlsCluster() {
+        for (pid_t& pid : pids_) {
+            KillAndReap(pid);
+        }
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+private:
+    TlsCluster() {
+        TlsRedis& tls = TlsRedis::Get();
+        std::string server = FindRedisProgram("redis-server");
+        std::string cli = FindRedisProgram("redis-cli");
+        if (!tls.running() || cli.empty()) {
+            why_ = tls.running() ? "redis-cli is not installed" : tls.why();
+            return;
+        }
+        char pattern[] = "/tmp/qb-redis-tls-cluster-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            why_ = "no temp directory";
+            return;
+        }
+        dir_ = pattern;
+        std::vector<int> taken;
+        auto fresh = [&taken] {
+            for (;;) {
+                int port = qb::test::FreeLoopbackPort();
+                if (std::find(taken.begin(), taken.end(), port) == taken.end()) {
+                    taken.push_back(port);
+                    return port;
+                }
+            }
+        };
+        const std::filesystem::path certificates = std::filesystem::path(tls.ca()).parent_path();
+        for (int node = 0; node < NODES; ++node) {
+            ports_.push_back(fresh());
+            std::string port = std::to_string(ports_[node]);
+            std::filesystem::path dir = dir_ / port;
+            std::filesystem::create_directories(dir);
+            pids_.push_back(SpawnQuietly(
+                {server, "--port", "0", "--tls-port", port, "--bind", "127.0.0.1", "--tls-cluster", "yes",
+                 "--tls-replication", "yes", "--tls-cert-file", (certificates / "server.pem").string(),
+                 "--tls-key-file", tls.serverKey(), "--tls-ca-cert-file", tls.ca(), "--tls-auth-clients", "no",
+                 "--cluster-enabled", "yes", "--cluster-port", std::to_string(fresh()), "--cluster-config-file",
+                 (dir / "nodes.conf").string(), "--cluster-node-timeout", "1000", "--save", "", "--appendonly", "no",
+                 "--dir", dir.string()}));
+        }
+        for (int port : ports_) {
+            if (!qb::test::AwaitListening(port)) {
+                why_ = "a TLS cluster node did not start";
+                return;
+            }
+        }
+        std::vector<std::string> create{cli, "--tls", "--cacert", tls.ca(), "--cluster", "create"};
+        for (int port : ports_) {
+            create.push_back("127.0.0.1:" + std::to_string(port));
+        }
+        create.insert(create.end(), {"--cluster-replicas", "0", "--cluster-yes"});
+        pid_t pid = SpawnQuietly(create);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            why_ = "redis-cli --cluster create over TLS failed";
+            return;
+        }
+        redis::LinkOptions options;
+        options.tls = redis::MakeTlsContext(RedisTlsOptions{true, tls.ca(), "", ""});
+        running_ = WaitUntil([&] {
+            for (int port : ports_) {
+                try {
+                    auto link = redis::Link::Open("127.0.0.1", port, options);
+                    if (redis::Text(link->Call({"CLUSTER", "INFO"}).get()).find("cluster_state:ok") ==
+                        std::string::npos) {
+                        return false;
+                    }
+                } catch (const StoreError&) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (!running_) {
+            why_ = "the TLS cluster did not become ready";
+        }
+    }
+
+    bool running_ = false;
+    std::string why_;
+    std::filesystem::path dir_;
+    std::vector<int> ports_;
+    std::vector<pid_t> pids_;
+};
+
 // A master, its replica and one sentinel that watches them as MASTER_NAME,
 // quick to fail over (down after half a second). Kill(master) and the
 // sentinel promotes the replica.
