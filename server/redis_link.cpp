@@ -188,6 +188,17 @@ bool Link::Handshake(const std::string& host, SSL_CTX* tls) {
                 " (does it want a client certificate, ?cert=PATH&key=PATH?)");
 }
 
+std::string Link::Why(int error) const {
+    std::string why = TlsFailure(error);
+    if (why.empty() && !answered_ && error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+        // Closed before its first answer: how a server that wants a client
+        // certificate ends a handshake that came without one, when its alert
+        // is lost with the connection.
+        why = " (closed before any answer; does it want a client certificate, ?cert=PATH&key=PATH?)";
+    }
+    return why;
+}
+
 bool Link::SendTls(const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -196,7 +207,7 @@ bool Link::SendTls(const std::string& bytes) {
         if (written <= 0) {
             int error = SSL_get_error(ssl_, written);
             return Fail("Redis at " + where_ + (error == SSL_ERROR_WANT_WRITE ? ": writing timed out" : ": connection lost") +
-                        TlsFailure(error));
+                        Why(error));
         }
         sent += static_cast<size_t>(written);
     }
@@ -212,13 +223,14 @@ bool Link::ReadTls(Reply& reply) {
         }
         if (raw != nullptr) {
             reply.reset(static_cast<redisReply*>(raw));
+            answered_ = true;
             return true;
         }
         int got = SSL_read(ssl_, buffer, sizeof buffer);
         if (got <= 0) {
             int error = SSL_get_error(ssl_, got);
             return Fail("Redis at " + where_ + (error == SSL_ERROR_WANT_READ ? ": no answer in time" : ": connection lost") +
-                        TlsFailure(error));
+                        Why(error));
         }
         if (redisReaderFeed(context_->reader, buffer, static_cast<size_t>(got)) != REDIS_OK) {
             return Fail("Redis at " + where_ + ": unreadable answer");

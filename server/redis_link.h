@@ -80,12 +80,14 @@ private:
     bool Handshake(const std::string& host, SSL_CTX* tls);
     bool SendTls(const std::string& bytes);
     bool ReadTls(Reply& reply);
+    std::string Why(int error) const;
 
     redisContext* context_ = nullptr;
     SSL* ssl_ = nullptr;
     std::string where_;
     std::string error_;
     bool broken_ = false;
+    bool answered_ = false;  // over TLS: an answer came
 };
 
 // Whether ROLE says the node is a master.

@@ -149,7 +149,7 @@ TEST_F(RedisTls, UntrustedServersAndWrongPasswordsAreRefusedClearly) {
 // certificate and refuses it without one, naming what is missing.
 TEST_F(RedisTls, ClientCertificatesAreGivenWhenTheServerWantsThem) {
     std::string error = OpenError(TlsLocation(servers.mutualPort(), "ca=" + servers.ca()));
-    EXPECT_NE(error.find("certificate required; does it want a client certificate"), std::string::npos) << error;
+    EXPECT_NE(error.find("does it want a client certificate, ?cert=PATH&key=PATH?"), std::string::npos) << error;
     auto store = OpenStore(
         TlsLocation(servers.mutualPort(), "ca=" + servers.ca() + "&cert=" + servers.clientCert() + "&key=" + servers.clientKey()));
     EXPECT_EQ(store->Submit(At("dev-a", "Ann", 5.0, 1000), 1e9, 3).rank, 1);
