@@ -8,9 +8,9 @@
 //
 // Behind Sentinel the master is whichever node the sentinels name: a lost
 // connection or a READONLY answer (the node was made a replica) makes the
-// store ask them again and retry the call for a few seconds, which covers a
-// failover; a call's retry is harmless, as its script run twice leaves the
-// board as once.
+// store ask them again and retry the call for up to RETRY_FOR, which covers
+// a failover. A report tried again is harmless: its script run twice leaves
+// the board as once.
 
 #include <algorithm>
 #include <charconv>
@@ -19,9 +19,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <vector>
-
 #include <thread>
+#include <vector>
 
 #include "server/redis_common.h"
 #include "server/redis_link.h"
