@@ -197,7 +197,8 @@ TEST(RedisTlsCluster, AShardedBoardRanksOverVerifiedTls) {
     EXPECT_NE(error.find("presented a TLS certificate that is not trusted"), std::string::npos) << error;
 }
 
-// Reports keep coming while the master goes, killed or handed over (it then
+// Reports keep coming while the master goes, killed (over TLS too, to the
+// sentinels as well as to the data nodes) or handed over (it then
 // lives on, still taking writes until the sentinel makes it a replica, which
 // drops them), and the sentinel promotes the replica: every report that was
 // answered is on the board afterwards, and the board goes on taking reports
@@ -205,15 +206,18 @@ TEST(RedisTlsCluster, AShardedBoardRanksOverVerifiedTls) {
 class RedisSentinel : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
-    const bool killed = GetParam() == "killed";
-    SentinelGroup group;
+    const bool killed = GetParam() != "handed_over";
+    const bool tls = GetParam() == "killed_over_tls";
+    SentinelGroup group(tls);
     if (!group.running()) {
         GTEST_SKIP() << group.why();
     }
-    const std::string location = "redis-sentinel://127.0.0.1:1,127.0.0.1:" + std::to_string(group.sentinelPort()) +
-                                 "/" + SentinelGroup::MASTER_NAME + "/" + Unique("failover") + "?wait=50";
+    const std::string location = std::string(tls ? "rediss" : "redis") + "-sentinel://127.0.0.1:1,127.0.0.1:" +
+                                 std::to_string(group.sentinelPort()) + "/" + SentinelGroup::MASTER_NAME + "/" +
+                                 Unique("failover") + "?wait=50" + (tls ? "&ca=" + TlsRedis::Get().ca() : "");
     auto store = OpenStore(location);
-    EXPECT_EQ(store->Describe().rfind("redis-sentinel://127.0.0.1:1,", 0), 0u) << store->Describe();
+    EXPECT_EQ(store->Describe().rfind(tls ? "rediss-sentinel://127.0.0.1:1," : "redis-sentinel://127.0.0.1:1,", 0), 0u)
+        << store->Describe();
     constexpr int WRITERS = 4;
     constexpr int DEVICES = 12;
     std::mutex mutex;
@@ -250,9 +254,9 @@ TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
     if (killed) {
         group.Kill(0);
     } else {
-        EXPECT_EQ(SentinelGroup::Ask(group.sentinelPort(), {"SENTINEL", "FAILOVER", SentinelGroup::MASTER_NAME}), "OK");
+        EXPECT_EQ(group.Ask(group.sentinelPort(), {"SENTINEL", "FAILOVER", SentinelGroup::MASTER_NAME}), "OK");
     }
-    EXPECT_TRUE(WaitUntil([&] { return SentinelGroup::Ask(group.nodePort(1), {"ROLE"}).rfind("master", 0) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return group.Ask(group.nodePort(1), {"ROLE"}).rfind("master", 0) == 0; }));
     // A killed master leaves the new one without a replica, so each report
     // waits out its wait=50: a few dozen show the board goes on.
     EXPECT_TRUE(waitStored(50)) << "reports stopped being stored after the failover";
@@ -262,7 +266,7 @@ TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
     }
     EXPECT_EQ(failures, 0);
     EXPECT_TRUE(WaitUntil([&] {
-        return SentinelGroup::Ask(group.sentinelPort(), {"SENTINEL", "get-master-addr-by-name",
+        return group.Ask(group.sentinelPort(), {"SENTINEL", "get-master-addr-by-name",
                                                          SentinelGroup::MASTER_NAME}) ==
                "127.0.0.1 " + std::to_string(group.nodePort(1));
     })) << "the sentinel does not name the promoted replica";
@@ -277,7 +281,7 @@ TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Failovers, RedisSentinel, ::testing::Values("killed", "handed_over"),
+INSTANTIATE_TEST_SUITE_P(Failovers, RedisSentinel, ::testing::Values("killed", "handed_over", "killed_over_tls"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -361,17 +361,33 @@ private:
 
 // A master, its replica and one sentinel that watches them as MASTER_NAME,
 // quick to fail over (down after half a second). Kill(master) and the
-// sentinel promotes the replica.
+// sentinel promotes the replica. With tls, all three speak only TLS, between
+// themselves too, with TlsRedis's certificates.
 class SentinelGroup {
 public:
     static constexpr const char* MASTER_NAME = "quobbel-board";
 
-    SentinelGroup() {
+    explicit SentinelGroup(bool tls = false) {
         std::signal(SIGPIPE, SIG_IGN);  // as the service: a lost peer is an error, not the end
         std::string server = FindRedisProgram("redis-server");
         if (server.empty()) {
             why_ = "redis-server is not installed";
             return;
+        }
+        std::vector<std::string> tlsArgs;
+        std::string tlsConfig;
+        if (tls) {
+            TlsRedis& certificates = TlsRedis::Get();
+            if (!certificates.running()) {
+                why_ = certificates.why();
+                return;
+            }
+            const std::string cert = (std::filesystem::path(certificates.ca()).parent_path() / "server.pem").string();
+            tlsArgs = {"--tls-replication", "yes", "--tls-cert-file", cert, "--tls-key-file", certificates.serverKey(),
+                       "--tls-ca-cert-file", certificates.ca(), "--tls-auth-clients", "no"};
+            tlsConfig = "tls-replication yes\ntls-cert-file " + cert + "\ntls-key-file " + certificates.serverKey() +
+                        "\ntls-ca-cert-file " + certificates.ca() + "\ntls-auth-clients no\n";
+            link_.tls = redis::MakeTlsContext(RedisTlsOptions{true, certificates.ca(), "", ""});
         }
         char pattern[] = "/tmp/qb-redis-sentinel-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
@@ -392,9 +408,16 @@ public:
         for (int node = 0; node < 2; ++node) {
             std::filesystem::path dir = dir_ / std::to_string(nodePorts_[node]);
             std::filesystem::create_directories(dir);
-            std::vector<std::string> args{server, "--port", std::to_string(nodePorts_[node]), "--bind", "127.0.0.1",
-                                          "--appendonly", "yes", "--appendfsync", "everysec", "--save", "",
-                                          "--repl-diskless-sync-delay", "0", "--dir", dir.string()};
+            const std::string port = std::to_string(nodePorts_[node]);
+            std::vector<std::string> args{server, "--bind", "127.0.0.1", "--appendonly", "yes", "--appendfsync",
+                                          "everysec", "--save", "", "--repl-diskless-sync-delay", "0", "--dir",
+                                          dir.string()};
+            if (tls) {
+                args.insert(args.end(), {"--port", "0", "--tls-port", port});
+                args.insert(args.end(), tlsArgs.begin(), tlsArgs.end());
+            } else {
+                args.insert(args.end(), {"--port", port});
+            }
             if (node == 1) {
                 args.insert(args.end(), {"--replicaof", "127.0.0.1", std::to_string(nodePorts_[0])});
             }
@@ -409,7 +432,8 @@ public:
             return;
         }
         std::filesystem::path config = dir_ / "sentinel.conf";
-        std::ofstream(config) << "port " << sentinelPort_ << "\nbind 127.0.0.1\ndir " << dir_.string()
+        std::ofstream(config) << (tls ? "port 0\ntls-port " : "port ") << sentinelPort_ << "\n"
+                              << tlsConfig << "bind 127.0.0.1\ndir " << dir_.string()
                               << "\nsentinel monitor " << MASTER_NAME << " 127.0.0.1 " << nodePorts_[0] << " 1\n"
                               << "sentinel down-after-milliseconds " << MASTER_NAME << " 500\n"
                               << "sentinel failover-timeout " << MASTER_NAME << " 2000\n";
@@ -443,9 +467,9 @@ public:
     void Kill(int node) { KillAndReap(pids_[node]); }
 
     // The node's answer as text, "" when it does not answer.
-    static std::string Ask(int port, const redis::Command& command) {
+    std::string Ask(int port, const redis::Command& command) const {
         try {
-            auto link = redis::Link::Open("127.0.0.1", port, redis::LinkOptions{});
+            auto link = redis::Link::Open("127.0.0.1", port, link_);
             redis::Reply reply = link->Call(command);
             if (reply->type == REDIS_REPLY_INTEGER) {
                 return std::to_string(reply->integer);
@@ -479,6 +503,7 @@ private:
     int sentinelPort_ = 0;
     std::array<pid_t, 2> pids_{-1, -1};
     pid_t sentinelPid_ = -1;
+    redis::LinkOptions link_;
 };
 
 }  // namespace qb::lbsvc
