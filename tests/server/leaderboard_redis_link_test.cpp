@@ -198,7 +198,8 @@ TEST(RedisTlsCluster, AShardedBoardRanksOverVerifiedTls) {
 }
 
 // Reports keep coming while the master goes, killed (over TLS too, to the
-// sentinels as well as to the data nodes) or handed over (it then
+// sentinels as well as to the data nodes, the sentinel wanting a password)
+// or handed over (it then
 // lives on, still taking writes until the sentinel makes it a replica, which
 // drops them), and the sentinel promotes the replica: every report that was
 // answered is on the board afterwards, and the board goes on taking reports
@@ -208,14 +209,30 @@ class RedisSentinel : public ::testing::TestWithParam<std::string> {};
 TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
     const bool killed = GetParam() != "handed_over";
     const bool tls = GetParam() == "killed_over_tls";
-    SentinelGroup group(tls);
+    // Over TLS the sentinel has a password of its own, which the store takes
+    // from the environment.
+    const std::string sentinelPassword = tls ? "sentinel-pw-7" : "";
+    SentinelGroup group(tls, sentinelPassword);
     if (!group.running()) {
         GTEST_SKIP() << group.why();
     }
     const std::string location = std::string(tls ? "rediss" : "redis") + "-sentinel://127.0.0.1:1,127.0.0.1:" +
                                  std::to_string(group.sentinelPort()) + "/" + SentinelGroup::MASTER_NAME + "/" +
                                  Unique("failover") + "?wait=50" + (tls ? "&ca=" + TlsRedis::Get().ca() : "");
-    auto store = OpenStore(location);
+    auto open = [&] {
+        if (tls) {
+            setenv("QUOBBEL_LEADERBOARD_SENTINEL_PASSWORD", sentinelPassword.c_str(), 1);
+        }
+        auto opened = OpenStore(location);
+        unsetenv("QUOBBEL_LEADERBOARD_SENTINEL_PASSWORD");
+        return opened;
+    };
+    if (tls) {
+        std::string error = OpenError(location);
+        EXPECT_NE(error.find("no sentinel named the Redis master"), std::string::npos) << error;
+        EXPECT_NE(error.find("NOAUTH"), std::string::npos) << error;
+    }
+    auto store = open();
     EXPECT_EQ(store->Describe().rfind(tls ? "rediss-sentinel://127.0.0.1:1," : "redis-sentinel://127.0.0.1:1,", 0), 0u)
         << store->Describe();
     constexpr int WRITERS = 4;
@@ -272,7 +289,7 @@ TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
     })) << "the sentinel does not name the promoted replica";
 
     // Read back through a store that finds only the new master.
-    auto reader = OpenStore(location);
+    auto reader = open();
     EXPECT_EQ(reader->Size(DEFAULT_SEASON), WRITERS * DEVICES);
     for (const auto& [device, earned] : acknowledged) {
         Page page = reader->Around(DEFAULT_SEASON, device, 0);

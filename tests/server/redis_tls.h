@@ -362,12 +362,13 @@ private:
 // A master, its replica and one sentinel that watches them as MASTER_NAME,
 // quick to fail over (down after half a second). Kill(master) and the
 // sentinel promotes the replica. With tls, all three speak only TLS, between
-// themselves too, with TlsRedis's certificates.
+// themselves too, with TlsRedis's certificates; with a sentinelPassword the
+// sentinel wants it (AUTH).
 class SentinelGroup {
 public:
     static constexpr const char* MASTER_NAME = "quobbel-board";
 
-    explicit SentinelGroup(bool tls = false) {
+    explicit SentinelGroup(bool tls = false, const std::string& sentinelPassword = "") {
         std::signal(SIGPIPE, SIG_IGN);  // as the service: a lost peer is an error, not the end
         std::string server = FindRedisProgram("redis-server");
         if (server.empty()) {
@@ -432,8 +433,11 @@ public:
             return;
         }
         std::filesystem::path config = dir_ / "sentinel.conf";
+        sentinelLink_ = link_;
+        sentinelLink_.password = sentinelPassword;
         std::ofstream(config) << (tls ? "port 0\ntls-port " : "port ") << sentinelPort_ << "\n"
-                              << tlsConfig << "bind 127.0.0.1\ndir " << dir_.string()
+                              << tlsConfig << (sentinelPassword.empty() ? "" : "requirepass " + sentinelPassword + "\n")
+                              << "bind 127.0.0.1\ndir " << dir_.string()
                               << "\nsentinel monitor " << MASTER_NAME << " 127.0.0.1 " << nodePorts_[0] << " 1\n"
                               << "sentinel down-after-milliseconds " << MASTER_NAME << " 500\n"
                               << "sentinel failover-timeout " << MASTER_NAME << " 2000\n";
@@ -469,7 +473,7 @@ public:
     // The node's answer as text, "" when it does not answer.
     std::string Ask(int port, const redis::Command& command) const {
         try {
-            auto link = redis::Link::Open("127.0.0.1", port, link_);
+            auto link = redis::Link::Open("127.0.0.1", port, port == sentinelPort_ ? sentinelLink_ : link_);
             redis::Reply reply = link->Call(command);
             if (reply->type == REDIS_REPLY_INTEGER) {
                 return std::to_string(reply->integer);
@@ -504,6 +508,7 @@ private:
     std::array<pid_t, 2> pids_{-1, -1};
     pid_t sentinelPid_ = -1;
     redis::LinkOptions link_;
+    redis::LinkOptions sentinelLink_;
 };
 
 }  // namespace qb::lbsvc
