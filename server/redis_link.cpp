@@ -103,8 +103,9 @@ std::unique_ptr<Link> Link::Open(const std::string& host, int port, const LinkOp
     redisSetTimeout(context, Timeval(options.readTimeoutMs));
     std::unique_ptr<Link> link(new Link(context, where));
     if (options.tls && !link->Handshake(host, options.tls.get())) {
-        // A certificate refused is no passing failure: say so, not "lost".
-        if (link->error_.find("certificate") != std::string::npos) {
+        // A certificate refused is no passing failure: trying again (another
+        // node, later) would not help.
+        if (link->untrusted_) {
             throw StoreError(link->error_);
         }
         throw LinkLost(link->error_);
@@ -170,6 +171,7 @@ bool Link::Handshake(const std::string& host, SSL_CTX* tls) {
     long verified = SSL_get_verify_result(ssl_);
     if (verified != X509_V_OK) {
         ERR_clear_error();
+        untrusted_ = true;
         return Fail("Redis at " + where_ + " presented a TLS certificate that is not trusted: " +
                     X509_verify_cert_error_string(verified) +
                     " (name the authority that signed it with ?ca=PATH, and connect by a name the certificate holds)");

@@ -88,6 +88,7 @@ private:
     std::string error_;
     bool broken_ = false;
     bool answered_ = false;  // over TLS: an answer came
+    bool untrusted_ = false;  // the server's certificate did not verify
 };
 
 // Whether ROLE says the node is a master.
