@@ -275,6 +275,9 @@ int main(int argc, char** argv) {
                 fresh.keyFile = settings.keyFile;
             }
         }
+        if (std::string error = service.store().ReloadCertificates(); !error.empty()) {
+            spdlog::error("SIGHUP: keeping the Redis TLS files read before: {}", LogSafe(error));
+        }
         service.Reload(fresh);
         server.SetOptions(PublicOptions(fresh));
         spdlog::info("SIGHUP: settings reloaded (season {})", fresh.season);

@@ -331,6 +331,22 @@ public:
         }
     }
 
+    // As the single-node store: new connections take the files as they are now.
+    std::string ReloadCertificates() override {
+        if (!options_.tls.enabled) {
+            return "";
+        }
+        std::shared_ptr<SSL_CTX> fresh;
+        try {
+            fresh = MakeTlsContext(options_.tls);
+        } catch (const StoreError& e) {
+            return e.what();
+        }
+        std::lock_guard lock(tlsMutex_);
+        link_.tls = fresh;
+        return "";
+    }
+
     std::string Describe() const override {
         std::string out = options_.tls.enabled ? "rediss-cluster://" : "redis-cluster://";
         for (size_t i = 0; i < options_.seeds.size(); ++i) {
@@ -363,7 +379,12 @@ private:
 
     Link* Connect(const std::string& address) {
         size_t colon = address.rfind(':');
-        return Link::Open(address.substr(0, colon), std::atoi(address.c_str() + colon + 1), link_).release();
+        LinkOptions options;
+        {
+            std::lock_guard lock(tlsMutex_);
+            options = link_;
+        }
+        return Link::Open(address.substr(0, colon), std::atoi(address.c_str() + colon + 1), options).release();
     }
 
     Link* Acquire(const std::string& address) {
@@ -797,7 +818,8 @@ private:
     std::array<std::string, SLOT_COUNT> slots_;
 
     std::mutex poolMutex_;
-    LinkOptions link_;
+    std::mutex tlsMutex_;
+    LinkOptions link_;  // under tlsMutex_
     std::map<std::string, std::vector<Link*>> idle_;
 
     std::mutex cacheMutex_;

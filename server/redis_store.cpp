@@ -187,6 +187,24 @@ public:
     }
 
     // Never the password.
+    // New connections verify with the files as they are now; open ones go
+    // on as they are.
+    std::string ReloadCertificates() override {
+        if (!options_.tls.enabled) {
+            return "";
+        }
+        std::shared_ptr<SSL_CTX> fresh;
+        try {
+            fresh = MakeTlsContext(options_.tls);
+        } catch (const StoreError& e) {
+            return e.what();
+        }
+        std::lock_guard lock(tlsMutex_);
+        link_.tls = fresh;
+        sentinelLink_.tls = fresh;
+        return "";
+    }
+
     std::string Describe() const override {
         std::string scheme = options_.tls.enabled ? "rediss" : "redis";
         std::string out;
@@ -211,6 +229,11 @@ private:
     Keys KeysOf(const std::string& season) const {
         std::string base = season == DEFAULT_SEASON ? tag_ : tag_ + "s:" + season + ":";
         return Keys{base + "scores", base + "names", base + "last"};
+    }
+
+    LinkOptions Options(bool sentinel) {
+        std::lock_guard lock(tlsMutex_);
+        return sentinel ? sentinelLink_ : link_;
     }
 
     // Runs work on a pooled connection. A connection that was lost is
@@ -253,7 +276,7 @@ private:
                 return master_;
             }
         }
-        Address master = AskSentinels(options_.sentinels, options_.masterName, sentinelLink_);
+        Address master = AskSentinels(options_.sentinels, options_.masterName, Options(true));
         std::lock_guard lock(mutex_);
         master_ = master;
         return master;
@@ -272,7 +295,7 @@ private:
 
     std::unique_ptr<Link> Connect() {
         Address at = options_.sentinels.empty() ? Address{options_.host, options_.port} : Master();
-        std::unique_ptr<Link> link = Link::Open(at.first, at.second, link_);
+        std::unique_ptr<Link> link = Link::Open(at.first, at.second, Options(false));
         if (!options_.sentinels.empty() && !IsMaster(*link)) {
             // Named master by a sentinel that has not seen the failover yet.
             throw LinkLost("Redis at " + link->Where() + ", named master " + options_.masterName +
@@ -332,17 +355,17 @@ private:
         };
         Address current;
         try {
-            current = AskSentinels(options_.sentinels, options_.masterName, sentinelLink_);
+            current = AskSentinels(options_.sentinels, options_.masterName, Options(true));
         } catch (const StoreError&) {
             return;
         }
         if (named(current) != link.Where()) {
             supersede(current);
         }
-        LinkOptions quick = link_;
+        LinkOptions quick = Options(false);
         quick.connectTimeoutMs = 500;
         quick.readTimeoutMs = 500;
-        for (const Address& replica : AskSentinelsForPromoted(options_.sentinels, options_.masterName, sentinelLink_)) {
+        for (const Address& replica : AskSentinelsForPromoted(options_.sentinels, options_.masterName, Options(true))) {
             if (named(replica) == link.Where()) {
                 continue;
             }
@@ -467,7 +490,8 @@ private:
     static constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT};
 
     RedisOptions options_;
-    LinkOptions link_;
+    std::mutex tlsMutex_;
+    LinkOptions link_;  // under tlsMutex_, as ReloadCertificates replaces its TLS
     LinkOptions sentinelLink_;
     std::string tag_;
     std::mutex mutex_;

@@ -165,6 +165,11 @@ public:
     virtual int64_t QueueDepth() const { return 0; }
     virtual int64_t LastBatchSize() const { return 0; }
 
+    // Reads the files of the store's own TLS again (CA, client certificate
+    // and key) for the connections opened from now on. Returns an empty
+    // text, or what was wrong (the files read before stay in use).
+    virtual std::string ReloadCertificates() { return ""; }
+
     virtual std::string Describe() const = 0;
 };
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -154,6 +156,57 @@ TEST_F(RedisTls, ClientCertificatesAreGivenWhenTheServerWantsThem) {
         TlsLocation(servers.mutualPort(), "ca=" + servers.ca() + "&cert=" + servers.clientCert() + "&key=" + servers.clientKey()));
     EXPECT_EQ(store->Submit(At("dev-a", "Ann", 5.0, 1000), 1e9, 3).rank, 1);
     EXPECT_EQ(store->Size(DEFAULT_SEASON), 1);
+}
+
+// Certificate files read again (on SIGHUP) serve the connections opened
+// from then on; a file that cannot be read keeps the ones read before.
+TEST_F(RedisTls, CertificateFilesReadAgainServeNewConnections) {
+    const std::filesystem::path ca =
+        std::filesystem::temp_directory_path() / (Unique("reloaded-ca") + ".pem");
+    auto use = [&](const std::string& from) {
+        std::filesystem::copy_file(from, ca, std::filesystem::copy_options::overwrite_existing);
+    };
+    use(servers.ca());
+    auto store = OpenStore(TlsLocation(servers.openPort(), "ca=" + ca.string()));
+    // Every open connection closed by the server: the next call opens one.
+    auto dropConnections = [&] {
+        redis::LinkOptions options;
+        options.tls = redis::MakeTlsContext(RedisTlsOptions{true, servers.ca(), "", ""});
+        redis::Link::Open("127.0.0.1", servers.openPort(), options)->Call({"CLIENT", "KILL", "TYPE", "normal"});
+    };
+    const struct {
+        const char* step;
+        std::string file;  // what the CA file holds now ("" for garbage)
+        bool reloads;
+        bool stores;
+    } steps[] = {
+        {"another authority", servers.otherCa(), true, false},
+        {"the right one again", servers.ca(), true, true},
+        {"an unreadable file", "", false, true},
+    };
+    int64_t now = 1000;
+    for (const auto& step : steps) {
+        if (step.file.empty()) {
+            std::ofstream(ca) << "not a certificate";
+        } else {
+            use(step.file);
+        }
+        std::string error = store->ReloadCertificates();
+        EXPECT_EQ(error.empty(), step.reloads) << step.step << ": " << error;
+        if (!step.reloads) {
+            EXPECT_NE(error.find(ca.string()), std::string::npos) << error;
+        }
+        dropConnections();
+        bool stored = true;
+        try {
+            store->Submit(At("dev-a", "Ann", 5.0, now += 1000), 1e9, 3);
+        } catch (const StoreError& e) {
+            stored = false;
+            EXPECT_NE(std::string(e.what()).find("not trusted"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(stored, step.stores) << step.step;
+    }
+    std::filesystem::remove(ca);
 }
 
 // ?db=N selects that database on every connection: the same board in
