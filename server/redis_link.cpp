@@ -240,8 +240,7 @@ bool Link::ReadTls(Reply& reply) {
     }
 }
 
-bool Link::RoundTrip(const std::vector<Command>& commands, std::vector<Reply>& replies) {
-    replies.clear();
+bool Link::Send(const std::vector<Command>& commands) {
     if (broken_) {
         return false;
     }
@@ -270,10 +269,23 @@ bool Link::RoundTrip(const std::vector<Command>& commands, std::vector<Reply>& r
         out.append(formatted, static_cast<size_t>(size));
         redisFreeCommand(formatted);
     }
-    if (ssl_ != nullptr && !SendTls(out)) {
+    if (ssl_ != nullptr) {
+        return SendTls(out);
+    }
+    for (int written = 0; !written;) {
+        if (redisBufferWrite(context_, &written) != REDIS_OK) {
+            return Fail("Redis at " + where_ + ": " + context_->errstr);
+        }
+    }
+    return true;
+}
+
+bool Link::Receive(size_t count, std::vector<Reply>& replies) {
+    replies.clear();
+    if (broken_) {
         return false;
     }
-    for (size_t i = 0; i < commands.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         Reply reply;
         if (ssl_ != nullptr) {
             if (!ReadTls(reply)) {
@@ -291,6 +303,11 @@ bool Link::RoundTrip(const std::vector<Command>& commands, std::vector<Reply>& r
         replies.push_back(std::move(reply));
     }
     return true;
+}
+
+bool Link::RoundTrip(const std::vector<Command>& commands, std::vector<Reply>& replies) {
+    replies.clear();
+    return Send(commands) && Receive(commands.size(), replies);
 }
 
 Reply Link::Call(const Command& command) {

@@ -65,6 +65,12 @@ public:
     // unusable and Error() says why.
     bool RoundTrip(const std::vector<Command>& commands, std::vector<Reply>& replies);
 
+    // RoundTrip in two halves, so that commands can be sent to several
+    // nodes before any answer is read: Send writes them all out, Receive
+    // reads `count` answers. Both false when the connection failed.
+    bool Send(const std::vector<Command>& commands);
+    bool Receive(size_t count, std::vector<Reply>& replies);
+
     // One command; its answer, error answers included. Throws LinkLost.
     Reply Call(const Command& command);
 
