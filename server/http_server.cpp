@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
@@ -239,8 +240,10 @@ private:
         }
         auto self = this->shared_from_this();
         auto executor = beast::get_lowest_layer(stream_).get_executor();
+        // Most answers are made on this connection's own thread (a store's
+        // batch hands them back here first): those are written at once.
         handler(std::move(request), [self, executor](HttpResponse response) {
-            asio::post(executor, [self, response = std::move(response)]() mutable {
+            asio::dispatch(executor, [self, response = std::move(response)]() mutable {
                 self->Answer(std::move(response), self->keepAlive_);
             });
         });

@@ -4,11 +4,12 @@
 // it says so; several processes share a Redis store instead), while other
 // readers, such as an online backup, may open it at any time.
 //
-// A report is acknowledged only once it is committed: whoever finds no
-// commit running commits, in one transaction, whatever has gathered while
-// the last commit ran (a group commit), and only then are those reports
-// answered. Under load a batch holds many reports, so one commit's cost is
-// shared by all.
+// A report is acknowledged only once it is committed. One thread of the
+// store's own does every commit: it takes, in one transaction, whatever has
+// gathered while its last commit ran (a group commit), and only then are
+// those reports answered. Under load a batch holds many reports, so one
+// commit's cost is shared by all, and the threads that read and answer
+// requests never wait for the file.
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
@@ -215,20 +216,19 @@ public:
             Close();
             throw StoreError("SQLite store " + path + ": " + e.what());
         }
+        committer_ = std::thread([this] { CommitLoop(); });
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
     }
 
     ~SqliteStore() override {
         {
-            std::unique_lock lock(mutex_);
+            std::lock_guard lock(mutex_);
             stopping_ = true;
-            committed_.wait(lock, [this] { return !committing_; });
-            if (!queue_.empty()) {
-                committing_ = true;  // what a failed write left: one last try
-                lock.unlock();
-                Lead();
-            }
         }
+        // The committer writes what is still queued (one last try after a
+        // failed write) before it ends.
+        work_.notify_all();
+        committer_.join();
         checkpointWake_.notify_all();
         checkpointer_.join();
         // The last checkpoint folds the WAL back into the file.
@@ -238,7 +238,7 @@ public:
 
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
         Standing standing;
-        bool lead = false;
+        bool wake = false;
         bool queued = false;
         {
             std::unique_lock lock(mutex_);
@@ -281,15 +281,15 @@ public:
                     standing.status == SubmitStatus::ACCEPTED ? Change::UPSERT : Change::WAIT;
                 auto shared = std::make_shared<SubmitDone>(std::move(done));
                 queued = true;
-                lead = Enqueue(Change{kind, report.season, report.deviceId,
+                wake = Enqueue(Change{kind, report.season, report.deviceId,
                                board.entries.at(report.deviceId),
                                [shared, standing = std::move(standing)](std::exception_ptr error) mutable {
                                    (*shared)(error ? Standing{} : std::move(standing), error);
                                }});
             }
         }
-        if (lead) {
-            Lead();
+        if (wake) {
+            work_.notify_one();
         } else if (!queued) {
             done(std::move(standing), nullptr);
         }
@@ -345,17 +345,13 @@ public:
 
     bool Remove(const std::string& season, const std::string& deviceId) override {
         std::future<void> written;
-        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             auto board = boards_.find(season);
             if (board == boards_.end() || !board->second.Erase(deviceId)) {
                 return false;
             }
-            written = EnqueueWaited(lead, Change{Change::ERASE, season, deviceId, {}, {}});
-        }
-        if (lead) {
-            Lead();
+            written = EnqueueWaited(Change{Change::ERASE, season, deviceId, {}, {}});
         }
         written.get();
         return true;
@@ -363,7 +359,6 @@ public:
 
     void Ban(const std::string& deviceId, bool banned) override {
         std::future<void> written;
-        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             if (banned) {
@@ -374,10 +369,7 @@ public:
             } else {
                 banned_.erase(deviceId);
             }
-            written = EnqueueWaited(lead, Change{banned ? Change::BAN : Change::UNBAN, {}, deviceId, {}, {}});
-        }
-        if (lead) {
-            Lead();
+            written = EnqueueWaited(Change{banned ? Change::BAN : Change::UNBAN, {}, deviceId, {}, {}});
         }
         written.get();
     }
@@ -385,7 +377,6 @@ public:
     int64_t Reset(const std::string& season) override {
         std::future<void> written;
         int64_t removed = 0;
-        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             auto board = boards_.find(season);
@@ -393,10 +384,7 @@ public:
                 removed = static_cast<int64_t>(board->second.entries.size());
                 boards_.erase(board);
             }
-            written = EnqueueWaited(lead, Change{Change::RESET, season, {}, {}, {}});
-        }
-        if (lead) {
-            Lead();
+            written = EnqueueWaited(Change{Change::RESET, season, {}, {}, {}});
         }
         written.get();
         return removed;
@@ -487,21 +475,18 @@ private:
         }
     }
 
-    // With mutex_ held. True when the caller is to commit (Lead, once it
-    // let go of mutex_): nobody else is committing. Whoever commits takes
-    // everything that gathered meanwhile, so there is no thread to wake
-    // and no time to wait for a batch to fill.
+    // With mutex_ held. True when the committer is to be woken (once the
+    // caller let go of mutex_): it waits for work. While it commits, what
+    // comes in gathers for its next batch, so there is no time to wait for
+    // a batch to fill.
     bool Enqueue(Change change) {
         queue_.push_back(std::move(change));
-        queueDepth_.store(static_cast<int64_t>(queue_.size()));
-        if (committing_ || writeFailed_) {
-            return false;  // the committer, or the retry, takes it
-        }
-        committing_ = true;
-        return true;
+        queueDepth_.store(static_cast<int64_t>(queue_.size()), std::memory_order_relaxed);
+        return committerWaiting_;
     }
 
-    std::future<void> EnqueueWaited(bool& lead, Change change) {
+    // With mutex_ held: an operator's change, its future ready once written.
+    std::future<void> EnqueueWaited(Change change) {
         auto promise = std::make_shared<std::promise<void>>();
         std::future<void> future = promise->get_future();
         change.done = [promise](std::exception_ptr error) {
@@ -511,7 +496,9 @@ private:
                 promise->set_value();
             }
         };
-        lead = Enqueue(std::move(change));
+        if (Enqueue(std::move(change))) {
+            work_.notify_one();
+        }
         return future;
     }
 
@@ -532,14 +519,6 @@ private:
             if (stopping_) {
                 break;
             }
-            if (writeFailed_ && !committing_ && !queue_.empty()) {
-                // A write failed: try again now and then.
-                committing_ = true;
-                lock.unlock();
-                Lead();
-                lock.lock();
-                continue;
-            }
             lock.unlock();
             int walFrames = 0;
             int copied = 0;
@@ -550,16 +529,33 @@ private:
         sqlite3_close(db);
     }
 
-    // Commits batches until nothing is left, then gives up the role.
-    void Lead() {
+    // The committer: one batch after the other, each as soon as the last
+    // one is written and answered. After a failed write it tries again now
+    // and then; at the end it writes what is left, once more if need be.
+    void CommitLoop() {
+        std::vector<Change> batch;
         std::unique_lock lock(mutex_);
-        while (!queue_.empty()) {
-            std::deque<Change> batch;
+        for (;;) {
+            if (writeFailed_ && !stopping_) {
+                committerWaiting_ = true;
+                work_.wait_for(lock, std::chrono::milliseconds(CHECKPOINT_MS), [this] { return stopping_; });
+            } else {
+                committerWaiting_ = true;
+                work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            }
+            committerWaiting_ = false;
+            if (queue_.empty()) {
+                if (stopping_) {
+                    break;
+                }
+                continue;
+            }
+            const bool last = stopping_;
             batch.swap(queue_);
-            queueDepth_.store(0);
+            queueDepth_.store(0, std::memory_order_relaxed);
             lock.unlock();
             std::string error = WriteBatch(batch);
-            lastBatch_.store(static_cast<int64_t>(batch.size()));
+            lastBatch_.store(static_cast<int64_t>(batch.size()), std::memory_order_relaxed);
             std::exception_ptr failure;
             if (!error.empty()) {
                 spdlog::error("SQLite store {}: {}", path_, error);
@@ -575,20 +571,23 @@ private:
             if (failure) {
                 // Memory already holds these changes: they are written
                 // again first, and new reports are refused until a write
-                // succeeds (the checkpoint thread retries).
+                // succeeds.
                 writeFailed_ = true;
-                for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
-                    queue_.push_front(std::move(*it));
-                }
+                batch.insert(batch.end(), std::make_move_iterator(queue_.begin()),
+                             std::make_move_iterator(queue_.end()));
+                queue_.swap(batch);
+                queueDepth_.store(static_cast<int64_t>(queue_.size()), std::memory_order_relaxed);
+            } else {
+                writeFailed_ = false;
+            }
+            batch.clear();
+            if (last) {
                 break;
             }
-            writeFailed_ = false;
         }
-        committing_ = false;
-        committed_.notify_all();
     }
 
-    std::string WriteBatch(const std::deque<Change>& batch) {
+    std::string WriteBatch(const std::vector<Change>& batch) {
         if (std::all_of(batch.begin(), batch.end(), [](const Change& c) { return c.kind == Change::WAIT; })) {
             return std::string();
         }
@@ -656,14 +655,15 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> upsert_, erase_, eraseDevice_, reset_, ban_, unban_, begin_, commit_;
     mutable std::mutex mutex_;
-    std::condition_variable committed_;
-    bool committing_ = false;
-    std::deque<Change> queue_;
+    std::condition_variable work_;
+    bool committerWaiting_ = false;
+    std::vector<Change> queue_;
     std::atomic<int64_t> queueDepth_{0};
     std::atomic<int64_t> lastBatch_{0};
     bool stopping_ = false;
     bool writeFailed_ = false;
     std::condition_variable checkpointWake_;
+    std::thread committer_;
     std::thread checkpointer_;
     static constexpr int CHECKPOINT_MS = 200;
     std::unordered_map<std::string, Board> boards_;
