@@ -72,29 +72,44 @@ struct Board {
     TopList top;
     size_t topCount = 0;
     bool topValid = false;
+    // The last of the built list: an entry worse than it, before and after
+    // a change, leaves the list as it is. One comparison, not a walk down
+    // the tree for a rank.
+    RankKey cutoff;
+    bool topFull = false;
 
-    void Touched(size_t rank) {
-        if (rank < topCount) {
+    void Touched(const RankKey& key) {
+        if (topValid && topCount > 0 && (!topFull || !BetterFirst{}(cutoff, key))) {
             topValid = false;
         }
     }
 
+    // The entry of deviceId, made or changed.
     void Put(const std::string& deviceId, Entry entry) {
         auto found = entries.find(deviceId);
         if (found != entries.end()) {
-            RankKey old{found->second.earned, deviceId};
-            Touched(ranks.order_of_key(old));
-            ranks.erase(old);
-            found->second = std::move(entry);
-            RankKey key{found->second.earned, deviceId};
-            ranks.insert(key);
-            Touched(ranks.order_of_key(key));
+            Update(found, std::move(entry));
         } else {
             RankKey key{entry.earned, deviceId};
-            ranks.insert(key);
-            Touched(ranks.order_of_key(key));
+            Touched(key);
+            ranks.insert(std::move(key));
             entries.emplace(deviceId, std::move(entry));
         }
+    }
+
+    void Update(std::unordered_map<std::string, Entry>::iterator found, Entry entry) {
+        const std::string& deviceId = found->first;
+        if (entry.earned != found->second.earned) {
+            RankKey old{found->second.earned, deviceId};
+            Touched(old);
+            ranks.erase(old);
+            RankKey key{entry.earned, deviceId};
+            Touched(key);
+            ranks.insert(std::move(key));
+        } else if (entry.name != found->second.name) {
+            Touched(RankKey{entry.earned, deviceId});  // the list shows names
+        }
+        found->second = std::move(entry);
     }
 
     bool Erase(const std::string& deviceId) {
@@ -103,7 +118,7 @@ struct Board {
             return false;
         }
         RankKey key{found->second.earned, deviceId};
-        Touched(ranks.order_of_key(key));
+        Touched(key);
         ranks.erase(key);
         entries.erase(found);
         return true;
@@ -113,8 +128,16 @@ struct Board {
         if (!topValid || count != topCount) {
             auto list = std::make_shared<std::vector<RankedPlayer>>();
             list->reserve(std::min(count, entries.size()));
-            for (auto it = ranks.begin(); it != ranks.end() && list->size() < count; ++it) {
+            auto it = ranks.begin();
+            for (; it != ranks.end() && list->size() < count; ++it) {
                 list->push_back(RankedPlayer{entries.at(it->deviceId).name, it->earned});
+            }
+            // Full: as many as asked for, so an entry worse than the last
+            // cannot get in. Otherwise every change may.
+            topFull = count > 0 && list->size() == count;
+            if (topFull) {
+                --it;
+                cutoff = *it;
             }
             top = std::move(list);
             topCount = count;
@@ -128,10 +151,16 @@ struct Board {
     }
 };
 
+// A report waiting for its commit, and its answer as it will stand.
+struct PendingReport {
+    LeaderboardStore::SubmitDone done;
+    Standing standing;
+};
+
 // One change for the file, in the order it was made in memory.
 struct Change {
     // WAIT writes nothing: it completes once what was queued before it is.
-    enum Kind { UPSERT, ERASE, RESET, BAN, UNBAN, WAIT } kind;
+    enum Kind { UPSERT, ERASE, RESET, BAN, UNBAN, WAIT } kind = WAIT;
     std::string season;
     std::string deviceId;
     Entry entry;
@@ -237,19 +266,28 @@ public:
     }
 
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
-        Standing standing;
+        // Made before the lock, so the time under it is the board's alone.
+        auto pending = std::make_shared<PendingReport>();
+        pending->done = std::move(done);
+        Standing& standing = pending->standing;
+        Change change;
+        change.season = report.season;
+        change.deviceId = report.deviceId;
+        change.done = [pending](std::exception_ptr error) {
+            pending->done(error ? Standing{} : std::move(pending->standing), error);
+        };
         bool wake = false;
         bool queued = false;
         {
             std::unique_lock lock(mutex_);
             if (writeFailed_) {
                 lock.unlock();
-                done({}, std::make_exception_ptr(StoreError("SQLite store " + path_ + " cannot be written")));
+                pending->done({}, std::make_exception_ptr(StoreError("SQLite store " + path_ + " cannot be written")));
                 return;
             }
             Board& board = boards_[report.season];
             auto found = board.entries.find(report.deviceId);
-            if (banned_.count(report.deviceId)) {
+            if (!banned_.empty() && banned_.count(report.deviceId)) {
                 standing.status = SubmitStatus::BANNED;
             } else if (found != board.entries.end()) {
                 const Entry& last = found->second;
@@ -264,34 +302,31 @@ public:
                 }
             }
             if (standing.status == SubmitStatus::ACCEPTED) {
-                Entry entry{report.name, report.earned, report.nowMs,
-                            report.bodySigned || (found != board.entries.end() && found->second.bodySigned)};
-                board.Put(report.deviceId, entry);
+                change.kind = Change::UPSERT;
+                change.entry = Entry{report.name, report.earned, report.nowMs,
+                                     report.bodySigned || (found != board.entries.end() && found->second.bodySigned)};
+                if (found != board.entries.end()) {
+                    board.Update(found, change.entry);
+                } else {
+                    board.Put(report.deviceId, change.entry);
+                }
                 standing.lastEarned = report.earned;
                 standing.name = report.name;
             }
             if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
-                standing.rank = static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, report.deviceId})) + 1;
+                standing.rank =
+                    static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, report.deviceId})) + 1;
                 standing.top = board.Top(topCount);
-            }
-            if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
                 // A kept entry is answered as it stands: only once whatever
-                // made it so is committed too.
-                const Change::Kind kind =
-                    standing.status == SubmitStatus::ACCEPTED ? Change::UPSERT : Change::WAIT;
-                auto shared = std::make_shared<SubmitDone>(std::move(done));
+                // made it so is committed too (a WAIT writes nothing).
                 queued = true;
-                wake = Enqueue(Change{kind, report.season, report.deviceId,
-                               board.entries.at(report.deviceId),
-                               [shared, standing = std::move(standing)](std::exception_ptr error) mutable {
-                                   (*shared)(error ? Standing{} : std::move(standing), error);
-                               }});
+                wake = Enqueue(std::move(change));
             }
         }
         if (wake) {
             work_.notify_one();
         } else if (!queued) {
-            done(std::move(standing), nullptr);
+            pending->done(std::move(standing), nullptr);
         }
     }
 
