@@ -14,6 +14,7 @@
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -165,6 +166,29 @@ struct Change {
     std::string deviceId;
     Entry entry;
     std::function<void(std::exception_ptr)> done;
+};
+
+// The board's lock is held for a few walks down a tree, by every event-loop
+// thread and the committer: one that finds it taken spins a little before it
+// sleeps, as a sleep and its wake-up cost more than the wait.
+class AdaptiveMutex {
+public:
+    AdaptiveMutex() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mutex_, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~AdaptiveMutex() { pthread_mutex_destroy(&mutex_); }
+    AdaptiveMutex(const AdaptiveMutex&) = delete;
+    AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
+    void lock() { pthread_mutex_lock(&mutex_); }
+    bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+    void unlock() { pthread_mutex_unlock(&mutex_); }
+
+private:
+    pthread_mutex_t mutex_;
 };
 
 class Statement {
@@ -689,15 +713,15 @@ private:
     int lockFd_ = -1;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> upsert_, erase_, eraseDevice_, reset_, ban_, unban_, begin_, commit_;
-    mutable std::mutex mutex_;
-    std::condition_variable work_;
+    mutable AdaptiveMutex mutex_;
+    std::condition_variable_any work_;
     bool committerWaiting_ = false;
     std::vector<Change> queue_;
     std::atomic<int64_t> queueDepth_{0};
     std::atomic<int64_t> lastBatch_{0};
     bool stopping_ = false;
     bool writeFailed_ = false;
-    std::condition_variable checkpointWake_;
+    std::condition_variable_any checkpointWake_;
     std::thread committer_;
     std::thread checkpointer_;
     static constexpr int CHECKPOINT_MS = 200;
