@@ -1,5 +1,6 @@
 #include "server/http_server.h"
 
+#include <array>
 #include <random>
 #include <stdexcept>
 #include <unordered_map>
@@ -264,20 +265,31 @@ private:
 
     void Answer(HttpResponse response, bool keepAlive) {
         keepAlive = keepAlive && !stopping_;
-        auto answer = std::make_shared<http::response<http::string_body>>();
-        answer->version(11);
-        answer->result(static_cast<unsigned>(response.status));
-        answer->reason(Reason(response.status));
-        answer->set(http::field::content_type, response.contentType);
+        // The head is written by hand, as a field list would be: the same
+        // bytes without an allocation per field. Both parts stay here until
+        // the write is done.
+        const char* reason = Reason(response.status);
+        answerHead_.clear();
+        answerHead_.append("HTTP/1.1 ");
+        answerHead_.append(std::to_string(response.status));
+        answerHead_.push_back(' ');
+        answerHead_.append(reason);
+        answerHead_.append("\r\nContent-Type: ");
+        answerHead_.append(response.contentType);
         if (!requestId_.empty()) {
-            answer->set("X-Request-Id", requestId_);
+            answerHead_.append("\r\nX-Request-Id: ");
+            answerHead_.append(requestId_);
         }
-        answer->keep_alive(keepAlive);
-        answer->body() = std::move(response.body);
-        answer->prepare_payload();
+        if (!keepAlive) {
+            answerHead_.append("\r\nConnection: close");
+        }
+        answerHead_.append("\r\nContent-Length: ");
+        answerHead_.append(std::to_string(response.body.size()));
+        answerHead_.append("\r\n\r\n");
+        answerBody_ = std::move(response.body);
         beast::get_lowest_layer(stream_).expires_after(std::chrono::milliseconds(options_.writeTimeoutMs));
-        http::async_write(stream_, *answer, [self = this->shared_from_this(), answer, keepAlive](beast::error_code ec,
-                                                                                               size_t) {
+        std::array<asio::const_buffer, 2> parts{asio::buffer(answerHead_), asio::buffer(answerBody_)};
+        asio::async_write(stream_, parts, [self = this->shared_from_this(), keepAlive](beast::error_code ec, size_t) {
             self->requestId_.clear();
             if (ec || !keepAlive) {
                 return self->Close();
@@ -310,6 +322,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::chrono::steady_clock::time_point started_;
     std::string requestId_;
+    std::string answerHead_;
+    std::string answerBody_;
     bool keepAlive_ = true;
     bool busy_ = false;
     bool stopping_ = false;
