@@ -284,13 +284,20 @@ private:
             answerHead_.append("\r\nConnection: close");
         }
         answerHead_.append("\r\nContent-Length: ");
-        answerHead_.append(std::to_string(response.body.size()));
+        answerShared_ = std::move(response.shared);
+        const size_t length =
+            response.body.size() + (answerShared_ ? answerShared_->size() : 0) + response.tail.size();
+        answerHead_.append(std::to_string(length));
         answerHead_.append("\r\n\r\n");
         answerBody_ = std::move(response.body);
+        answerTail_ = std::move(response.tail);
         beast::get_lowest_layer(stream_).expires_after(std::chrono::milliseconds(options_.writeTimeoutMs));
-        std::array<asio::const_buffer, 2> parts{asio::buffer(answerHead_), asio::buffer(answerBody_)};
+        std::array<asio::const_buffer, 4> parts{asio::buffer(answerHead_), asio::buffer(answerBody_),
+                                                answerShared_ ? asio::buffer(*answerShared_) : asio::const_buffer(),
+                                                asio::buffer(answerTail_)};
         asio::async_write(stream_, parts, [self = this->shared_from_this(), keepAlive](beast::error_code ec, size_t) {
             self->requestId_.clear();
+            self->answerShared_.reset();
             if (ec || !keepAlive) {
                 return self->Close();
             }
@@ -324,6 +331,8 @@ private:
     std::string requestId_;
     std::string answerHead_;
     std::string answerBody_;
+    std::shared_ptr<const std::string> answerShared_;
+    std::string answerTail_;
     bool keepAlive_ = true;
     bool busy_ = false;
     bool stopping_ = false;

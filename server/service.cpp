@@ -339,6 +339,35 @@ void AppendJsonText(std::string& out, std::string_view text) {
     out.append(nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
 }
 
+// The game's answer, byte for byte as the protocol writes it, around the
+// best list's text that all answers share until the list changes.
+Answer BoardAnswer(std::shared_ptr<const std::string> listJson, const lb::Player& player) {
+    Answer answer;
+    answer.body = "{\"leaderboard\":";
+    answer.shared = std::move(listJson);
+    const bool plain = std::all_of(player.name.begin(), player.name.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        // The protocol's own writer for what needs escaping; its text ends
+        // with the same list.
+        std::string whole = lb::LeaderboardJson(*answer.shared, player);
+        const size_t after = answer.body.size() + answer.shared->size();
+        answer.tail = whole.substr(after);
+        return answer;
+    }
+    std::string& tail = answer.tail;
+    tail.reserve(64 + player.name.size() + player.earned.size());
+    tail.append(",\"player\":{\"name\":\"");
+    tail.append(player.name);
+    tail.append("\",\"ranking\":");
+    tail.append(std::to_string(player.ranking));
+    tail.append(",\"earned\":");
+    AppendJsonText(tail, player.earned);
+    tail.append("}}");
+    return answer;
+}
+
 // One access log line: a JSON object with its fields in a fixed order.
 std::string AccessLine(std::string_view id, std::string_view listener, std::string_view method, std::string_view route,
                        std::string_view path, int status, double ms, std::string_view remote) {
@@ -430,7 +459,12 @@ HttpResponse Json(int status, const nlohmann::ordered_json& json) {
     return HttpResponse{status, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
-HttpResponse FromAnswer(Answer answer) { return HttpResponse{answer.status, std::move(answer.body)}; }
+HttpResponse FromAnswer(Answer answer) {
+    HttpResponse response{answer.status, std::move(answer.body)};
+    response.shared = std::move(answer.shared);
+    response.tail = std::move(answer.tail);
+    return response;
+}
 
 nlohmann::ordered_json Rows(const Page& page, bool withDevice) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
@@ -621,7 +655,7 @@ void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view
             }
             lb::Player player{standing.name, static_cast<int32_t>(std::min<int64_t>(standing.rank, INT32_MAX)),
                               lb::EarnedText(standing.lastEarned)};
-            done(Answer{200, lb::LeaderboardJson(*TopJson(standing.top), player)});
+            done(BoardAnswer(TopJson(standing.top), player));
     };
     store_->SubmitAsync(report, RiseBound(limits.maxRisePerMinute, limits.maxGrowthPerMinute), limits.topCount,
                         [finish = std::move(finish), defer = std::move(defer)](Standing standing,
