@@ -42,23 +42,6 @@ namespace qb::lbsvc {
 
 namespace {
 
-struct RankKey {
-    double earned;
-    std::string deviceId;
-};
-
-struct BetterFirst {
-    bool operator()(const RankKey& a, const RankKey& b) const {
-        if (a.earned != b.earned) {
-            return a.earned > b.earned;
-        }
-        return a.deviceId > b.deviceId;
-    }
-};
-
-using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, BetterFirst, __gnu_pbds::rb_tree_tag,
-                                  __gnu_pbds::tree_order_statistics_node_update>;
-
 struct Entry {
     std::string name;
     double earned = 0.0;
@@ -66,7 +49,31 @@ struct Entry {
     bool bodySigned = false;
 };
 
+using Item = std::pair<const std::string, Entry>;
+
+// A place in the ranking: the amount, and the device's entry for ties and
+// for its name. Small, so a walk down the tree touches one cache line a
+// step, and the entry's own text only where amounts are equal.
+struct RankKey {
+    double earned = 0.0;
+    const Item* item = nullptr;
+};
+
+struct BetterFirst {
+    bool operator()(const RankKey& a, const RankKey& b) const {
+        if (a.earned != b.earned) {
+            return a.earned > b.earned;
+        }
+        return a.item->first > b.item->first;
+    }
+};
+
+using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, BetterFirst, __gnu_pbds::rb_tree_tag,
+                                  __gnu_pbds::tree_order_statistics_node_update>;
+
 struct Board {
+    // Entries never move in the map, so the tree points into it; a key
+    // leaves the tree before its entry leaves the map.
     std::unordered_map<std::string, Entry> entries;
     RankTree ranks;
     // The best list as last built; most reports change nothing in it.
@@ -86,29 +93,29 @@ struct Board {
     }
 
     // The entry of deviceId, made or changed.
-    void Put(const std::string& deviceId, Entry entry) {
+    const Item& Put(const std::string& deviceId, Entry entry) {
         auto found = entries.find(deviceId);
         if (found != entries.end()) {
             Update(found, std::move(entry));
-        } else {
-            RankKey key{entry.earned, deviceId};
-            Touched(key);
-            ranks.insert(std::move(key));
-            entries.emplace(deviceId, std::move(entry));
+            return *found;
         }
+        auto made = entries.emplace(deviceId, std::move(entry)).first;
+        RankKey key{made->second.earned, &*made};
+        Touched(key);
+        ranks.insert(key);
+        return *made;
     }
 
     void Update(std::unordered_map<std::string, Entry>::iterator found, Entry entry) {
-        const std::string& deviceId = found->first;
         if (entry.earned != found->second.earned) {
-            RankKey old{found->second.earned, deviceId};
+            RankKey old{found->second.earned, &*found};
             Touched(old);
             ranks.erase(old);
-            RankKey key{entry.earned, deviceId};
+            RankKey key{entry.earned, &*found};
             Touched(key);
-            ranks.insert(std::move(key));
+            ranks.insert(key);
         } else if (entry.name != found->second.name) {
-            Touched(RankKey{entry.earned, deviceId});  // the list shows names
+            Touched(RankKey{entry.earned, &*found});  // the list shows names
         }
         found->second = std::move(entry);
     }
@@ -118,7 +125,7 @@ struct Board {
         if (found == entries.end()) {
             return false;
         }
-        RankKey key{found->second.earned, deviceId};
+        RankKey key{found->second.earned, &*found};
         Touched(key);
         ranks.erase(key);
         entries.erase(found);
@@ -131,7 +138,7 @@ struct Board {
             list->reserve(std::min(count, entries.size()));
             auto it = ranks.begin();
             for (; it != ranks.end() && list->size() < count; ++it) {
-                list->push_back(RankedPlayer{entries.at(it->deviceId).name, it->earned});
+                list->push_back(RankedPlayer{it->item->second.name, it->earned});
             }
             // Full: as many as asked for, so an entry worse than the last
             // cannot get in. Otherwise every change may.
@@ -148,7 +155,7 @@ struct Board {
     }
 
     BoardRow Row(RankTree::const_iterator it, int64_t rank) const {
-        return BoardRow{rank, it->deviceId, entries.at(it->deviceId).name, it->earned};
+        return BoardRow{rank, it->item->first, it->item->second.name, it->earned};
     }
 };
 
@@ -311,6 +318,7 @@ public:
             }
             Board& board = boards_[report.season];
             auto found = board.entries.find(report.deviceId);
+            const Item* item = found != board.entries.end() ? &*found : nullptr;
             if (!banned_.empty() && banned_.count(report.deviceId)) {
                 standing.status = SubmitStatus::BANNED;
             } else if (found != board.entries.end()) {
@@ -332,14 +340,14 @@ public:
                 if (found != board.entries.end()) {
                     board.Update(found, change.entry);
                 } else {
-                    board.Put(report.deviceId, change.entry);
+                    item = &board.Put(report.deviceId, change.entry);
                 }
                 standing.lastEarned = report.earned;
                 standing.name = report.name;
             }
             if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
                 standing.rank =
-                    static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, report.deviceId})) + 1;
+                    static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, item})) + 1;
                 standing.top = board.Top(topCount);
                 // A kept entry is answered as it stands: only once whatever
                 // made it so is committed too (a WAIT writes nothing).
@@ -387,7 +395,7 @@ public:
         if (found == board->second.entries.end()) {
             return page;
         }
-        int64_t at = static_cast<int64_t>(ranks.order_of_key(RankKey{found->second.earned, deviceId}));
+        int64_t at = static_cast<int64_t>(ranks.order_of_key(RankKey{found->second.earned, &*found}));
         int64_t first = std::max<int64_t>(0, at - count);
         auto it = ranks.find_by_order(static_cast<size_t>(first));
         for (int64_t index = first; it != ranks.end() && index <= at + count; ++it, ++index) {
