@@ -72,6 +72,12 @@ using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, BetterFirst, _
                                   __gnu_pbds::tree_order_statistics_node_update>;
 
 struct Board {
+    Board() = default;
+    // The tree points into this board's own map: a copy would point into
+    // the other's.
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
     // Entries never move in the map, so the tree points into it; a key
     // leaves the tree before its entry leaves the map.
     std::unordered_map<std::string, Entry> entries;
