@@ -10,6 +10,11 @@
 
 namespace qb::lbsvc {
 
+const TopList& EmptyTopList() {
+    static const TopList EMPTY = std::make_shared<const std::vector<RankedPlayer>>();
+    return EMPTY;
+}
+
 bool RateLimiter::Allow(const std::string& address, double perSecond, double burst,
                         std::chrono::steady_clock::time_point now) {
     if (perSecond <= 0.0) {

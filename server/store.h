@@ -53,9 +53,12 @@ enum class SubmitStatus {
 // The best list, shared: one list serves every answer until it changes.
 using TopList = std::shared_ptr<const std::vector<RankedPlayer>>;
 
+// One empty list shared by all (a standing starts with it, unallocated).
+const TopList& EmptyTopList();
+
 struct Standing {
     SubmitStatus status = SubmitStatus::ACCEPTED;
-    TopList top = std::make_shared<const std::vector<RankedPlayer>>();  // best first
+    TopList top = EmptyTopList();  // best first
     int64_t rank = 0;               // 1-based, of the reporting device
     double lastEarned = 0.0;        // the entry's amount as it stands now
     std::string name;               // the entry's name as it stands now
