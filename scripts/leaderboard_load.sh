@@ -6,8 +6,12 @@
 # then Redis Cluster with 1 and 3 masters (a replica each, AOF everysec) and
 # 4 processes, beside one redis-server with AOF everysec as the anchor.
 # Usage: scripts/leaderboard_load.sh [BUILD_DIR] [cluster [BEFORE_BUILD_DIR]]
+#        scripts/leaderboard_load.sh BUILD_DIR sqlite [ANCHOR_BUILD_DIR]
 #   cluster: that part only; with BEFORE_BUILD_DIR (a build of older code)
 #   each cluster is loaded through that build's service too, in the same run.
+#   sqlite: the busy SQLite load only, LOAD_ROUNDS (3) times back to back,
+#   each round the anchor's service first (when given), then this build's,
+#   each started fresh; with the CPU time each service used per request.
 # LOAD_CONNECTIONS (default 64), CLUSTER_MASTERS (default "1 3"),
 # CLUSTER_SHARDS (default "3 12"; each list runs each),
 # CLUSTER_ANCHOR=0 leaves the anchor out; LOAD_SECONDS, LOAD_PLAYERS; LOAD_PORT
@@ -15,6 +19,7 @@
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 PART="${2:-all}"
+ANCHOR_DIR="${3:-}"
 BEFORE_DIR="${3:-}"
 SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
 CONNECTIONS="${LOAD_CONNECTIONS:-64}"
@@ -67,6 +72,22 @@ load() {
   "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
     || echo "(load generator saw failures)"
 }
+if [ "$PART" = sqlite ]; then
+  for round in $(seq "${LOAD_ROUNDS:-3}"); do
+    for dir in $ANCHOR_DIR "$BUILD_DIR"; do
+      SERVICE="$dir/server/quobbel-leaderboard"
+      rm -f "$WORK"/busy.db*
+      start_services 1 "sqlite:$WORK/busy.db"
+      echo "== round $round, sqlite, 1 process: $dir (load average $(cut -d' ' -f1 /proc/loadavg))"
+      load
+      # utime + stime, in clock ticks
+      ticks=$(awk '{print $14 + $15}' "/proc/${pids[0]}/stat")
+      echo "service CPU: $((ticks * 1000 / $(getconf CLK_TCK))) ms"
+      stop_services
+    done
+  done
+  exit 0
+fi
 if [ "$PART" = all ]; then
 echo "== sqlite, 1 process"
 start_services 1 "sqlite:$WORK/board.db"
