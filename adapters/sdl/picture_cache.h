@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "adapters/desktop/disk_cache.h"
 #include "engine/picture_source.h"
 
 namespace qb {
@@ -18,10 +19,6 @@ namespace qb {
 // by `source` (and then stored). `build` names the painter's build: the
 // files of other builds are removed when this one first stores or reads.
 PictureSource CachedPictures(PictureSource source, const std::string& build);
-
-// A name for the build of the code at `address`: the file it was loaded
-// from, that file's size and time, and the game's version.
-std::string BuildOf(const void* address);
 
 // For tests: the folder used, and a folder of one's own instead of the
 // user's (empty: back to the default).

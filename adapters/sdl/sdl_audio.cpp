@@ -13,7 +13,9 @@
 
 #include "adapters/sdl/sdl_window.h"
 #include "adapters/sdl/mixer.h"
+#include "adapters/sdl/sound_cache.h"
 #include "adapters/sdl/synth.h"
+#include "adapters/desktop/disk_cache.h"
 #include "engine/sound_pause.h"
 
 namespace qb {
@@ -77,6 +79,7 @@ public:
     void PrepareClipsInBackground(int frequency) {
         std::vector<std::string> ids = synth::ClipIds();
         worker_ = std::thread([st = st_, ids, frequency] {
+            const std::string build = SynthBuild();
             // Made without the lock: the game thread plays what is ready meanwhile.
             std::map<std::string, std::vector<int16_t>> made;
             for (const std::string& id : ids) {
@@ -84,8 +87,13 @@ public:
                     std::lock_guard<std::mutex> lock(st->mutex);
                     if (st->closed) return;
                 }
-                std::vector<int16_t> clip;
-                if (Resample(synth::MakeClip(id), frequency, clip)) made.emplace(id, std::move(clip));
+                // A second start reads what the first one made.
+                std::vector<int16_t> clip = CachedClip(id, frequency, build, [&id, frequency] {
+                    std::vector<int16_t> resampled;
+                    Resample(synth::MakeClip(id), frequency, resampled);
+                    return resampled;
+                });
+                if (!clip.empty()) made.emplace(id, std::move(clip));
             }
             std::lock_guard<std::mutex> lock(st->mutex);
             if (st->closed) return;
@@ -154,6 +162,16 @@ private:
     static PauseSlot& PauseTarget() {
         static PauseSlot slot;
         return slot;
+    }
+
+    // What the cached clips depend on: this build of the synthesizer and
+    // the SDL that converts them to the device's rate.
+    static std::string SynthBuild() {
+        SDL_version linked{};
+        SDL_GetVersion(&linked);
+        const auto maker = static_cast<std::vector<int16_t> (*)(const std::string&)>(&synth::MakeClip);
+        return BuildOf(reinterpret_cast<const void*>(maker)) + "|SDL " + std::to_string(linked.major) + "." +
+               std::to_string(linked.minor) + "." + std::to_string(linked.patch);
     }
 
     // On the device's thread.
