@@ -23,6 +23,10 @@ namespace qb {
 namespace {
 
 constexpr float MUSIC_GAIN = 0.6f;
+// Frames a device buffer: the device's thread wakes once a buffer (21 times a
+// second at 44.1 kHz) and most of what it costs an idle game is waking, not
+// mixing. 46 ms from a tap to its sound is still heard as at once.
+constexpr int DEVICE_BUFFER_FRAMES = 2048;
 
 // No device: every call is accepted and nothing is heard.
 class SilentAudio : public Audio {
@@ -222,7 +226,7 @@ std::unique_ptr<Audio> MakeSdlAudio(Log& log) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     // The mixer writes 16-bit samples: SDL converts to whatever the device takes.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0 || Mix_QuerySpec(&frequency, &format, &channels) == 0 ||
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, DEVICE_BUFFER_FRAMES) != 0 || Mix_QuerySpec(&frequency, &format, &channels) == 0 ||
         format != AUDIO_S16SYS || channels < 1) {
         log.Info(std::string("No sound: ") + Mix_GetError());
         Mix_CloseAudio();
