@@ -1,6 +1,7 @@
 #include "adapters/sdl/picture_cache.h"
 
 #include "adapters/desktop/disk_cache.h"
+#include "adapters/desktop/safe_file.h"
 
 #include <unistd.h>
 
@@ -100,6 +101,50 @@ std::string PictureCacheFolder() {
 void SetPictureCacheRoot(const std::string& root) {
     std::lock_guard<std::mutex> lock(rootMutex);
     rootOverride = root;
+}
+
+std::vector<std::string> CachedPictureIds(const std::string& build,
+                                          const std::function<std::vector<std::string>()>& list) {
+    const std::string folder = BuildFolder(Root(), build);
+    if (folder.empty()) return list();
+    {
+        std::lock_guard<std::mutex> lock(rootMutex);
+        lastFolder = folder;
+    }
+    // One id a line, then the checksum of the lines above.
+    const fs::path file = fs::path(folder) / "ids.txt";
+    std::string text, why;
+    if (ReadDataFile(file, 64 * 1024, text, why) == FileRead::Read) {
+        const size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+        if (last != std::string::npos && !text.empty() && text.back() == '\n') {
+            const std::string lines = text.substr(0, last + 1);
+            char sum[17];
+            std::snprintf(sum, sizeof sum, "%016llx",
+                          static_cast<unsigned long long>(CacheChecksum(lines.data(), lines.size())));
+            if (text.substr(last + 1) == std::string(sum) + "\n") {
+                std::vector<std::string> ids;
+                bool good = true;
+                for (size_t at = 0; at < lines.size();) {
+                    const size_t end = lines.find('\n', at);
+                    ids.push_back(lines.substr(at, end - at));
+                    good = good && SafeCacheName(ids.back());
+                    at = end + 1;
+                }
+                if (good) return ids;
+            }
+        }
+    }
+    std::vector<std::string> ids = list();
+    std::string lines;
+    for (const std::string& id : ids) {
+        if (!SafeCacheName(id)) return ids;  // not one a file may be named after: not kept
+        lines += id + "\n";
+    }
+    if (ids.empty()) return ids;
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(CacheChecksum(lines.data(), lines.size())));
+    WriteDataFile(file, lines + sum + "\n", why);
+    return ids;
 }
 
 PictureSource CachedPictures(PictureSource source, const std::string& build) {

@@ -41,7 +41,7 @@ const std::string CLOCK = "05/03/2026 12:00:00";
 // The libraries that only the window, its sound, the plot, HTTP, reminders or
 // signing need.
 const std::vector<std::string> LAZY_LIBRARIES = {
-    "libSDL2",   "libSDL2_ttf", "libSDL2_mixer", "libfontconfig", "libfreetype", "libcairo",
+    "libSDL2",   "libSDL2_ttf", "libSDL2_mixer", "libfontconfig", "libfreetype", "libcairo", "libpixman",
     "libcurl",   "libnotify",   "libglib",       "libgio",        "libcrypto",   "quobbel-"};
 
 // The environment of the test without a display, a leaderboard or the
@@ -52,7 +52,7 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
         std::string entry = *e;
         std::string key = entry.substr(0, entry.find('='));
         if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "SDL_VIDEODRIVER" || key == "XDG_DATA_HOME" ||
-            key.rfind("QUOBBEL_", 0) == 0) {
+            key.rfind("QUOBBEL_", 0) == 0 || extra.count(key) != 0) {
             continue;
         }
         env.push_back(entry);
@@ -259,6 +259,54 @@ TEST(Modules, TheWindowLoadsItsSoundAfterTheFirstFrameAndNoHttpOrNotificationLib
         }
     }
     EXPECT_NE(game.Err().find("First frame shown"), std::string::npos) << game.Err();
+}
+
+// Every file a window run maps from its start to its end, looked at until it exits.
+std::vector<std::string> MappedWhileItRuns(Child& game) {
+    std::vector<std::string> seen;
+    while (!game.Exited()) {
+        for (const auto& f : MappedFiles(game.Pid())) {
+            if (std::find(seen.begin(), seen.end(), f) == seen.end()) seen.push_back(f);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return seen;
+}
+
+bool Maps(const std::vector<std::string>& files, const std::string& name) {
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::string& f) { return fs::path(f).filename().string().rfind(name, 0) == 0; });
+}
+
+TEST(Modules, TheWindowLoadsThePainterOnlyForPicturesItHasNotKept) {
+    TempDir cache;
+    std::map<std::string, std::string> env = OFFSCREEN;
+    env["XDG_CACHE_HOME"] = cache.path.string();
+    struct Run {
+        const char* what;
+        bool painter;  // loads the painter (cairo)
+    };
+    // The same new game twice, each from a data folder of its own: the
+    // first start paints and keeps what the second one reads.
+    for (const Run& run : {Run{"first start", true}, Run{"second start", false}}) {
+        TempDir data;
+        Child game(QB_BINARY, {"--data-dir", data.path.string(), "--frames", "90"}, env);
+        game.CloseInput();
+        const std::vector<std::string> files = MappedWhileItRuns(game);
+        const int code = game.Wait();
+        if (NoOffscreenDriver(code, game.Err())) GTEST_SKIP() << "SDL has no offscreen driver";
+        ASSERT_EQ(code, 0) << run.what << ": " << game.Err();
+        EXPECT_EQ(Maps(files, "quobbel-pictures.so"), run.painter) << run.what;
+        EXPECT_EQ(Maps(files, "libcairo"), run.painter) << run.what;
+        EXPECT_TRUE(Maps(files, "quobbel-window.so")) << run.what << ": the maps were not read";
+        EXPECT_EQ(game.Err().find("drawn blank"), std::string::npos) << run.what << ": " << game.Err();
+    }
+    // What the second start read: the pictures of its frames.
+    size_t pictures = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(cache.path)) {
+        pictures += entry.path().extension() == ".pic";
+    }
+    EXPECT_GT(pictures, 10u);
 }
 
 TEST(Modules, WithoutTheSoundModuleTheWindowPlaysSilentWithOneWarning) {
@@ -475,6 +523,38 @@ TEST(Modules, ACutShortSoundModuleLeavesTheWindowPlayingSilent) {
     EXPECT_NE(err.find("No sound: cannot load the audio module"), std::string::npos) << err;
     EXPECT_NE(err.find("cut short"), std::string::npos) << err;
     EXPECT_TRUE(fs::exists(data.path / "preferences.json"));
+}
+
+TEST(Modules, WithoutThePainterTheWindowPlaysOnAndSaysOnceWhyItsPicturesAreBlank) {
+    TempDir dir, cache;
+    fs::path binary = LoneBinary(dir);
+    CopyModule("window", binary.parent_path() / "quobbel-window.so");
+    std::map<std::string, std::string> env = OFFSCREEN;
+    env["XDG_CACHE_HOME"] = cache.path.string();
+    const struct {
+        const char* what;
+        bool present;
+        const char* words;
+    } cases[] = {
+        {"missing", false, "cannot load the pictures module"},
+        {"cut short", true, "cut short"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(binary.parent_path() / "quobbel-pictures.so");
+        if (c.present) CopyCutModule("pictures", binary.parent_path() / "quobbel-pictures.so");
+        TempDir data;
+        Child game(binary.string(), {"--data-dir", data.path.string(), "--frames", "30"}, env);
+        game.CloseInput();
+        const int code = game.Wait();
+        const std::string err = game.Err();
+        if (NoOffscreenDriver(code, err)) GTEST_SKIP() << "SDL has no offscreen driver";
+        EXPECT_EQ(code, 0) << c.what << ": the game plays on: " << err;
+        const size_t first = err.find("drawn blank");
+        EXPECT_NE(first, std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(err.find("drawn blank", first + 1), std::string::npos) << c.what << ": said once: " << err;
+        EXPECT_NE(err.find(c.words), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(fs::exists(data.path / "preferences.json")) << c.what;
+    }
 }
 
 TEST(Modules, ADefaultSettingsFileThatIsAPipeDoesNotHoldTheWindowRun) {
