@@ -45,7 +45,7 @@ struct PicturesModule {
 constexpr const char* PICTURES_MODULE = "pictures";
 constexpr const char* PICTURES_ENTRY = "quobbel_pictures_module";
 
-// quobbel-audio.so: SDL2_mixer and its codecs.
+// quobbel-audio.so: the sound device through SDL and the game's own mixer.
 struct AudioModule {
     std::unique_ptr<Audio> (*makeAudio)(Log& log);
 };

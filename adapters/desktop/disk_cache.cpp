@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -15,10 +16,26 @@ namespace qb {
 namespace fs = std::filesystem;
 
 uint64_t CacheChecksum(const void* data, size_t n, uint64_t h) {
+    // FNV-1a over 64-bit words in four interleaved lanes (the pictures of a
+    // first frame are megabytes, checked on every start), then the bytes
+    // left over. Each word is folded in by a step that can be undone, so a
+    // change to any one word always changes the result.
+    constexpr uint64_t PRIME = 1099511628211ull;
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) {
+    uint64_t lane[4] = {h, h ^ 0x9e3779b97f4a7c15ull, h ^ 0xc2b2ae3d27d4eb4full, h ^ 0x165667b19e3779f9ull};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t word;
+            std::memcpy(&word, p + i + 8 * static_cast<size_t>(k), sizeof word);
+            lane[k] = (lane[k] ^ word) * PRIME;
+        }
+    }
+    h = lane[0];
+    for (int k = 1; k < 4; ++k) h = (h ^ lane[k]) * PRIME;
+    for (; i < n; ++i) {
         h ^= p[i];
-        h *= 1099511628211ull;
+        h *= PRIME;
     }
     return h;
 }

@@ -27,7 +27,8 @@ std::string BuildOf(const void* address);
 // The same for a file named by its path (a module not loaded yet).
 std::string BuildOfFile(const std::string& path);
 
-// The check of a cached file's contents (64-bit FNV-1a), carried on from `h`.
+// The check of a cached file's contents (64-bit FNV-1a over words), carried
+// on from `h`.
 uint64_t CacheChecksum(const void* data, size_t n, uint64_t h = 1469598103934665603ull);
 
 // Only letters, digits, '_' and '-' (at most 100) reach a file name.

@@ -47,7 +47,8 @@ struct WindowOptions {
         writePng;
 };
 
-// Audio through SDL2_mixer; silent (but never failing) when no device opens.
+// Audio through SDL's device and the game's own mixer; silent (but never
+// failing) when no device opens.
 std::unique_ptr<Audio> MakeSdlAudio(Log& log);
 
 

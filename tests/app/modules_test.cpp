@@ -278,35 +278,57 @@ bool Maps(const std::vector<std::string>& files, const std::string& name) {
                        [&](const std::string& f) { return fs::path(f).filename().string().rfind(name, 0) == 0; });
 }
 
+// Whether the picture cache under `root` holds its list of pictures to paint
+// ahead and every one of them.
+bool EveryPictureKept(const fs::path& root) {
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(root / "quobbel" / "pictures", ec)) {
+        std::ifstream list(folder.path() / "ids.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(list, line);) lines.push_back(line);
+        if (lines.size() < 2) return false;
+        lines.pop_back();  // the checksum
+        for (const auto& id : lines) {
+            if (!fs::exists(folder.path() / (id + "@1.pic"))) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 TEST(Modules, TheWindowLoadsThePainterOnlyForPicturesItHasNotKept) {
     TempDir cache;
     std::map<std::string, std::string> env = OFFSCREEN;
     env["XDG_CACHE_HOME"] = cache.path.string();
-    struct Run {
-        const char* what;
-        bool painter;  // loads the painter (cairo)
-    };
-    // The same new game twice, each from a data folder of its own: the
-    // first start paints and keeps what the second one reads.
-    for (const Run& run : {Run{"first start", true}, Run{"second start", false}}) {
+    // A first start paints what its frames show and, on its idle frames,
+    // the rest; once all of it is kept it is told to quit.
+    {
         TempDir data;
-        Child game(QB_BINARY, {"--data-dir", data.path.string(), "--frames", "90"}, env);
+        Child game(QB_BINARY, {"--data-dir", data.path.string(), "--frames", "900"}, env);
         game.CloseInput();
-        const std::vector<std::string> files = MappedWhileItRuns(game);
+        bool painter = false, kept = false;
+        while (!game.Exited() && !kept) {
+            painter = painter || Maps(MappedFiles(game.Pid()), "quobbel-pictures.so");
+            kept = EveryPictureKept(cache.path);
+            if (!kept) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!game.Exited()) kill(game.Pid(), SIGTERM);
         const int code = game.Wait();
         if (NoOffscreenDriver(code, game.Err())) GTEST_SKIP() << "SDL has no offscreen driver";
-        ASSERT_EQ(code, 0) << run.what << ": " << game.Err();
-        EXPECT_EQ(Maps(files, "quobbel-pictures.so"), run.painter) << run.what;
-        EXPECT_EQ(Maps(files, "libcairo"), run.painter) << run.what;
-        EXPECT_TRUE(Maps(files, "quobbel-window.so")) << run.what << ": the maps were not read";
-        EXPECT_EQ(game.Err().find("drawn blank"), std::string::npos) << run.what << ": " << game.Err();
+        ASSERT_EQ(code, 0) << game.Err();
+        ASSERT_TRUE(kept) << "the first start did not keep every picture";
+        EXPECT_TRUE(painter) << "the first start painted without the painter's module";
     }
-    // What the second start read: the pictures of its frames.
-    size_t pictures = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(cache.path)) {
-        pictures += entry.path().extension() == ".pic";
-    }
-    EXPECT_GT(pictures, 10u);
+    // The same new game again, from a data folder of its own.
+    TempDir data;
+    Child game(QB_BINARY, {"--data-dir", data.path.string(), "--frames", "60"}, env);
+    game.CloseInput();
+    const std::vector<std::string> files = MappedWhileItRuns(game);
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    EXPECT_TRUE(Maps(files, "quobbel-window.so")) << "the maps were not read";
+    EXPECT_FALSE(Maps(files, "quobbel-pictures.so"));
+    EXPECT_FALSE(Maps(files, "libcairo"));
+    EXPECT_EQ(game.Err().find("drawn blank"), std::string::npos) << game.Err();
 }
 
 TEST(Modules, WithoutTheSoundModuleTheWindowPlaysSilentWithOneWarning) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "adapters/desktop/disk_cache.h"
 #include "adapters/sdl/sound_cache.h"
 #include "adapters/sdl/synth.h"
 #include "harness/process.h"
@@ -145,6 +146,24 @@ TEST(SoundCache, OtherBuildsGoAndIdsStayInsideTheFolder) {
     root.Get("coin", RATE, "another build");
     EXPECT_NE(SoundCacheFolder(), first);
     EXPECT_FALSE(fs::exists(first));
+}
+
+TEST(CacheChecksum, SeesEveryChangedByteWhereverItFalls) {
+    // Lengths around the four-word steps, a change at every place of each.
+    for (size_t length : {size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{100}}) {
+        std::string bytes(length, '\0');
+        for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 37 + 11);
+        const uint64_t sum = CacheChecksum(bytes.data(), bytes.size());
+        for (size_t i = 0; i < length; ++i) {
+            for (unsigned char flip : {0x01, 0x80, 0xff}) {
+                std::string changed = bytes;
+                changed[i] = static_cast<char>(changed[i] ^ flip);
+                EXPECT_NE(CacheChecksum(changed.data(), changed.size()), sum) << length << " bytes, at " << i;
+            }
+        }
+        EXPECT_NE(CacheChecksum(bytes.data(), length - 1), sum) << "one byte fewer";
+        EXPECT_NE(CacheChecksum(bytes.data(), bytes.size(), 1), sum) << "carried on from elsewhere";
+    }
 }
 
 }  // namespace qb::test
