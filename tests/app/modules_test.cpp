@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/module_loader.h"
+#include "record/save_json.h"
 #include "harness/process.h"
 
 namespace {
@@ -261,10 +262,17 @@ TEST(Modules, TheWindowLoadsItsSoundAfterTheFirstFrameAndNoHttpOrNotificationLib
     EXPECT_NE(game.Err().find("First frame shown"), std::string::npos) << game.Err();
 }
 
-// Every file a window run maps from its start to its end, looked at until it exits.
+// Every file a window run maps from its start to its end, looked at until it
+// exits. Until the child has started the game it maps what the test maps.
 std::vector<std::string> MappedWhileItRuns(Child& game) {
     std::vector<std::string> seen;
+    const fs::path binary = fs::canonical(QB_BINARY);
     while (!game.Exited()) {
+        std::error_code ec;
+        if (fs::read_symlink("/proc/" + std::to_string(game.Pid()) + "/exe", ec) != binary) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         for (const auto& f : MappedFiles(game.Pid())) {
             if (std::find(seen.begin(), seen.end(), f) == seen.end()) seen.push_back(f);
         }
@@ -273,10 +281,16 @@ std::vector<std::string> MappedWhileItRuns(Child& game) {
     return seen;
 }
 
-bool Maps(const std::vector<std::string>& files, const std::string& name) {
-    return std::any_of(files.begin(), files.end(),
-                       [&](const std::string& f) { return fs::path(f).filename().string().rfind(name, 0) == 0; });
+// The files whose names begin with `name`.
+std::vector<std::string> Named(const std::vector<std::string>& files, const std::string& name) {
+    std::vector<std::string> named;
+    for (const auto& f : files) {
+        if (fs::path(f).filename().string().rfind(name, 0) == 0) named.push_back(f);
+    }
+    return named;
 }
+
+bool Maps(const std::vector<std::string>& files, const std::string& name) { return !Named(files, name).empty(); }
 
 // Whether the picture cache under `root` holds its list of pictures to paint
 // ahead and every one of them.
@@ -296,6 +310,18 @@ bool EveryPictureKept(const fs::path& root) {
     return false;
 }
 
+// A data folder with a game past its tutorial and an empty board: nothing
+// moves, so the window has idle frames to paint ahead in.
+void ImportQuietGame(const TempDir& dir, const fs::path& folder) {
+    qb::Data d = qb::Data::New();
+    d.tutorialStage = 3;
+    d.highestTier = 9;
+    const fs::path record = dir.path / "quiet.json";
+    WriteFile(record, qb::DataToJson(d).dump());
+    const qb::test::Result imported = qb::test::RunQuobbel({"save", "import", record.string(), "--data-dir", folder.string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+}
+
 TEST(Modules, TheWindowLoadsThePainterOnlyForPicturesItHasNotKept) {
     TempDir cache;
     std::map<std::string, std::string> env = OFFSCREEN;
@@ -304,11 +330,16 @@ TEST(Modules, TheWindowLoadsThePainterOnlyForPicturesItHasNotKept) {
     // the rest; once all of it is kept it is told to quit.
     {
         TempDir data;
-        Child game(QB_BINARY, {"--data-dir", data.path.string(), "--frames", "900"}, env);
+        ImportQuietGame(data, data.path / "game");
+        Child game(QB_BINARY, {"--data-dir", (data.path / "game").string(), "--frames", "900"}, env);
         game.CloseInput();
         bool painter = false, kept = false;
         while (!game.Exited() && !kept) {
-            painter = painter || Maps(MappedFiles(game.Pid()), "quobbel-pictures.so");
+            // Counted only once the child is the game (see MappedWhileItRuns).
+            std::error_code ec;
+            if (fs::read_symlink("/proc/" + std::to_string(game.Pid()) + "/exe", ec) == fs::canonical(QB_BINARY)) {
+                painter = painter || Maps(MappedFiles(game.Pid()), "quobbel-pictures.so");
+            }
             kept = EveryPictureKept(cache.path);
             if (!kept) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -319,15 +350,16 @@ TEST(Modules, TheWindowLoadsThePainterOnlyForPicturesItHasNotKept) {
         ASSERT_TRUE(kept) << "the first start did not keep every picture";
         EXPECT_TRUE(painter) << "the first start painted without the painter's module";
     }
-    // The same new game again, from a data folder of its own.
+    // The same game again, from a data folder of its own.
     TempDir data;
-    Child game(QB_BINARY, {"--data-dir", data.path.string(), "--frames", "60"}, env);
+    ImportQuietGame(data, data.path / "game");
+    Child game(QB_BINARY, {"--data-dir", (data.path / "game").string(), "--frames", "60"}, env);
     game.CloseInput();
     const std::vector<std::string> files = MappedWhileItRuns(game);
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     EXPECT_TRUE(Maps(files, "quobbel-window.so")) << "the maps were not read";
-    EXPECT_FALSE(Maps(files, "quobbel-pictures.so"));
-    EXPECT_FALSE(Maps(files, "libcairo"));
+    EXPECT_EQ(Named(files, "quobbel-pictures.so"), std::vector<std::string>{});
+    EXPECT_EQ(Named(files, "libcairo"), std::vector<std::string>{}) << ::testing::PrintToString(LazyLibrariesIn(files));
     EXPECT_EQ(game.Err().find("drawn blank"), std::string::npos) << game.Err();
 }
 
