@@ -21,6 +21,9 @@ namespace {
 constexpr float PI_F = 3.14159265f;
 constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
 constexpr long MOVING_PICTURE_KEEP_FRAMES = 600;
+// Frames an element keeps its look before it goes into the settled layer: a
+// coin pop or a rising label changes every frame, a read-out once a second.
+constexpr long SETTLE_FRAMES = 10;
 constexpr size_t MAX_OPEN_FONTS = 48;
 
 // Font files through fontconfig: the first family that resolves to a file.
@@ -317,6 +320,8 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
     }
+    if (still_) SDL_DestroyTexture(still_);
+    if (canvas_) SDL_DestroyTexture(canvas_);
     for (auto& [key, font] : fonts_) {
         if (font) TTF_CloseFont(font);
     }
@@ -463,6 +468,7 @@ bool SceneRenderer::BeginFrame(const Letterbox& box) {
         DropPictures();
         paintScale_ = scale;
         drawnValid_ = false;
+        stillValid_ = false;
     }
     viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
                          static_cast<int>(std::lround(Camera::REFERENCE_WIDTH * box.scale)),
@@ -475,6 +481,9 @@ bool SceneRenderer::BeginFrame(const Letterbox& box) {
         SDL_DestroyTexture(canvas_);
         canvas_ = nullptr;
         drawnValid_ = false;
+        if (still_) SDL_DestroyTexture(still_);
+        still_ = nullptr;
+        stillValid_ = false;
     }
     if (!canvas_ && targetsWork_ && w > 0 && h > 0) {
         canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -519,7 +528,30 @@ void SceneRenderer::DrawItem(const Element& e, const Placement& place, const Let
         if (e.image) DrawImage(e, place, box);
         if (e.text) DrawText(e, place, box);
     }
-    if (e.particles && e.particles->Alive()) DrawParticles(e, place, box);
+    if (e.particles && e.particles->Alive() && !dry_) DrawParticles(e, place, box);
+}
+
+bool SceneRenderer::Settleable(const Element& e, const Placement& place, const Letterbox& box) {
+    if (e.particles && e.particles->Alive()) return false;
+    if (place.opacity <= 0.0f) return true;
+    if (std::fabs(place.rotation) > 0.01f && (e.image || e.text)) return false;
+    if (!e.image || e.image->sprite.empty()) return true;
+    const Image& image = *e.image;
+    if (image.filled && image.fillAmount <= 0.0f) return true;
+    if (place.opacity * (image.tint.a / 255.0f) <= 0.0f) return true;
+    auto it = pictures_.find(image.sprite);
+    if (it == pictures_.end()) return false;
+    const Picture& picture = it->second;
+    if (picture.failed) return true;
+    // As DrawImage draws it: only from a sized copy made already is it a
+    // plain copy, the same pixels for any part of it.
+    const float w = place.width * box.scale, h = place.height * box.scale;
+    if (w < 0.5f || h < 0.5f) return true;
+    float corner = static_cast<float>(picture.slice) / static_cast<float>(picture.scale) * box.scale * place.scale;
+    corner = std::min({corner, w / 2.0f, h / 2.0f});
+    const SizedKey key{image.sprite, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)),
+                       static_cast<int>(std::lround(corner * 4.0f))};
+    return sized_.count(key) != 0;
 }
 
 namespace {
@@ -575,12 +607,20 @@ SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const L
 void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
     Letterbox box = CurrentLetterbox();
     changed_.clear();
+    // How long each element has looked as it does, kept through a whole
+    // frame; the settled layer is made again from the next partial one.
+    std::unordered_map<const Element*, const DrawnItem*> was;
+    std::vector<DrawnItem> previous;
+    stillValid_ = false;
     if (clear) {
         ++frame_;
         bool onCanvas = BeginFrame(box);
         SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderClear(renderer_);
+        previous = std::move(drawnItems_);
+        was.reserve(previous.size());
+        for (const DrawnItem& d : previous) was.emplace(d.element, &d);
         drawnItems_.clear();
         drawnValid_ = onCanvas;
     } else {
@@ -598,7 +638,14 @@ void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
         const Element* e = look.elements[i];
         const Placement& place = look.places[i];
         DrawItem(*e, place, box);
-        if (clear && drawnValid_) drawnItems_.push_back(DrawnItem{e, look.looks[i], Bounds(*e, place, box)});
+        if (clear && drawnValid_) {
+            DrawnItem item{e, look.looks[i], Bounds(*e, place, box)};
+            auto it = was.find(e);
+            const bool same = it != was.end() && it->second->look == item.look &&
+                              SDL_RectEquals(&it->second->bounds, &item.bounds);
+            item.changedAt = same ? it->second->changedAt : frame_;
+            drawnItems_.push_back(item);
+        }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     DropStaleTexts();
@@ -606,6 +653,71 @@ void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
     // at another size) is of no use later.
     for (auto& [key, surface] : premade_) SDL_FreeSurface(surface);
     premade_.clear();
+}
+
+namespace {
+// Overlapping parts become one.
+void MergeParts(std::vector<SDL_Rect>& parts) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < parts.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                if (SDL_HasIntersection(&parts[i], &parts[j])) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&parts[i], &parts[j], &u);
+                    parts[i] = u;
+                    parts.erase(parts.begin() + static_cast<long>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool Crosses(const std::vector<SDL_Rect>& parts, const SDL_Rect& r) {
+    return std::any_of(parts.begin(), parts.end(), [&r](const SDL_Rect& p) { return SDL_HasIntersection(&p, &r); });
+}
+
+long Area(const std::vector<SDL_Rect>& parts) {
+    long area = 0;
+    for (const SDL_Rect& r : parts) area += static_cast<long>(r.w) * r.h;
+    return area;
+}
+}  // namespace
+
+void SceneRenderer::PlanStill(std::vector<DrawnItem>& items, const std::vector<long>& was,
+                              std::vector<SDL_Rect>& parts) {
+    parts.clear();
+    auto mark = [&parts](const SDL_Rect& r) {
+        if (r.w > 0 && r.h > 0) parts.push_back(r);
+    };
+    // In draw order: an element over one that is drawn apart from the layer
+    // (something moving, or what lies over it) is drawn apart too, so that
+    // copying the layer and drawing the rest over it keeps every pixel's
+    // order of drawing.
+    std::vector<SDL_Rect> apart;
+    for (DrawnItem& d : items) {
+        d.layered = settledLayer_ && d.settled && !Crosses(apart, d.bounds);
+        if (!d.layered && d.bounds.w > 0 && d.bounds.h > 0) apart.push_back(d.bounds);
+    }
+    std::vector<bool> seen(drawnItems_.size(), false);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawnItem& now = items[i];
+        if (was[i] < 0) {
+            if (now.layered) mark(now.bounds);
+            continue;
+        }
+        const DrawnItem& before = drawnItems_[static_cast<size_t>(was[i])];
+        seen[static_cast<size_t>(was[i])] = true;
+        const bool beforeLayered = before.layered && stillValid_;
+        const bool same = before.look == now.look && SDL_RectEquals(&before.bounds, &now.bounds);
+        if (beforeLayered && (!now.layered || !same)) mark(before.bounds);
+        if (now.layered && (!beforeLayered || !same)) mark(now.bounds);
+    }
+    for (size_t i = 0; i < drawnItems_.size(); ++i) {
+        if (!seen[i] && drawnItems_[i].layered && stillValid_) mark(drawnItems_[i].bounds);
+    }
 }
 
 void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
@@ -635,81 +747,163 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     before.reserve(drawnItems_.size());
     for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
     std::vector<bool> kept(drawnItems_.size(), false);
+    std::vector<long> was(items.size(), -1);
     std::vector<SDL_Rect> dirty;
     auto mark = [&dirty](const SDL_Rect& r) {
         if (r.w > 0 && r.h > 0) dirty.push_back(r);
     };
     bool reordered = false;
     long lastIndex = -1;
-    for (const DrawnItem& now : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        DrawnItem& now = items[i];
         auto it = before.find(now.element);
         if (it == before.end()) {
+            now.changedAt = frame_;
             mark(now.bounds);
             continue;
         }
-        const DrawnItem& was = drawnItems_[it->second];
+        const DrawnItem& prior = drawnItems_[it->second];
         kept[it->second] = true;
+        was[i] = static_cast<long>(it->second);
         // Elements that swapped places in the drawing order overlap anew.
         if (static_cast<long>(it->second) < lastIndex) reordered = true;
         lastIndex = static_cast<long>(it->second);
-        if (was.look != now.look || !SDL_RectEquals(&was.bounds, &now.bounds)) {
-            mark(was.bounds);
+        if (prior.look != now.look || !SDL_RectEquals(&prior.bounds, &now.bounds)) {
+            mark(prior.bounds);
             mark(now.bounds);
+            // A change after a long rest (a read-out rewritten) stays in the
+            // settled layer; one soon after another is something moving,
+            // drawn over the layer until it rests again.
+            now.settled = prior.settled && frame_ - prior.changedAt > SETTLE_FRAMES &&
+                          Settleable(*now.element, places[i], box);
+            now.changedAt = frame_;
+        } else {
+            now.changedAt = prior.changedAt;
+            now.settled = prior.settled ||
+                          (frame_ - now.changedAt >= SETTLE_FRAMES && Settleable(*now.element, places[i], box));
         }
     }
     for (size_t i = 0; i < drawnItems_.size(); ++i) {
         if (!kept[i]) mark(drawnItems_[i].bounds);
     }
 
-    // Overlapping parts become one; many or large parts are a whole frame.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < dirty.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < dirty.size(); ++j) {
-                if (SDL_HasIntersection(&dirty[i], &dirty[j])) {
-                    SDL_Rect u;
-                    SDL_UnionRect(&dirty[i], &dirty[j], &u);
-                    dirty[i] = u;
-                    dirty.erase(dirty.begin() + static_cast<long>(j));
-                    merged = true;
-                    break;
-                }
-            }
-        }
-    }
-    long area = 0;
-    for (const SDL_Rect& r : dirty) area += static_cast<long>(r.w) * r.h;
-    long whole = static_cast<long>(viewport_.w) * viewport_.h;
-    if (reordered || dirty.size() > 24 || area * 2 > whole) {
+    MergeParts(dirty);
+    const long whole = static_cast<long>(viewport_.w) * viewport_.h;
+    // Many or large parts are a whole frame.
+    if (reordered || dirty.size() > 24 || Area(dirty) * 2 > whole) {
         --frame_;
         Draw(scene, true, given != nullptr ? given : &look);
         return;
     }
 
-    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    // The settled layer, brought up to date before it is copied from.
+    std::vector<SDL_Rect> still;
+    for (;;) {
+        PlanStill(items, was, still);
+        MergeParts(still);
+        if (!stillValid_ || still.size() > 24 || Area(still) * 2 > whole) still.assign(1, viewport_);
+        // An element whose sized copy has gone since it settled is stretched
+        // when drawn again, and a stretch clipped to a part may differ from
+        // the whole: it leaves the layer, to be drawn as everything else.
+        bool left = false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].layered && (Crosses(still, items[i].bounds) || Crosses(dirty, items[i].bounds)) &&
+                !Settleable(*items[i].element, places[i], box)) {
+                items[i].settled = false;
+                left = true;
+            }
+        }
+        if (!left) break;
+    }
+    const bool anyLayered = std::any_of(items.begin(), items.end(), [](const DrawnItem& d) { return d.layered; });
+    if (anyLayered && (!stillValid_ || Area(still) > 0)) {
+        if (!still_ && targetsWork_) {
+            still_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, canvasW_, canvasH_);
+            if (still_) SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+        }
+        stillValid_ = still_ && SDL_SetRenderTarget(renderer_, still_) == 0;
+        if (stillValid_) DrawStill(items, places, box, still);
+        SDL_SetRenderTarget(renderer_, canvas_);
+    } else if (!anyLayered) {
+        stillValid_ = false;
+    }
+    if (!stillValid_) {
+        for (DrawnItem& d : items) d.layered = false;
+    }
+
     for (const SDL_Rect& r : dirty) {
         region_ = r;
         SDL_RenderSetClipRect(renderer_, &region_);
         // What lies under the top-most picture that covers the whole part
         // is hidden by it: drawing starts there.
         size_t from = 0;
+        bool covered = false;
         for (size_t i = items.size(); i-- > 0;) {
             if (SDL_HasIntersection(&items[i].bounds, &region_) && Covers(*items[i].element, places[i], box, region_)) {
                 from = i;
+                covered = true;
                 break;
             }
         }
-        if (from == 0) SDL_RenderFillRect(renderer_, &region_);
-        for (size_t i = from; i < items.size(); ++i) {
-            if (SDL_HasIntersection(&items[i].bounds, &region_)) DrawItem(*items[i].element, places[i], box);
+        // The settled part in one copy, unless what hides the rest is
+        // drawn apart from the layer.
+        const bool fromStill = stillValid_ && (!covered || items[from].layered);
+        ++(fromStill ? layerUse_.copied : layerUse_.drawn);
+        if (fromStill) {
+            SDL_RenderCopy(renderer_, still_, &region_, &region_);
+        } else if (!covered) {
+            SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(renderer_, &region_);
         }
+        for (size_t i = from; i < items.size(); ++i) {
+            if (!SDL_HasIntersection(&items[i].bounds, &region_)) continue;
+            // What the layer holds is only asked for, in the same order, so
+            // that the sized copies and textures kept are those that
+            // drawing everything keeps.
+            dry_ = fromStill && items[i].layered;
+            DrawItem(*items[i].element, places[i], box);
+        }
+        dry_ = false;
     }
     region_ = viewport_;
     SDL_RenderSetClipRect(renderer_, nullptr);
     drawnItems_ = std::move(items);
     changed_ = std::move(dirty);
     DropStaleTexts();
+}
+
+void SceneRenderer::DrawStill(const std::vector<DrawnItem>& items, const std::vector<Placement>& places,
+                              const Letterbox& box, const std::vector<SDL_Rect>& parts) {
+    quiet_ = true;
+    layerUse_.redone += static_cast<long>(parts.size());
+    for (const SDL_Rect& r : parts) {
+        region_ = r;
+        SDL_RenderSetClipRect(renderer_, &region_);
+        size_t from = 0;
+        bool covered = false;
+        for (size_t i = items.size(); i-- > 0;) {
+            if (items[i].layered && SDL_HasIntersection(&items[i].bounds, &region_) &&
+                Covers(*items[i].element, places[i], box, region_)) {
+                from = i;
+                covered = true;
+                break;
+            }
+        }
+        if (!covered) {
+            SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(renderer_, &region_);
+        }
+        for (size_t i = from; i < items.size(); ++i) {
+            if (items[i].layered && SDL_HasIntersection(&items[i].bounds, &region_)) {
+                DrawItem(*items[i].element, places[i], box);
+            }
+        }
+    }
+    quiet_ = false;
+    region_ = viewport_;
+    SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 bool SceneRenderer::Covers(const Element& e, const Placement& place, const Letterbox& box, const SDL_Rect& part) {
@@ -754,7 +948,7 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     // renderer turns every pixel of its source, every frame of a wobble.
     SDL_Texture* sized = SizedPictureFor(image.sprite, picture, iw, ih, corner);
     SDL_Texture* drawn = sized ? sized : PaintedTexture(image.sprite, picture);
-    if (!drawn) return;
+    if (!drawn || dry_) return;
     SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
     SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
     // Blending a picture that covers everything it is drawn on changes no
@@ -815,6 +1009,7 @@ SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, Picture& pict
     if (!targetsWork_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
     SizedKey key{id, w, h, static_cast<int>(std::lround(corner * 4.0f))};
     auto it = sized_.find(key);
+    if (quiet_) return it != sized_.end() ? it->second.texture : nullptr;
     if (it != sized_.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture;
@@ -909,6 +1104,7 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     float alpha = 0.0f;
     TextImage* found = TextFor(e, place, box, dst, alpha);
     if (!found) return;
+    if (dry_) return;
     TextImage& image = *found;
     const Text& text = *e.text;
     if (e.textEntry && e.textEntry->allSelected) {
