@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -25,6 +26,9 @@ constexpr long MOVING_PICTURE_KEEP_FRAMES = 600;
 // coin pop or a rising label changes every frame, a read-out once a second.
 constexpr long SETTLE_FRAMES = 10;
 constexpr size_t MAX_OPEN_FONTS = 48;
+// How a label fits its rectangle is remembered longer than its pixels: a
+// label pops again every few seconds through the same sizes.
+constexpr long LINE_KEY_KEEP_FRAMES = 600;
 
 // Font files through fontconfig: the first family that resolves to a file.
 std::string MatchFontFile(bool bold) {
@@ -68,35 +72,63 @@ int WidestWord(TTF_Font* font, const std::string& text);
 
 using FontSource = std::function<TTF_Font*(int pixelSize, bool bold)>;
 
+// A label as it is drawn on its one line: everything its pixels come from.
+struct LineFit {
+    std::string value;  // shortened with "…" when it would not fit
+    int px = 0;         // the size it is drawn at
+    int fontPx = 0;     // the size of the font it is drawn with
+    bool plain = true;  // the game's font has every character
+};
+
+// Characters the game's font lacks, or right-to-left script (a player's
+// name): drawn on one line with the fonts that have them. Nothing when the
+// request's own font is not there.
+std::optional<LineFit> FitLine(const TextRequest& r, const FontSource& fontFor) {
+    TTF_Font* font = fontFor(r.pixelSize, r.bold);
+    if (!font) return std::nullopt;
+    LineFit fit;
+    fit.plain = FontCoversText(font, r.value);
+    auto measure = [&fontFor, bold = r.bold, plain = fit.plain](const std::string& s, float px) {
+        TTF_Font* f = fontFor(std::max(4, static_cast<int>(px)), bold);
+        int w = 0, h = 0;
+        if (f && !plain) return static_cast<float>(MixedLineWidth(f, std::max(4, static_cast<int>(px)), s, bold));
+        if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
+        return static_cast<float>(w);
+    };
+    // An entry shows the end of what is typed, where the caret is.
+    FittedLine fitted = FitTextLine(r.value, static_cast<float>(r.pixelSize), r.rectW, r.minFontScale, measure,
+                                    r.entry);
+    fit.value = std::move(fitted.value);
+    fit.px = std::max(4, static_cast<int>(fitted.fontPx));
+    fit.fontPx = fit.px;
+    if (!fontFor(fit.px, r.bold)) fit.px = fit.fontPx = r.pixelSize;
+    return fit;
+}
+
+SDL_Surface* RenderLine(const LineFit& fit, bool bold, const FontSource& fontFor) {
+    TTF_Font* font = fontFor(fit.fontPx, bold);
+    if (!font) return nullptr;
+    if (!fit.plain) return RenderMixedLine(font, fit.px, fit.value, bold);
+    return TTF_RenderUTF8_Blended(font, fit.value.c_str(), SDL_Color{255, 255, 255, 255});
+}
+
+// Labels that fit the same way are drawn alike, whatever their rectangle (a
+// popping label asks for a new width every frame, at a few sizes only).
+TextKey LineKeyOf(const LineFit& fit, bool bold) {
+    return {fit.value, fit.px, bold, fit.fontPx, std::numeric_limits<int>::min() + (fit.plain ? 1 : 0)};
+}
+
 // The text's pixels, white (coloured when drawn, so one texture serves every
 // colour); nothing when it cannot be rendered. The request's own font must
 // be there.
 SDL_Surface* MakeTextSurface(const TextRequest& r, const FontSource& fontFor) {
     TTF_Font* font = fontFor(r.pixelSize, r.bold);
     if (!font) return nullptr;
-    // Characters the game's font lacks, or right-to-left script (a player's
-    // name): drawn on one line with the fonts that have them.
-    const bool plain = FontCoversText(font, r.value);
     if (r.singleLine) {
-        auto measure = [&fontFor, bold = r.bold, plain](const std::string& s, float px) {
-            TTF_Font* f = fontFor(std::max(4, static_cast<int>(px)), bold);
-            int w = 0, h = 0;
-            if (f && !plain) return static_cast<float>(MixedLineWidth(f, std::max(4, static_cast<int>(px)), s, bold));
-            if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
-            return static_cast<float>(w);
-        };
-        // An entry shows the end of what is typed, where the caret is.
-        FittedLine fitted = FitTextLine(r.value, static_cast<float>(r.pixelSize), r.rectW, r.minFontScale, measure,
-                                        r.entry);
-        int px = std::max(4, static_cast<int>(fitted.fontPx));
-        if (TTF_Font* smaller = fontFor(px, r.bold)) {
-            font = smaller;
-        } else {
-            px = r.pixelSize;
-        }
-        if (!plain) return RenderMixedLine(font, px, fitted.value, r.bold);
-        return TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});
+        std::optional<LineFit> fit = FitLine(r, fontFor);
+        return fit ? RenderLine(*fit, r.bold, fontFor) : nullptr;
     }
+    const bool plain = FontCoversText(font, r.value);
     if (!plain) return RenderMixedLine(font, r.pixelSize, r.value, r.bold);
     // Words are never broken: a word wider than the rectangle makes the
     // whole text smaller instead (down to half its size).
@@ -575,7 +607,7 @@ void Grow(SDL_Rect& into, const SDL_Rect& r) {
 }
 }  // namespace
 
-SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const Letterbox& box) {
+SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const Letterbox& box, TextImage** text) {
     SDL_Rect out{0, 0, 0, 0};
     Vec2 centre = box.ToWindow(place.centre);
     if (place.opacity > 0.0f) {
@@ -585,7 +617,8 @@ SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const L
         if (e.text) {
             SDL_FRect dst{};
             float alpha = 0.0f;
-            if (TextFor(e, place, box, dst, alpha)) {
+            if (TextImage* image = TextFor(e, place, box, dst, alpha)) {
+                if (text) *text = image;
                 Vec2 c{dst.x + dst.w / 2.0f, dst.y + dst.h / 2.0f};
                 Grow(out, TurnedBox(c, dst.w, dst.h, place.rotation));
             }
@@ -639,7 +672,8 @@ void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
         const Placement& place = look.places[i];
         DrawItem(*e, place, box);
         if (clear && drawnValid_) {
-            DrawnItem item{e, look.looks[i], Bounds(*e, place, box)};
+            DrawnItem item{e, look.looks[i]};
+            item.bounds = Bounds(*e, place, box, &item.text);
             auto it = was.find(e);
             const bool same = it != was.end() && it->second->look == item.look &&
                               SDL_RectEquals(&it->second->bounds, &item.bounds);
@@ -737,15 +771,25 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     if (given == nullptr) taken = LookAt(scene);
     const SceneLook& look = given != nullptr ? *given : taken;
     const std::vector<Placement>& places = look.places;
+    std::unordered_map<const Element*, size_t>& before = drawnIndex_;
+    before.clear();
+    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
     std::vector<DrawnItem> items;
     items.reserve(look.elements.size());
     for (size_t i = 0; i < look.elements.size(); ++i) {
-        items.push_back(DrawnItem{look.elements[i], look.looks[i], Bounds(*look.elements[i], places[i], box)});
+        DrawnItem item{look.elements[i], look.looks[i]};
+        // An element that looks as it did lands where it did (the look
+        // holds everything its bounds come from); its text is kept.
+        auto prior = before.find(item.element);
+        if (prior != before.end() && drawnItems_[prior->second].look == item.look) {
+            item.bounds = drawnItems_[prior->second].bounds;
+            item.text = drawnItems_[prior->second].text;
+            if (item.text) item.text->lastUsed = frame_;
+        } else {
+            item.bounds = Bounds(*item.element, places[i], box, &item.text);
+        }
+        items.push_back(item);
     }
-
-    std::unordered_map<const Element*, size_t> before;
-    before.reserve(drawnItems_.size());
-    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
     std::vector<bool> kept(drawnItems_.size(), false);
     std::vector<long> was(items.size(), -1);
     std::vector<SDL_Rect> dirty;
@@ -1059,18 +1103,36 @@ SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placeme
     alpha = place.opacity * (text.color.a / 255.0f);
     if (alpha <= 0.0f) return nullptr;
     const float rectW = request->rectW;
-    const TextKey key = KeyOf(*request);
+    const TextKey asked = KeyOf(*request);
+    const FontSource fontFor = [this](int px, bool bold) { return FontFor(px, bold); };
+    TextKey key = asked;
+    std::optional<LineFit> fit;
+    if (request->singleLine) {
+        // A label is kept by how it fits: the fitting is looked up, the
+        // pixels shared by every rectangle it fits the same in.
+        auto line = lineKeys_.find(asked);
+        if (line == lineKeys_.end()) {
+            if (!FontFor(request->pixelSize, request->bold)) return nullptr;
+            fit = FitLine(*request, fontFor);
+            if (!fit) return nullptr;
+            line = lineKeys_.emplace(asked, LineKey{LineKeyOf(*fit, request->bold), frame_}).first;
+        }
+        line->second.lastUsed = frame_;
+        key = line->second.key;
+    }
 
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         SDL_Surface* surface = nullptr;
-        auto ahead = premade_.find(key);
+        auto ahead = premade_.find(asked);
         if (ahead != premade_.end()) {
             surface = ahead->second;
             premade_.erase(ahead);
         } else {
             if (!FontFor(request->pixelSize, request->bold)) return nullptr;
-            surface = MakeTextSurface(*request, [this](int px, bool bold) { return FontFor(px, bold); });
+            if (request->singleLine && !fit) fit = FitLine(*request, fontFor);
+            surface = request->singleLine ? (fit ? RenderLine(*fit, request->bold, fontFor) : nullptr)
+                                          : MakeTextSurface(*request, fontFor);
         }
         TextImage made;
         if (surface) {
@@ -1163,6 +1225,9 @@ void SceneRenderer::DropStaleTexts() {
     }
     for (auto it = sizedAsked_.begin(); it != sizedAsked_.end();) {
         it = it->second < frame_ - 1 ? sizedAsked_.erase(it) : std::next(it);
+    }
+    for (auto it = lineKeys_.begin(); it != lineKeys_.end();) {
+        it = frame_ - it->second.lastUsed > LINE_KEY_KEEP_FRAMES ? lineKeys_.erase(it) : std::next(it);
     }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {

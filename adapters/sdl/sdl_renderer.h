@@ -14,6 +14,7 @@
 #include <thread>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/picture_source.h"
@@ -217,10 +218,11 @@ private:
         // Drawn in the settled layer (see still_): settled, and nothing
         // under it that is not in the layer overlaps it.
         bool layered = false;
+        TextImage* text = nullptr;  // its text's picture, kept while it is shown
     };
     bool BeginFrame(const Letterbox& box);  // false: no canvas; drawing goes straight to the window
     void DrawItem(const Element& e, const Placement& place, const Letterbox& box);
-    SDL_Rect Bounds(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Rect Bounds(const Element& e, const Placement& place, const Letterbox& box, TextImage** text = nullptr);
     // Whether the element, drawn as it is now, may go into the settled
     // layer: drawn the same whatever part of it is drawn (no stretch, no
     // turn, no burst).
@@ -249,6 +251,7 @@ private:
     bool quiet_ = false;
     int canvasW_ = 0, canvasH_ = 0;
     std::vector<DrawnItem> drawnItems_;
+    std::unordered_map<const Element*, size_t> drawnIndex_;  // of drawnItems_, made anew each partial frame
     bool drawnValid_ = false;  // drawnItems_ describe what the canvas holds
     SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
     std::vector<SDL_Rect> changed_;  // drawn again by the last DrawChanged; empty: the whole frame
@@ -263,6 +266,12 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     std::map<TextKey, SDL_Surface*> premade_;  // made ahead, not yet drawn
+    // A label's request and how it fits (the key of its pixels in texts_).
+    struct LineKey {
+        TextKey key;
+        long lastUsed = 0;
+    };
+    std::map<TextKey, LineKey> lineKeys_;
     std::map<SizedKey, SizedPicture> sized_;
     std::map<SizedKey, long> sizedAsked_;  // sizes seen once: made on the second frame in a row
     bool targetsWork_ = true;
