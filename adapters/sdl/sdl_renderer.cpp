@@ -29,6 +29,7 @@ constexpr size_t MAX_OPEN_FONTS = 48;
 // How a label fits its rectangle is remembered longer than its pixels: a
 // label pops again every few seconds through the same sizes.
 constexpr long LINE_KEY_KEEP_FRAMES = 600;
+constexpr long SWEEP_FRAMES = 16;
 
 // Font files through fontconfig: the first family that resolves to a file.
 std::string MatchFontFile(bool bold) {
@@ -1223,6 +1224,10 @@ void SceneRenderer::DropStaleTexts() {
             ++it;
         }
     }
+    // The rest only frees memory (a text is made again with the same pixels,
+    // an old ask counts for nothing): looked through now and then, not
+    // every frame.
+    if (frame_ % SWEEP_FRAMES != 0) return;
     for (auto it = sizedAsked_.begin(); it != sizedAsked_.end();) {
         it = it->second < frame_ - 1 ? sizedAsked_.erase(it) : std::next(it);
     }
