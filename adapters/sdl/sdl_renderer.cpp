@@ -673,7 +673,7 @@ void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
         const Placement& place = look.places[i];
         DrawItem(*e, place, box);
         if (clear && drawnValid_) {
-            DrawnItem item{e, look.looks[i]};
+            DrawnItem item{e, look.looks[i], SDL_Rect{0, 0, 0, 0}};
             item.bounds = Bounds(*e, place, box, &item.text);
             auto it = was.find(e);
             const bool same = it != was.end() && it->second->look == item.look &&
@@ -778,7 +778,7 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     std::vector<DrawnItem> items;
     items.reserve(look.elements.size());
     for (size_t i = 0; i < look.elements.size(); ++i) {
-        DrawnItem item{look.elements[i], look.looks[i]};
+        DrawnItem item{look.elements[i], look.looks[i], SDL_Rect{0, 0, 0, 0}};
         // An element that looks as it did lands where it did (the look
         // holds everything its bounds come from); its text is kept.
         auto prior = before.find(item.element);
