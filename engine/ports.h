@@ -129,6 +129,9 @@ struct HttpRequest {
     long connectTimeoutMs = 3000;
     long totalTimeoutMs = 5000;
     size_t maxResponseBytes = 1024 * 1024;
+    // For https: the certificates to trust in place of the system's (a board
+    // behind a private certificate authority); empty trusts the system's.
+    std::string caFile = {};
 };
 
 struct HttpResponse {
@@ -228,6 +231,7 @@ namespace settings {
 inline constexpr const char* LEADERBOARD_URL = "leaderboard.url";
 inline constexpr const char* LEADERBOARD_KEY = "leaderboard.key";  // secret: never logged or shown
 inline constexpr const char* LEADERBOARD_SUFFIX = "leaderboard.suffix";
+inline constexpr const char* LEADERBOARD_CA_FILE = "leaderboard.ca_file";  // PEM file; empty: the system's
 inline constexpr const char* FEEDBACK_ADDRESS = "links.feedback";
 inline constexpr const char* PRIVACY_LINK = "links.privacy";
 inline constexpr const char* TERMS_LINK = "links.terms";

@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth
   desktop-file-utils systemd
   libcpp-httplib-dev libsqlite3-dev libhiredis-dev redis-server redis-tools libtomlplusplus-dev
-  libboost1.81-dev
+  libboost1.81-dev nginx openssl
   clang libclang-rt-14-dev
   emscripten nodejs chromium fonts-dejavu-core python3-fonttools
 )

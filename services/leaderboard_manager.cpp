@@ -116,6 +116,7 @@ void LeaderboardManager::UpdateLeaderboard() {
     request.url = uri + deviceId + "/";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = lb::ToJson(body);
+    if (settings != nullptr) request.caFile = settings->GetString(settings::LEADERBOARD_CA_FILE);
 
     inFlight_ = true;
     ++requestsSent_;

@@ -29,7 +29,8 @@ struct Known {
 
 constexpr Known KNOWN[] = {
     {settings::LEADERBOARD_URL, Kind::WebLink},  {settings::LEADERBOARD_KEY, Kind::Text},
-    {settings::LEADERBOARD_SUFFIX, Kind::Text},  {settings::FEEDBACK_ADDRESS, Kind::MailAddress},
+    {settings::LEADERBOARD_SUFFIX, Kind::Text},  {settings::LEADERBOARD_CA_FILE, Kind::Text},
+    {settings::FEEDBACK_ADDRESS, Kind::MailAddress},
     {settings::PRIVACY_LINK, Kind::WebLink},     {settings::TERMS_LINK, Kind::WebLink},
     {settings::ADS_GAME_ID, Kind::Text},         {settings::ADS_TEST_MODE, Kind::Flag},
     {settings::ADS_FAILURE_RATE, Kind::Rate},
@@ -242,6 +243,7 @@ void FileSettings::ReadEnvironment() {
         {ENV_LEADERBOARD_URL, settings::LEADERBOARD_URL},
         {ENV_LEADERBOARD_KEY, settings::LEADERBOARD_KEY},
         {ENV_LEADERBOARD_SUFFIX, settings::LEADERBOARD_SUFFIX},
+        {ENV_LEADERBOARD_CA_FILE, settings::LEADERBOARD_CA_FILE},
     };
     for (const auto& [var, name] : vars) {
         const char* value = std::getenv(var);

@@ -43,6 +43,7 @@ public:
     static constexpr const char* ENV_LEADERBOARD_URL = "QUOBBEL_LEADERBOARD_URL";
     static constexpr const char* ENV_LEADERBOARD_KEY = "QUOBBEL_LEADERBOARD_KEY";
     static constexpr const char* ENV_LEADERBOARD_SUFFIX = "QUOBBEL_LEADERBOARD_SUFFIX";
+    static constexpr const char* ENV_LEADERBOARD_CA_FILE = "QUOBBEL_LEADERBOARD_CA_FILE";
 
 private:
     void ReadFile();

@@ -47,9 +47,12 @@ std::string ReadAll(const fs::path& path) {
 class ServiceProcess {
 public:
     ServiceProcess(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env)
+        : ServiceProcess(QB_LEADERBOARD_BINARY, std::move(args), env) {}
+    ServiceProcess(const std::string& program, std::vector<std::string> args,
+                   const std::vector<std::pair<std::string, std::string>>& env)
         : dir_(fs::temp_directory_path() / ("qb-lbproc-" + std::to_string(getpid()) + "-" + std::to_string(counter_++))) {
         fs::create_directories(dir_);
-        args.insert(args.begin(), QB_LEADERBOARD_BINARY);
+        args.insert(args.begin(), program);
         pid_ = fork();
         if (pid_ == 0) {
             unsetenv("QUOBBEL_LEADERBOARD_KEY");
@@ -606,18 +609,33 @@ TEST(LeaderboardProcess, TheSystemdUnitVerifiesAndIsHardened) {
     fs::remove_all(dir);
 }
 
-// The game itself, headless, against the running service: its leaderboard
-// screen shows the rank and the players above it.
-TEST(LeaderboardProcess, TheGamesOwnClientShowsItsRankFromTheService) {
-    const std::string key = "end-to-end-key";
-    const std::string suffix = "abcd";
-    const int port = FreeLoopbackPort();
-    fs::path dir = fs::temp_directory_path() / ("qb-lbproc-e2e-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    ServiceProcess service({"--store", "sqlite:" + (dir / "board.db").string(), "--listen",
-                            "127.0.0.1:" + std::to_string(port)},
-                           {{"QUOBBEL_LEADERBOARD_KEY", key}, {"QUOBBEL_LEADERBOARD_SUFFIX", suffix}});
-    ASSERT_TRUE(AwaitListening(port)) << service.Err();
+// The game itself, headless, against `base`: the dump of its leaderboard
+// screen once the first answer is in.
+std::string PlayLeaderboard(const fs::path& dir, const std::string& base, const std::string& key,
+                            const std::string& suffix, const std::string& caFile = "") {
+    const fs::path script = dir / "play.txt";
+    std::ofstream(script) << "goto leaderboard\nwait 1\nawait http\ndump leaderboard\nquit\n";
+    const std::string command = "QUOBBEL_LEADERBOARD_URL=" + base + " QUOBBEL_LEADERBOARD_KEY=" + key +
+                                " QUOBBEL_LEADERBOARD_SUFFIX=" + suffix +
+                                (caFile.empty() ? "" : " QUOBBEL_LEADERBOARD_CA_FILE=" + caFile) + " " +
+                                QB_GAME_BINARY + " --headless --memory-prefs --seed 1 --clock \"01/03/2026 12:00:00\"" +
+                                " --script " + script.string() + " 2>" + (dir / "game.err").string();
+    FILE* game = popen(command.c_str(), "r");
+    if (game == nullptr) {
+        return "popen failed";
+    }
+    std::string out;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, game)) out.append(buffer, n);
+    const int status = pclose(game);
+    if (status != 0) {
+        out += "\nexit status " + std::to_string(status) + "\n" + ReadAll(dir / "game.err");
+    }
+    return out;
+}
+
+// The three players the game finds above it.
+void ReportOthers(int port, const std::string& key, const std::string& suffix) {
     httplib::Client client("127.0.0.1", port);
     const struct {
         const char* device;
@@ -632,25 +650,93 @@ TEST(LeaderboardProcess, TheGamesOwnClientShowsItsRankFromTheService) {
         ASSERT_TRUE(result);
         ASSERT_EQ(result->status, 200) << result->body;
     }
+}
 
-    const fs::path script = dir / "play.txt";
-    std::ofstream(script) << "goto leaderboard\nwait 1\nawait http\ndump leaderboard\nquit\n";
-    const std::string command = "QUOBBEL_LEADERBOARD_URL=http://127.0.0.1:" + std::to_string(port) +
-                                " QUOBBEL_LEADERBOARD_KEY=" + key + " QUOBBEL_LEADERBOARD_SUFFIX=" + suffix +
-                                " " + QB_GAME_BINARY + " --headless --memory-prefs --seed 1 --clock \"01/03/2026 12:00:00\"" +
-                                " --script " + script.string() + " 2>" + (dir / "game.err").string();
-    FILE* game = popen(command.c_str(), "r");
-    ASSERT_NE(game, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, game)) out.append(buffer, n);
-    const int status = pclose(game);
-    EXPECT_EQ(status, 0) << out << ReadAll(dir / "game.err");
+void ExpectRankFour(const std::string& out) {
     EXPECT_NE(out.find("view=list"), std::string::npos) << out;
     EXPECT_NE(out.find("rank=\"4\""), std::string::npos) << out;
     EXPECT_NE(out.find("row 1 position=\"1\" name=\"Ann\" earned=\"5000.0\""), std::string::npos) << out;
     EXPECT_NE(out.find("row 3 position=\"3\" name=\"Cy\" earned=\"12.0\""), std::string::npos) << out;
+}
+
+// The game itself, headless, against the running service: its leaderboard
+// screen shows the rank and the players above it.
+TEST(LeaderboardProcess, TheGamesOwnClientShowsItsRankFromTheService) {
+    const std::string key = "end-to-end-key";
+    const std::string suffix = "abcd";
+    const int port = FreeLoopbackPort();
+    fs::path dir = fs::temp_directory_path() / ("qb-lbproc-e2e-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ServiceProcess service({"--store", "sqlite:" + (dir / "board.db").string(), "--listen",
+                            "127.0.0.1:" + std::to_string(port)},
+                           {{"QUOBBEL_LEADERBOARD_KEY", key}, {"QUOBBEL_LEADERBOARD_SUFFIX", suffix}});
+    ASSERT_TRUE(AwaitListening(port)) << service.Err();
+    ReportOthers(port, key, suffix);
+    ExpectRankFour(PlayLeaderboard(dir, "http://127.0.0.1:" + std::to_string(port), key, suffix));
     fs::remove_all(dir);
+}
+
+// The layout the README names for production: the service on loopback behind
+// a proxy that terminates TLS and passes the player's address on. The game
+// reaches it over https, trusting the proxy's certificate through its
+// settings, on either store.
+TEST(LeaderboardProcess, TheGamesOwnClientShowsItsRankThroughATlsTerminatingProxy) {
+    if (!fs::exists("/usr/sbin/nginx")) {
+        GTEST_SKIP() << "nginx is not installed";
+    }
+    std::vector<std::string> stores = {"sqlite"};
+    if (RedisCluster::Get().running()) {
+        stores.push_back("redis-cluster");
+    }
+    for (const std::string& kind : stores) {
+        SCOPED_TRACE(kind);
+        ProcessBoard board("proxy-" + kind, "trust_forwarded_for = true\n");
+        if (kind == "redis-cluster") {
+            board.store =
+                "redis-cluster://" + RedisCluster::Get().Seeds() + "/proxy-" + std::to_string(getpid()) + "?shards=3";
+            board.Write("trust_forwarded_for = true\n");
+        }
+        // The settings end in [limits]: the list the game shows is read afresh,
+        // not one a process kept from before the others reported.
+        std::ofstream(board.dir / "settings.toml", std::ios::app) << "top_cache_ms = 0\n";
+        ServiceProcess service(board.Args(), {});
+        ASSERT_TRUE(AwaitListening(board.port)) << service.Err();
+        ReportOthers(board.port, board.key, board.suffix);
+
+        const fs::path cert = board.dir / "proxy.pem";
+        ASSERT_TRUE(WriteSelfSignedCertificate(cert, board.dir / "proxy.key"));
+        const int proxyPort = FreeLoopbackPort();
+        const fs::path prefix = board.dir / "proxy";
+        fs::create_directories(prefix / "logs");
+        std::ofstream(prefix / "nginx.conf")
+            << "worker_processes 1;\nerror_log " << (prefix / "logs" / "error.log").string() << ";\npid "
+            << (prefix / "nginx.pid").string() << ";\nevents { worker_connections 64; }\nhttp {\n"
+            << "  access_log off;\n  client_body_temp_path " << (prefix / "body").string() << ";\n  proxy_temp_path "
+            << (prefix / "proxy_temp").string() << ";\n  fastcgi_temp_path " << (prefix / "fastcgi").string()
+            << ";\n  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n  scgi_temp_path "
+            << (prefix / "scgi").string() << ";\n"
+            << "  upstream board { server 127.0.0.1:" << board.port << "; keepalive 8; }\n"
+            << "  server {\n    listen 127.0.0.1:" << proxyPort << " ssl;\n    ssl_certificate " << cert.string()
+            << ";\n    ssl_certificate_key " << (board.dir / "proxy.key").string() << ";\n"
+            << "    location / {\n      proxy_pass http://board;\n      proxy_http_version 1.1;\n"
+            << "      proxy_set_header Connection \"\";\n"
+            << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n    }\n  }\n}\n";
+        ServiceProcess proxy("/usr/sbin/nginx",
+                             {"-e", (prefix / "logs" / "error.log").string(), "-p", prefix.string(), "-c",
+                              (prefix / "nginx.conf").string(), "-g", "daemon off;"},
+                             {});
+        ASSERT_TRUE(AwaitListening(proxyPort)) << proxy.Err() << ReadAll(prefix / "logs" / "error.log");
+
+        const std::string base = "https://127.0.0.1:" + std::to_string(proxyPort);
+        ExpectRankFour(PlayLeaderboard(board.dir, base, board.key, board.suffix, cert.string()));
+        // Without the proxy's certificate trusted, the game refuses the
+        // connection rather than talk to an unknown server.
+        std::string untrusted = PlayLeaderboard(board.dir, base, board.key, board.suffix);
+        EXPECT_EQ(untrusted.find("rank=\"4\""), std::string::npos) << untrusted;
+        EXPECT_NE(untrusted.find("view=error"), std::string::npos) << untrusted;
+        proxy.Signal(SIGQUIT);
+        proxy.Wait(std::chrono::seconds(5));
+    }
 }
 
 }  // namespace
