@@ -6,15 +6,20 @@
 # then Redis Cluster with 1 and 3 masters (a replica each, AOF everysec) and
 # 4 processes, beside one redis-server with AOF everysec as the anchor.
 # Usage: scripts/leaderboard_load.sh [BUILD_DIR] [cluster]  (cluster: that part only)
+#        scripts/leaderboard_load.sh BUILD_DIR sqlite [ANCHOR_BUILD_DIR]
+#   sqlite: the busy SQLite load only, LOAD_ROUNDS (3) times back to back,
+#   each round the anchor's service first (when given), then this build's,
+#   each started fresh; with the CPU time each service used per request.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 PART="${2:-all}"
+ANCHOR_DIR="${3:-}"
 SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
 LOAD="$BUILD_DIR/bench/leaderboard_load"
 SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
 PLAYERS="${LOAD_PLAYERS:-100000}"
 WORK="$(mktemp -d)"
-PORT=18480
+PORT="${LOAD_PORT:-18480}"
 REDIS_PORT=18481
 export QUOBBEL_LEADERBOARD_KEY="load-test-key-$(date +%s%N)"
 export QUOBBEL_LEADERBOARD_SUFFIX="load"
@@ -57,6 +62,22 @@ load() {
   "$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
     || echo "(load generator saw failures)"
 }
+if [ "$PART" = sqlite ]; then
+  for round in $(seq "${LOAD_ROUNDS:-3}"); do
+    for dir in $ANCHOR_DIR "$BUILD_DIR"; do
+      SERVICE="$dir/server/quobbel-leaderboard"
+      rm -f "$WORK"/busy.db*
+      start_services 1 "sqlite:$WORK/busy.db"
+      echo "== round $round, sqlite, 1 process: $dir (load average $(cut -d' ' -f1 /proc/loadavg))"
+      load
+      # utime + stime, in clock ticks
+      ticks=$(awk '{print $14 + $15}' "/proc/${pids[0]}/stat")
+      echo "service CPU: $((ticks * 1000 / $(getconf CLK_TCK))) ms"
+      stop_services
+    done
+  done
+  exit 0
+fi
 if [ "$PART" = all ]; then
 echo "== sqlite, 1 process"
 start_services 1 "sqlite:$WORK/board.db"

@@ -1,10 +1,12 @@
 #include "server/http_server.h"
 
+#include <array>
 #include <random>
 #include <stdexcept>
 #include <unordered_map>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
@@ -239,8 +241,10 @@ private:
         }
         auto self = this->shared_from_this();
         auto executor = beast::get_lowest_layer(stream_).get_executor();
+        // Most answers are made on this connection's own thread (a store's
+        // batch hands them back here first): those are written at once.
         handler(std::move(request), [self, executor](HttpResponse response) {
-            asio::post(executor, [self, response = std::move(response)]() mutable {
+            asio::dispatch(executor, [self, response = std::move(response)]() mutable {
                 self->Answer(std::move(response), self->keepAlive_);
             });
         });
@@ -261,21 +265,39 @@ private:
 
     void Answer(HttpResponse response, bool keepAlive) {
         keepAlive = keepAlive && !stopping_;
-        auto answer = std::make_shared<http::response<http::string_body>>();
-        answer->version(11);
-        answer->result(static_cast<unsigned>(response.status));
-        answer->reason(Reason(response.status));
-        answer->set(http::field::content_type, response.contentType);
+        // The head is written by hand, as a field list would be: the same
+        // bytes without an allocation per field. Both parts stay here until
+        // the write is done.
+        const char* reason = Reason(response.status);
+        answerHead_.clear();
+        answerHead_.append("HTTP/1.1 ");
+        answerHead_.append(std::to_string(response.status));
+        answerHead_.push_back(' ');
+        answerHead_.append(reason);
+        answerHead_.append("\r\nContent-Type: ");
+        answerHead_.append(response.contentType);
         if (!requestId_.empty()) {
-            answer->set("X-Request-Id", requestId_);
+            answerHead_.append("\r\nX-Request-Id: ");
+            answerHead_.append(requestId_);
         }
-        answer->keep_alive(keepAlive);
-        answer->body() = std::move(response.body);
-        answer->prepare_payload();
+        if (!keepAlive) {
+            answerHead_.append("\r\nConnection: close");
+        }
+        answerHead_.append("\r\nContent-Length: ");
+        answerShared_ = std::move(response.shared);
+        const size_t length =
+            response.body.size() + (answerShared_ ? answerShared_->size() : 0) + response.tail.size();
+        answerHead_.append(std::to_string(length));
+        answerHead_.append("\r\n\r\n");
+        answerBody_ = std::move(response.body);
+        answerTail_ = std::move(response.tail);
         beast::get_lowest_layer(stream_).expires_after(std::chrono::milliseconds(options_.writeTimeoutMs));
-        http::async_write(stream_, *answer, [self = this->shared_from_this(), answer, keepAlive](beast::error_code ec,
-                                                                                               size_t) {
+        std::array<asio::const_buffer, 4> parts{asio::buffer(answerHead_), asio::buffer(answerBody_),
+                                                answerShared_ ? asio::buffer(*answerShared_) : asio::const_buffer(),
+                                                asio::buffer(answerTail_)};
+        asio::async_write(stream_, parts, [self = this->shared_from_this(), keepAlive](beast::error_code ec, size_t) {
             self->requestId_.clear();
+            self->answerShared_.reset();
             if (ec || !keepAlive) {
                 return self->Close();
             }
@@ -307,6 +329,10 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::chrono::steady_clock::time_point started_;
     std::string requestId_;
+    std::string answerHead_;
+    std::string answerBody_;
+    std::shared_ptr<const std::string> answerShared_;
+    std::string answerTail_;
     bool keepAlive_ = true;
     bool busy_ = false;
     bool stopping_ = false;

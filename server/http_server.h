@@ -39,10 +39,18 @@ struct HttpRequest {
     std::function<void(std::function<void()>)> defer;
 };
 
+// The body sent is body, then *shared (when set), then tail: a part that
+// many answers have in common is sent from one copy, never copied into each.
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(int status, std::string body, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::shared_ptr<const std::string> shared;
+    std::string tail;
 };
 
 // Called once with the answer, from any thread.

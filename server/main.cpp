@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     int threads = 0;
     app.add_option("--settings", settingsPath, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:8080)");
-    app.add_option("--store", store, "sqlite:PATH, redis://HOST:PORT[/PREFIX] or redis-cluster://HOST:PORT,...[/PREFIX][?shards=K]");
+    app.add_option("--store", store, "sqlite:PATH, redis[s]://HOST:PORT[/PREFIX][?db=N&ca=PATH], redis[s]-sentinel://HOST:PORT,.../MASTER[/PREFIX] or redis[s]-cluster://HOST:PORT,...[/PREFIX][?shards=K]");
     app.add_option("--threads", threads, "event-loop threads")->check(CLI::Range(1, 256));
     CLI::App* backup = app.add_subcommand("backup", "copy a live SQLite store to a file");
     backup->fallthrough();  // backup --store sqlite:PATH OUT
@@ -274,6 +274,9 @@ int main(int argc, char** argv) {
                 fresh.cert = settings.cert;
                 fresh.keyFile = settings.keyFile;
             }
+        }
+        if (std::string error = service.store().ReloadCertificates(); !error.empty()) {
+            spdlog::error("SIGHUP: keeping the Redis TLS files read before: {}", LogSafe(error));
         }
         service.Reload(fresh);
         server.SetOptions(PublicOptions(fresh));

@@ -23,6 +23,7 @@
 #include <openssl/evp.h>
 
 #include "server/redis_common.h"
+#include "server/redis_link.h"
 
 namespace qb::lbsvc {
 
@@ -128,8 +129,6 @@ bool Before(const Row& a, const Row& b) {
     return a.deviceId > b.deviceId;
 }
 
-using Command = std::vector<std::string>;
-
 class RedisClusterStore final : public LeaderboardStore {
 public:
     explicit RedisClusterStore(RedisClusterOptions options) : options_(std::move(options)) {
@@ -147,6 +146,12 @@ public:
         for (int which = 0; which < SCRIPT_COUNT; ++which) {
             sha_[which] = Sha1Hex(SCRIPTS[which]);
         }
+        link_.user = options_.user;
+        link_.password = options_.password;
+        link_.connectTimeoutMs = 1000;
+        if (options_.tls.enabled) {
+            link_.tls = MakeTlsContext(options_.tls);
+        }
         std::string error = Refresh(true);
         if (!error.empty()) {
             throw StoreError(error);
@@ -155,8 +160,8 @@ public:
 
     ~RedisClusterStore() override {
         for (auto& [address, contexts] : idle_) {
-            for (redisContext* context : contexts) {
-                redisFree(context);
+            for (Link* context : contexts) {
+                delete context;
             }
         }
     }
@@ -326,8 +331,24 @@ public:
         }
     }
 
+    // As the single-node store: new connections take the files as they are now.
+    std::string ReloadCertificates() override {
+        if (!options_.tls.enabled) {
+            return "";
+        }
+        std::shared_ptr<SSL_CTX> fresh;
+        try {
+            fresh = MakeTlsContext(options_.tls);
+        } catch (const StoreError& e) {
+            return e.what();
+        }
+        std::lock_guard lock(tlsMutex_);
+        link_.tls = fresh;
+        return "";
+    }
+
     std::string Describe() const override {
-        std::string out = "redis-cluster://";
+        std::string out = options_.tls.enabled ? "rediss-cluster://" : "redis-cluster://";
         for (size_t i = 0; i < options_.seeds.size(); ++i) {
             out += (i ? "," : "") + options_.seeds[i].first + ":" + std::to_string(options_.seeds[i].second);
         }
@@ -356,44 +377,22 @@ private:
 
     // ---- the cluster client ----
 
-    redisContext* Connect(const std::string& address) {
+    Link* Connect(const std::string& address) {
         size_t colon = address.rfind(':');
-        std::string host = address.substr(0, colon);
-        int port = std::atoi(address.c_str() + colon + 1);
-        timeval timeout{1, 0};
-        redisContext* context = redisConnectWithTimeout(host.c_str(), port, timeout);
-        if (context == nullptr || context->err) {
-            std::string message = context ? context->errstr : "out of memory";
-            redisFree(context);
-            throw StoreError("cannot reach Redis at " + address + ": " + message);
+        LinkOptions options;
+        {
+            std::lock_guard lock(tlsMutex_);
+            options = link_;
         }
-        redisSetTimeout(context, timeval{2, 0});
-        if (!options_.password.empty()) {
-            Command auth{"AUTH"};
-            if (!options_.user.empty()) {
-                auth.push_back(options_.user);
-            }
-            auth.push_back(options_.password);
-            Append(context, auth);
-            redisReply* raw = nullptr;
-            if (redisGetReply(context, reinterpret_cast<void**>(&raw)) != REDIS_OK || raw == nullptr ||
-                raw->type == REDIS_REPLY_ERROR) {
-                std::string message = raw ? std::string(raw->str, raw->len) : context->errstr;
-                freeReplyObject(raw);
-                redisFree(context);
-                throw StoreError("Redis at " + address + " refused the password: " + message);
-            }
-            freeReplyObject(raw);
-        }
-        return context;
+        return Link::Open(address.substr(0, colon), std::atoi(address.c_str() + colon + 1), options).release();
     }
 
-    redisContext* Acquire(const std::string& address) {
+    Link* Acquire(const std::string& address) {
         {
             std::lock_guard lock(poolMutex_);
             auto& idle = idle_[address];
             if (!idle.empty()) {
-                redisContext* context = idle.back();
+                Link* context = idle.back();
                 idle.pop_back();
                 return context;
             }
@@ -401,48 +400,27 @@ private:
         return Connect(address);
     }
 
-    void Release(const std::string& address, redisContext* context) {
+    void Release(const std::string& address, Link* context) {
         std::lock_guard lock(poolMutex_);
         idle_[address].push_back(context);
     }
 
     // A node that failed once: its idle connections are likely dead too.
     void Drop(const std::string& address) {
-        std::vector<redisContext*> dead;
+        std::vector<Link*> dead;
         {
             std::lock_guard lock(poolMutex_);
             dead.swap(idle_[address]);
         }
-        for (redisContext* context : dead) {
-            redisFree(context);
+        for (Link* context : dead) {
+            delete context;
         }
-    }
-
-    static void Append(redisContext* context, const Command& args) {
-        std::vector<const char*> argv;
-        std::vector<size_t> lengths;
-        for (const std::string& item : args) {
-            argv.push_back(item.c_str());
-            lengths.push_back(item.size());
-        }
-        redisAppendCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data());
     }
 
     // Sends the commands in one go and reads every answer; false when the
-    // connection failed (the context is then unusable).
-    static bool RoundTrip(redisContext* context, const std::vector<Command>& commands, std::vector<Reply>& replies) {
-        for (const Command& command : commands) {
-            Append(context, command);
-        }
-        replies.clear();
-        for (size_t i = 0; i < commands.size(); ++i) {
-            redisReply* raw = nullptr;
-            if (redisGetReply(context, reinterpret_cast<void**>(&raw)) != REDIS_OK || raw == nullptr) {
-                return false;
-            }
-            replies.emplace_back(raw);
-        }
-        return true;
+    // connection failed (the link is then unusable).
+    static bool RoundTrip(Link* context, const std::vector<Command>& commands, std::vector<Reply>& replies) {
+        return context->RoundTrip(commands, replies);
     }
 
     std::string Owner(int slot) {
@@ -479,7 +457,7 @@ private:
         }
         std::string error = "no node of the Redis Cluster answered";
         for (const std::string& address : candidates) {
-            redisContext* context = nullptr;
+            Link* context = nullptr;
             try {
                 context = Connect(address);
             } catch (const StoreError& e) {
@@ -488,7 +466,7 @@ private:
             }
             std::vector<Reply> replies;
             bool ok = RoundTrip(context, {{"CLUSTER", "SLOTS"}}, replies);
-            redisFree(context);
+            delete context;
             if (!ok) {
                 error = "Redis at " + address + " did not answer CLUSTER SLOTS";
                 continue;
@@ -563,10 +541,10 @@ private:
                 Refresh(false, address);
                 Backoff(attempt);
             };
-            redisContext* context = nullptr;
+            Link* context = nullptr;
             try {
                 context = Acquire(address);
-            } catch (const StoreError& e) {
+            } catch (const LinkLost& e) {
                 lost(e.what());
                 continue;
             }
@@ -577,8 +555,8 @@ private:
             sent.insert(sent.end(), commands.begin(), commands.end());
             std::vector<Reply> replies;
             if (!RoundTrip(context, sent, replies)) {
-                std::string why = "Redis at " + address + ": " + context->errstr;
-                redisFree(context);
+                std::string why = context->Error();
+                delete context;
                 lost(std::move(why));
                 continue;
             }
@@ -669,10 +647,10 @@ private:
         for (const auto& [address, indices] : byNode) {
             bool done = false;
             if (!address.empty()) {
-                redisContext* context = nullptr;
+                Link* context = nullptr;
                 try {
                     context = Acquire(address);
-                } catch (const StoreError&) {
+                } catch (const LinkLost&) {
                     Drop(address);
                 }
                 if (context != nullptr) {
@@ -691,7 +669,7 @@ private:
                             }
                         }
                     } else {
-                        redisFree(context);
+                        delete context;
                         Drop(address);
                     }
                 }
@@ -840,7 +818,9 @@ private:
     std::array<std::string, SLOT_COUNT> slots_;
 
     std::mutex poolMutex_;
-    std::map<std::string, std::vector<redisContext*>> idle_;
+    std::mutex tlsMutex_;
+    LinkOptions link_;  // under tlsMutex_
+    std::map<std::string, std::vector<Link*>> idle_;
 
     std::mutex cacheMutex_;
     TopList cachedTop_;

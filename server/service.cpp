@@ -307,12 +307,98 @@ std::string IsoTime(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(when.time_since_epoch()).count();
     std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+    // The date and time of day change once a second: each thread keeps the
+    // last second's text (gmtime takes a lock shared by the process).
+    thread_local std::time_t lastSeconds = -1;
+    thread_local char lastText[64];
+    if (seconds != lastSeconds) {
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        std::snprintf(lastText, sizeof lastText, "%04d-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        lastSeconds = seconds;
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "%s.%03dZ", lastText, static_cast<int>(ms % 1000));
     return text;
+}
+
+// Text as a JSON string the way the JSON library writes it with every
+// character outside printable ASCII escaped; most texts of a log line are
+// plain and are copied as they are.
+void AppendJsonText(std::string& out, std::string_view text) {
+    bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out.push_back('"');
+        out.append(text);
+        out.push_back('"');
+        return;
+    }
+    out.append(nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+}
+
+// The game's answer, byte for byte as the protocol writes it, around the
+// best list's text that all answers share until the list changes.
+Answer BoardAnswer(std::shared_ptr<const std::string> listJson, const lb::Player& player) {
+    Answer answer;
+    answer.body = "{\"leaderboard\":";
+    answer.shared = std::move(listJson);
+    const bool plain = std::all_of(player.name.begin(), player.name.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        // The protocol's own writer for what needs escaping; its text ends
+        // with the same list.
+        std::string whole = lb::LeaderboardJson(*answer.shared, player);
+        const size_t after = answer.body.size() + answer.shared->size();
+        answer.tail = whole.substr(after);
+        return answer;
+    }
+    std::string& tail = answer.tail;
+    tail.reserve(64 + player.name.size() + player.earned.size());
+    tail.append(",\"player\":{\"name\":\"");
+    tail.append(player.name);
+    tail.append("\",\"ranking\":");
+    tail.append(std::to_string(player.ranking));
+    tail.append(",\"earned\":");
+    AppendJsonText(tail, player.earned);
+    tail.append("}}");
+    return answer;
+}
+
+// One access log line: a JSON object with its fields in a fixed order.
+std::string AccessLine(std::string_view id, std::string_view listener, std::string_view method, std::string_view route,
+                       std::string_view path, int status, double ms, std::string_view remote) {
+    std::string line;
+    line.reserve(160 + path.size());
+    line.append("{\"ts\":\"");
+    line.append(IsoTime(std::chrono::system_clock::now()));
+    line.append("\",\"id\":");
+    AppendJsonText(line, id);
+    line.append(",\"listener\":");
+    AppendJsonText(line, listener);
+    line.append(",\"method\":");
+    AppendJsonText(line, method);
+    line.append(",\"route\":");
+    AppendJsonText(line, route);
+    line.append(",\"path\":");
+    AppendJsonText(line, path);
+    line.append(",\"status\":");
+    line.append(std::to_string(status));
+    line.append(",\"ms\":");
+    char number[64];
+    auto written = std::to_chars(number, number + sizeof number, ms, std::chars_format::fixed);
+    std::string_view digits(number, static_cast<size_t>(written.ptr - number));
+    line.append(digits);
+    if (digits.find('.') == std::string_view::npos) {
+        line.append(".0");  // a number with a fraction, as the library writes one
+    }
+    line.append(",\"remote\":");
+    AppendJsonText(line, remote);
+    line.push_back('}');
+    return line;
 }
 
 // The path split at "/", and the query's values.
@@ -373,7 +459,12 @@ HttpResponse Json(int status, const nlohmann::ordered_json& json) {
     return HttpResponse{status, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
-HttpResponse FromAnswer(Answer answer) { return HttpResponse{answer.status, std::move(answer.body)}; }
+HttpResponse FromAnswer(Answer answer) {
+    HttpResponse response{answer.status, std::move(answer.body)};
+    response.shared = std::move(answer.shared);
+    response.tail = std::move(answer.tail);
+    return response;
+}
 
 nlohmann::ordered_json Rows(const Page& page, bool withDevice) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
@@ -564,7 +655,7 @@ void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view
             }
             lb::Player player{standing.name, static_cast<int32_t>(std::min<int64_t>(standing.rank, INT32_MAX)),
                               lb::EarnedText(standing.lastEarned)};
-            done(Answer{200, lb::LeaderboardJson(*TopJson(standing.top), player)});
+            done(BoardAnswer(TopJson(standing.top), player));
     };
     store_->SubmitAsync(report, RiseBound(limits.maxRisePerMinute, limits.maxGrowthPerMinute), limits.topCount,
                         [finish = std::move(finish), defer = std::move(defer)](Standing standing,
@@ -628,18 +719,9 @@ Respond LeaderboardService::Logged(const HttpRequest& request, const char* liste
         m.latencyMicros.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
         m.latencyCount.fetch_add(1, std::memory_order_relaxed);
         if (access_ && accessLog) {
-            nlohmann::ordered_json line;
-            line["ts"] = IsoTime(std::chrono::system_clock::now());
-            line["id"] = id;
-            line["listener"] = listener;
-            line["method"] = method;
-            line["route"] = *route;
-            line["path"] = target.substr(0, target.find('?'));
-            line["status"] = response.status;
-            line["ms"] = std::round(seconds * 1e6) / 1000.0;
-            line["remote"] = remote;
-            // dump escapes every control character; bad UTF-8 is replaced.
-            access_->info(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+            std::string_view path(target);
+            access_->info(AccessLine(id, listener, method, *route, path.substr(0, path.find('?')), response.status,
+                                     std::round(seconds * 1e6) / 1000.0, remote));
         }
         respond(std::move(response));
     };

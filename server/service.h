@@ -83,9 +83,17 @@ bool ValidSeason(std::string_view season);
 // Text from outside made safe for a log line: control characters escaped.
 std::string LogSafe(std::string_view text);
 
+// As HttpResponse: body, then *shared when set, then tail.
 struct Answer {
+    Answer() = default;
+    Answer(int status, std::string body) : status(status), body(std::move(body)) {}
+
     int status = 200;
     std::string body;
+    std::shared_ptr<const std::string> shared;
+    std::string tail;
+
+    std::string Text() const { return body + (shared ? *shared : std::string()) + tail; }
 };
 
 class LeaderboardService {

@@ -4,15 +4,17 @@
 // it says so; several processes share a Redis store instead), while other
 // readers, such as an online backup, may open it at any time.
 //
-// A report is acknowledged only once it is committed: whoever finds no
-// commit running commits, in one transaction, whatever has gathered while
-// the last commit ran (a group commit), and only then are those reports
-// answered. Under load a batch holds many reports, so one commit's cost is
-// shared by all.
+// A report is acknowledged only once it is committed. One thread of the
+// store's own does every commit: it takes, in one transaction, whatever has
+// gathered while its last commit ran (a group commit), and only then are
+// those reports answered. Under load a batch holds many reports, so one
+// commit's cost is shared by all, and the threads that read and answer
+// requests never wait for the file.
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -40,23 +42,6 @@ namespace qb::lbsvc {
 
 namespace {
 
-struct RankKey {
-    double earned;
-    std::string deviceId;
-};
-
-struct BetterFirst {
-    bool operator()(const RankKey& a, const RankKey& b) const {
-        if (a.earned != b.earned) {
-            return a.earned > b.earned;
-        }
-        return a.deviceId > b.deviceId;
-    }
-};
-
-using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, BetterFirst, __gnu_pbds::rb_tree_tag,
-                                  __gnu_pbds::tree_order_statistics_node_update>;
-
 struct Entry {
     std::string name;
     double earned = 0.0;
@@ -64,36 +49,81 @@ struct Entry {
     bool bodySigned = false;
 };
 
+using Item = std::pair<const std::string, Entry>;
+
+// A place in the ranking: the amount, and the device's entry for ties and
+// for its name. Small, so a walk down the tree touches one cache line a
+// step, and the entry's own text only where amounts are equal.
+struct RankKey {
+    double earned = 0.0;
+    const Item* item = nullptr;
+};
+
+struct BetterFirst {
+    bool operator()(const RankKey& a, const RankKey& b) const {
+        if (a.earned != b.earned) {
+            return a.earned > b.earned;
+        }
+        return a.item->first > b.item->first;
+    }
+};
+
+using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, BetterFirst, __gnu_pbds::rb_tree_tag,
+                                  __gnu_pbds::tree_order_statistics_node_update>;
+
 struct Board {
+    Board() = default;
+    // The tree points into this board's own map: a copy would point into
+    // the other's.
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // Entries never move in the map, so the tree points into it; a key
+    // leaves the tree before its entry leaves the map.
     std::unordered_map<std::string, Entry> entries;
     RankTree ranks;
     // The best list as last built; most reports change nothing in it.
     TopList top;
     size_t topCount = 0;
     bool topValid = false;
+    // The last of the built list: an entry worse than it, before and after
+    // a change, leaves the list as it is. One comparison, not a walk down
+    // the tree for a rank.
+    RankKey cutoff;
+    bool topFull = false;
 
-    void Touched(size_t rank) {
-        if (rank < topCount) {
+    void Touched(const RankKey& key) {
+        if (topValid && topCount > 0 && (!topFull || !BetterFirst{}(cutoff, key))) {
             topValid = false;
         }
     }
 
-    void Put(const std::string& deviceId, Entry entry) {
+    // The entry of deviceId, made or changed.
+    const Item& Put(const std::string& deviceId, Entry entry) {
         auto found = entries.find(deviceId);
         if (found != entries.end()) {
-            RankKey old{found->second.earned, deviceId};
-            Touched(ranks.order_of_key(old));
-            ranks.erase(old);
-            found->second = std::move(entry);
-            RankKey key{found->second.earned, deviceId};
-            ranks.insert(key);
-            Touched(ranks.order_of_key(key));
-        } else {
-            RankKey key{entry.earned, deviceId};
-            ranks.insert(key);
-            Touched(ranks.order_of_key(key));
-            entries.emplace(deviceId, std::move(entry));
+            Update(found, std::move(entry));
+            return *found;
         }
+        auto made = entries.emplace(deviceId, std::move(entry)).first;
+        RankKey key{made->second.earned, &*made};
+        Touched(key);
+        ranks.insert(key);
+        return *made;
+    }
+
+    void Update(std::unordered_map<std::string, Entry>::iterator found, Entry entry) {
+        if (entry.earned != found->second.earned) {
+            RankKey old{found->second.earned, &*found};
+            Touched(old);
+            ranks.erase(old);
+            RankKey key{entry.earned, &*found};
+            Touched(key);
+            ranks.insert(key);
+        } else if (entry.name != found->second.name) {
+            Touched(RankKey{entry.earned, &*found});  // the list shows names
+        }
+        found->second = std::move(entry);
     }
 
     bool Erase(const std::string& deviceId) {
@@ -101,8 +131,8 @@ struct Board {
         if (found == entries.end()) {
             return false;
         }
-        RankKey key{found->second.earned, deviceId};
-        Touched(ranks.order_of_key(key));
+        RankKey key{found->second.earned, &*found};
+        Touched(key);
         ranks.erase(key);
         entries.erase(found);
         return true;
@@ -112,8 +142,16 @@ struct Board {
         if (!topValid || count != topCount) {
             auto list = std::make_shared<std::vector<RankedPlayer>>();
             list->reserve(std::min(count, entries.size()));
-            for (auto it = ranks.begin(); it != ranks.end() && list->size() < count; ++it) {
-                list->push_back(RankedPlayer{entries.at(it->deviceId).name, it->earned});
+            auto it = ranks.begin();
+            for (; it != ranks.end() && list->size() < count; ++it) {
+                list->push_back(RankedPlayer{it->item->second.name, it->earned});
+            }
+            // Full: as many as asked for, so an entry worse than the last
+            // cannot get in. Otherwise every change may.
+            topFull = count > 0 && list->size() == count;
+            if (topFull) {
+                --it;
+                cutoff = *it;
             }
             top = std::move(list);
             topCount = count;
@@ -123,18 +161,47 @@ struct Board {
     }
 
     BoardRow Row(RankTree::const_iterator it, int64_t rank) const {
-        return BoardRow{rank, it->deviceId, entries.at(it->deviceId).name, it->earned};
+        return BoardRow{rank, it->item->first, it->item->second.name, it->earned};
     }
+};
+
+// A report waiting for its commit, and its answer as it will stand.
+struct PendingReport {
+    LeaderboardStore::SubmitDone done;
+    Standing standing;
 };
 
 // One change for the file, in the order it was made in memory.
 struct Change {
     // WAIT writes nothing: it completes once what was queued before it is.
-    enum Kind { UPSERT, ERASE, RESET, BAN, UNBAN, WAIT } kind;
+    enum Kind { UPSERT, ERASE, RESET, BAN, UNBAN, WAIT } kind = WAIT;
     std::string season;
     std::string deviceId;
     Entry entry;
     std::function<void(std::exception_ptr)> done;
+};
+
+// The board's lock is held for a few walks down a tree, by every event-loop
+// thread and the committer: one that finds it taken spins a little before it
+// sleeps, as a sleep and its wake-up cost more than the wait.
+class AdaptiveMutex {
+public:
+    AdaptiveMutex() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mutex_, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~AdaptiveMutex() { pthread_mutex_destroy(&mutex_); }
+    AdaptiveMutex(const AdaptiveMutex&) = delete;
+    AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
+    void lock() { pthread_mutex_lock(&mutex_); }
+    bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+    void unlock() { pthread_mutex_unlock(&mutex_); }
+
+private:
+    pthread_mutex_t mutex_;
 };
 
 class Statement {
@@ -215,20 +282,19 @@ public:
             Close();
             throw StoreError("SQLite store " + path + ": " + e.what());
         }
+        committer_ = std::thread([this] { CommitLoop(); });
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
     }
 
     ~SqliteStore() override {
         {
-            std::unique_lock lock(mutex_);
+            std::lock_guard lock(mutex_);
             stopping_ = true;
-            committed_.wait(lock, [this] { return !committing_; });
-            if (!queue_.empty()) {
-                committing_ = true;  // what a failed write left: one last try
-                lock.unlock();
-                Lead();
-            }
         }
+        // The committer writes what is still queued (one last try after a
+        // failed write) before it ends.
+        work_.notify_all();
+        committer_.join();
         checkpointWake_.notify_all();
         checkpointer_.join();
         // The last checkpoint folds the WAL back into the file.
@@ -237,19 +303,29 @@ public:
     }
 
     void SubmitAsync(const Report& report, RiseBound bound, size_t topCount, SubmitDone done) override {
-        Standing standing;
-        bool lead = false;
+        // Made before the lock, so the time under it is the board's alone.
+        auto pending = std::make_shared<PendingReport>();
+        pending->done = std::move(done);
+        Standing& standing = pending->standing;
+        Change change;
+        change.season = report.season;
+        change.deviceId = report.deviceId;
+        change.done = [pending](std::exception_ptr error) {
+            pending->done(error ? Standing{} : std::move(pending->standing), error);
+        };
+        bool wake = false;
         bool queued = false;
         {
             std::unique_lock lock(mutex_);
             if (writeFailed_) {
                 lock.unlock();
-                done({}, std::make_exception_ptr(StoreError("SQLite store " + path_ + " cannot be written")));
+                pending->done({}, std::make_exception_ptr(StoreError("SQLite store " + path_ + " cannot be written")));
                 return;
             }
             Board& board = boards_[report.season];
             auto found = board.entries.find(report.deviceId);
-            if (banned_.count(report.deviceId)) {
+            const Item* item = found != board.entries.end() ? &*found : nullptr;
+            if (!banned_.empty() && banned_.count(report.deviceId)) {
                 standing.status = SubmitStatus::BANNED;
             } else if (found != board.entries.end()) {
                 const Entry& last = found->second;
@@ -264,34 +340,31 @@ public:
                 }
             }
             if (standing.status == SubmitStatus::ACCEPTED) {
-                Entry entry{report.name, report.earned, report.nowMs,
-                            report.bodySigned || (found != board.entries.end() && found->second.bodySigned)};
-                board.Put(report.deviceId, entry);
+                change.kind = Change::UPSERT;
+                change.entry = Entry{report.name, report.earned, report.nowMs,
+                                     report.bodySigned || (found != board.entries.end() && found->second.bodySigned)};
+                if (found != board.entries.end()) {
+                    board.Update(found, change.entry);
+                } else {
+                    item = &board.Put(report.deviceId, change.entry);
+                }
                 standing.lastEarned = report.earned;
                 standing.name = report.name;
             }
             if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
-                standing.rank = static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, report.deviceId})) + 1;
+                standing.rank =
+                    static_cast<int64_t>(board.ranks.order_of_key(RankKey{standing.lastEarned, item})) + 1;
                 standing.top = board.Top(topCount);
-            }
-            if (standing.status == SubmitStatus::ACCEPTED || standing.status == SubmitStatus::KEPT_BEST) {
                 // A kept entry is answered as it stands: only once whatever
-                // made it so is committed too.
-                const Change::Kind kind =
-                    standing.status == SubmitStatus::ACCEPTED ? Change::UPSERT : Change::WAIT;
-                auto shared = std::make_shared<SubmitDone>(std::move(done));
+                // made it so is committed too (a WAIT writes nothing).
                 queued = true;
-                lead = Enqueue(Change{kind, report.season, report.deviceId,
-                               board.entries.at(report.deviceId),
-                               [shared, standing = std::move(standing)](std::exception_ptr error) mutable {
-                                   (*shared)(error ? Standing{} : std::move(standing), error);
-                               }});
+                wake = Enqueue(std::move(change));
             }
         }
-        if (lead) {
-            Lead();
+        if (wake) {
+            work_.notify_one();
         } else if (!queued) {
-            done(std::move(standing), nullptr);
+            pending->done(std::move(standing), nullptr);
         }
     }
 
@@ -328,7 +401,7 @@ public:
         if (found == board->second.entries.end()) {
             return page;
         }
-        int64_t at = static_cast<int64_t>(ranks.order_of_key(RankKey{found->second.earned, deviceId}));
+        int64_t at = static_cast<int64_t>(ranks.order_of_key(RankKey{found->second.earned, &*found}));
         int64_t first = std::max<int64_t>(0, at - count);
         auto it = ranks.find_by_order(static_cast<size_t>(first));
         for (int64_t index = first; it != ranks.end() && index <= at + count; ++it, ++index) {
@@ -345,17 +418,13 @@ public:
 
     bool Remove(const std::string& season, const std::string& deviceId) override {
         std::future<void> written;
-        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             auto board = boards_.find(season);
             if (board == boards_.end() || !board->second.Erase(deviceId)) {
                 return false;
             }
-            written = EnqueueWaited(lead, Change{Change::ERASE, season, deviceId, {}, {}});
-        }
-        if (lead) {
-            Lead();
+            written = EnqueueWaited(Change{Change::ERASE, season, deviceId, {}, {}});
         }
         written.get();
         return true;
@@ -363,7 +432,6 @@ public:
 
     void Ban(const std::string& deviceId, bool banned) override {
         std::future<void> written;
-        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             if (banned) {
@@ -374,10 +442,7 @@ public:
             } else {
                 banned_.erase(deviceId);
             }
-            written = EnqueueWaited(lead, Change{banned ? Change::BAN : Change::UNBAN, {}, deviceId, {}, {}});
-        }
-        if (lead) {
-            Lead();
+            written = EnqueueWaited(Change{banned ? Change::BAN : Change::UNBAN, {}, deviceId, {}, {}});
         }
         written.get();
     }
@@ -385,7 +450,6 @@ public:
     int64_t Reset(const std::string& season) override {
         std::future<void> written;
         int64_t removed = 0;
-        bool lead = false;
         {
             std::lock_guard lock(mutex_);
             auto board = boards_.find(season);
@@ -393,10 +457,7 @@ public:
                 removed = static_cast<int64_t>(board->second.entries.size());
                 boards_.erase(board);
             }
-            written = EnqueueWaited(lead, Change{Change::RESET, season, {}, {}, {}});
-        }
-        if (lead) {
-            Lead();
+            written = EnqueueWaited(Change{Change::RESET, season, {}, {}, {}});
         }
         written.get();
         return removed;
@@ -487,21 +548,18 @@ private:
         }
     }
 
-    // With mutex_ held. True when the caller is to commit (Lead, once it
-    // let go of mutex_): nobody else is committing. Whoever commits takes
-    // everything that gathered meanwhile, so there is no thread to wake
-    // and no time to wait for a batch to fill.
+    // With mutex_ held. True when the committer is to be woken (once the
+    // caller let go of mutex_): it waits for work. While it commits, what
+    // comes in gathers for its next batch, so there is no time to wait for
+    // a batch to fill.
     bool Enqueue(Change change) {
         queue_.push_back(std::move(change));
-        queueDepth_.store(static_cast<int64_t>(queue_.size()));
-        if (committing_ || writeFailed_) {
-            return false;  // the committer, or the retry, takes it
-        }
-        committing_ = true;
-        return true;
+        queueDepth_.store(static_cast<int64_t>(queue_.size()), std::memory_order_relaxed);
+        return committerWaiting_;
     }
 
-    std::future<void> EnqueueWaited(bool& lead, Change change) {
+    // With mutex_ held: an operator's change, its future ready once written.
+    std::future<void> EnqueueWaited(Change change) {
         auto promise = std::make_shared<std::promise<void>>();
         std::future<void> future = promise->get_future();
         change.done = [promise](std::exception_ptr error) {
@@ -511,7 +569,9 @@ private:
                 promise->set_value();
             }
         };
-        lead = Enqueue(std::move(change));
+        if (Enqueue(std::move(change))) {
+            work_.notify_one();
+        }
         return future;
     }
 
@@ -532,14 +592,6 @@ private:
             if (stopping_) {
                 break;
             }
-            if (writeFailed_ && !committing_ && !queue_.empty()) {
-                // A write failed: try again now and then.
-                committing_ = true;
-                lock.unlock();
-                Lead();
-                lock.lock();
-                continue;
-            }
             lock.unlock();
             int walFrames = 0;
             int copied = 0;
@@ -550,16 +602,33 @@ private:
         sqlite3_close(db);
     }
 
-    // Commits batches until nothing is left, then gives up the role.
-    void Lead() {
+    // The committer: one batch after the other, each as soon as the last
+    // one is written and answered. After a failed write it tries again now
+    // and then; at the end it writes what is left, once more if need be.
+    void CommitLoop() {
+        std::vector<Change> batch;
         std::unique_lock lock(mutex_);
-        while (!queue_.empty()) {
-            std::deque<Change> batch;
+        for (;;) {
+            if (writeFailed_ && !stopping_) {
+                committerWaiting_ = true;
+                work_.wait_for(lock, std::chrono::milliseconds(CHECKPOINT_MS), [this] { return stopping_; });
+            } else {
+                committerWaiting_ = true;
+                work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            }
+            committerWaiting_ = false;
+            if (queue_.empty()) {
+                if (stopping_) {
+                    break;
+                }
+                continue;
+            }
+            const bool last = stopping_;
             batch.swap(queue_);
-            queueDepth_.store(0);
+            queueDepth_.store(0, std::memory_order_relaxed);
             lock.unlock();
             std::string error = WriteBatch(batch);
-            lastBatch_.store(static_cast<int64_t>(batch.size()));
+            lastBatch_.store(static_cast<int64_t>(batch.size()), std::memory_order_relaxed);
             std::exception_ptr failure;
             if (!error.empty()) {
                 spdlog::error("SQLite store {}: {}", path_, error);
@@ -575,20 +644,23 @@ private:
             if (failure) {
                 // Memory already holds these changes: they are written
                 // again first, and new reports are refused until a write
-                // succeeds (the checkpoint thread retries).
+                // succeeds.
                 writeFailed_ = true;
-                for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
-                    queue_.push_front(std::move(*it));
-                }
+                batch.insert(batch.end(), std::make_move_iterator(queue_.begin()),
+                             std::make_move_iterator(queue_.end()));
+                queue_.swap(batch);
+                queueDepth_.store(static_cast<int64_t>(queue_.size()), std::memory_order_relaxed);
+            } else {
+                writeFailed_ = false;
+            }
+            batch.clear();
+            if (last) {
                 break;
             }
-            writeFailed_ = false;
         }
-        committing_ = false;
-        committed_.notify_all();
     }
 
-    std::string WriteBatch(const std::deque<Change>& batch) {
+    std::string WriteBatch(const std::vector<Change>& batch) {
         if (std::all_of(batch.begin(), batch.end(), [](const Change& c) { return c.kind == Change::WAIT; })) {
             return std::string();
         }
@@ -655,15 +727,16 @@ private:
     int lockFd_ = -1;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> upsert_, erase_, eraseDevice_, reset_, ban_, unban_, begin_, commit_;
-    mutable std::mutex mutex_;
-    std::condition_variable committed_;
-    bool committing_ = false;
-    std::deque<Change> queue_;
+    mutable AdaptiveMutex mutex_;
+    std::condition_variable_any work_;
+    bool committerWaiting_ = false;
+    std::vector<Change> queue_;
     std::atomic<int64_t> queueDepth_{0};
     std::atomic<int64_t> lastBatch_{0};
     bool stopping_ = false;
     bool writeFailed_ = false;
-    std::condition_variable checkpointWake_;
+    std::condition_variable_any checkpointWake_;
+    std::thread committer_;
     std::thread checkpointer_;
     static constexpr int CHECKPOINT_MS = 200;
     std::unordered_map<std::string, Board> boards_;

@@ -2,11 +2,18 @@
 #include <charconv>
 #include <cstdlib>
 #include <future>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "server/store.h"
 
 namespace qb::lbsvc {
+
+const TopList& EmptyTopList() {
+    static const TopList EMPTY = std::make_shared<const std::vector<RankedPlayer>>();
+    return EMPTY;
+}
 
 bool RateLimiter::Allow(const std::string& address, double perSecond, double burst,
                         std::chrono::steady_clock::time_point now) {
@@ -50,89 +57,198 @@ Standing LeaderboardStore::Submit(const Report& report, RiseBound bound, size_t 
 
 namespace {
 
-// Takes "[USER]:PASSWORD@" or "PASSWORD@" off the front of rest; the
-// environment's password wins, and keeps it off the command line.
-void ReadCredentials(std::string& rest, std::string& user, std::string& password) {
-    if (auto at = rest.rfind('@'); at != std::string::npos) {
-        std::string credentials = rest.substr(0, at);
-        rest = rest.substr(at + 1);
-        if (auto colon = credentials.find(':'); colon != std::string::npos) {
-            user = credentials.substr(0, colon);
-            password = credentials.substr(colon + 1);
-        } else {
-            password = credentials;
-        }
-    }
-    if (const char* fromEnvironment = std::getenv("QUOBBEL_LEADERBOARD_REDIS_PASSWORD");
-        fromEnvironment && *fromEnvironment) {
-        password = fromEnvironment;
-    }
-}
+// What any Redis location holds after its scheme:
+// [[USER]:PASSWORD@]HOST:PORT[,HOST:PORT...][/PATH][?NAME=VALUE&...].
+struct RedisLocation {
+    std::string user;
+    std::string password;
+    std::vector<std::pair<std::string, int>> nodes;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> options;
+};
 
-int ParseNumber(const std::string& text, int low, int high, const std::string& what) {
+int ParseNumber(const std::string& text, int low, int high, const std::string& what, const std::string& scheme) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        throw StoreError("bad " + what + " \"" + text + "\" in --store redis-cluster://");
+        throw StoreError("bad " + what + " \"" + text + "\" in --store " + scheme);
     }
     return value;
 }
 
-// HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS], after the scheme.
-RedisClusterOptions ParseClusterLocation(std::string rest, int topCacheMs) {
-    RedisClusterOptions options;
-    options.topCacheMs = topCacheMs;
+// The credentials are taken at the last '@' before the options, so a
+// password may hold '/', ':' or '@'; the environment's password wins and
+// keeps it off the command line. defaultPort: for a node without one (0:
+// the port is required).
+RedisLocation ParseRedisLocation(std::string rest, const std::string& scheme, int defaultPort, const char* passwordVariable) {
+    RedisLocation location;
     if (auto query = rest.find('?'); query != std::string::npos) {
-        std::string options_text = rest.substr(query + 1);
+        std::string text = rest.substr(query + 1);
         rest.resize(query);
-        size_t start = 0;
-        while (start <= options_text.size()) {
-            size_t amp = options_text.find('&', start);
-            std::string item = options_text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-            if (item.rfind("shards=", 0) == 0) {
-                options.shards = ParseNumber(item.substr(7), 1, 4096, "shard count");
-            } else if (item.rfind("wait=", 0) == 0) {
-                options.replicaWaitMs = ParseNumber(item.substr(5), 0, 60000, "replica wait");
-            } else {
-                throw StoreError("unknown Redis Cluster option \"" + item + "\": use ?shards=K&wait=MS");
+        for (size_t start = 0; start <= text.size();) {
+            size_t amp = text.find('&', start);
+            std::string item = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+            auto equals = item.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                throw StoreError("bad option \"" + item + "\" in --store " + scheme + ": use NAME=VALUE");
             }
+            location.options.emplace_back(item.substr(0, equals), item.substr(equals + 1));
             if (amp == std::string::npos) {
                 break;
             }
             start = amp + 1;
         }
     }
-    if (auto slash = rest.find('/'); slash != std::string::npos) {
-        if (slash + 1 < rest.size()) {
-            options.prefix = rest.substr(slash + 1);
+    if (auto at = rest.rfind('@'); at != std::string::npos) {
+        std::string credentials = rest.substr(0, at);
+        rest = rest.substr(at + 1);
+        if (auto colon = credentials.find(':'); colon != std::string::npos) {
+            location.user = credentials.substr(0, colon);
+            location.password = credentials.substr(colon + 1);
+        } else {
+            location.password = credentials;
         }
+    }
+    if (const char* fromEnvironment = std::getenv(passwordVariable); fromEnvironment && *fromEnvironment) {
+        location.password = fromEnvironment;
+    }
+    if (auto slash = rest.find('/'); slash != std::string::npos) {
+        location.path = rest.substr(slash + 1);
         rest.resize(slash);
     }
-    ReadCredentials(rest, options.user, options.password);
-    size_t start = 0;
-    while (start <= rest.size()) {
+    for (size_t start = 0; start <= rest.size();) {
         size_t comma = rest.find(',', start);
         std::string node = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         auto colon = node.rfind(':');
-        if (colon == std::string::npos || colon == 0) {
-            throw StoreError("--store redis-cluster:// needs HOST:PORT nodes, not \"" + node + "\"");
+        if (colon == 0 || node.empty() || (colon == std::string::npos && defaultPort == 0)) {
+            throw StoreError("--store " + scheme + " needs HOST:PORT nodes, not \"" + node + "\"");
         }
-        options.seeds.emplace_back(node.substr(0, colon), ParseNumber(node.substr(colon + 1), 1, 65535, "port"));
+        if (colon == std::string::npos) {
+            location.nodes.emplace_back(node, defaultPort);
+        } else {
+            location.nodes.emplace_back(node.substr(0, colon),
+                                        ParseNumber(node.substr(colon + 1), 1, 65535, "Redis port", scheme));
+        }
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
-    if (options.prefix.find_first_of("{}") != std::string::npos) {
+    return location;
+}
+
+void CheckPrefix(const std::string& prefix) {
+    if (prefix.find_first_of("{}") != std::string::npos) {
         throw StoreError("the Redis key prefix may not contain braces");
     }
+}
+
+// Reads one option that every Redis scheme shares; false when name is none
+// of them. TLS files are for the TLS schemes only: a plain scheme with a CA
+// named would look encrypted and not be.
+bool SharedOption(const std::string& name, const std::string& value, const std::string& scheme, bool tls,
+                  RedisTlsOptions& tlsOptions, int& replicaWaitMs) {
+    if (name == "wait") {
+        replicaWaitMs = ParseNumber(value, 0, 60000, "replica wait", scheme);
+        return true;
+    }
+    std::string* file = name == "ca" ? &tlsOptions.caFile : name == "cert" ? &tlsOptions.certFile
+                                                         : name == "key"  ? &tlsOptions.keyFile
+                                                                          : nullptr;
+    if (file == nullptr) {
+        return false;
+    }
+    if (!tls) {
+        throw StoreError("?" + name + "= is for Redis over TLS: use the scheme " +
+                         scheme.substr(0, 5) + "s" + scheme.substr(5) + " instead of " + scheme);
+    }
+    if (value.empty()) {
+        throw StoreError("?" + name + "= in --store " + scheme + " needs a file path");
+    }
+    *file = value;
+    return true;
+}
+
+// redis[s]://[[USER]:PASSWORD@]HOST[:PORT][/PREFIX][?db=N&wait=MS&ca=&cert=&key=]
+// redis[s]-sentinel://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT.../MASTER[/PREFIX][?...the same]
+RedisOptions ParseSingleLocation(const std::string& full, const std::string& scheme, bool tls, bool sentinel,
+                                 int topCacheMs) {
+    RedisLocation location = ParseRedisLocation(full.substr(scheme.size()), scheme, sentinel ? 0 : 6379,
+                                                "QUOBBEL_LEADERBOARD_REDIS_PASSWORD");
+    RedisOptions options;
+    options.topCacheMs = topCacheMs;
+    options.user = location.user;
+    options.password = location.password;
+    options.tls.enabled = tls;
+    // Behind sentinels there is a replica to wait for, by design.
+    options.replicaWaitMs = sentinel ? 200 : 0;
+    for (const auto& [name, value] : location.options) {
+        if (name == "db") {
+            options.database = ParseNumber(value, 0, 1 << 20, "database", scheme);
+        } else if (!SharedOption(name, value, scheme, tls, options.tls, options.replicaWaitMs)) {
+            throw StoreError("unknown Redis option \"" + name + "\" in --store " + scheme + ": use db=N, wait=MS" +
+                             (tls ? ", ca=PATH, cert=PATH, key=PATH" : ""));
+        }
+    }
+    std::string prefix = location.path;
+    if (sentinel) {
+        auto slash = prefix.find('/');
+        options.masterName = prefix.substr(0, slash);
+        prefix = slash == std::string::npos ? std::string() : prefix.substr(slash + 1);
+        if (options.masterName.empty()) {
+            throw StoreError("--store " + scheme + "HOST:PORT,.../MASTER needs the master's name");
+        }
+        options.sentinels = location.nodes;
+        if (const char* password = std::getenv("QUOBBEL_LEADERBOARD_SENTINEL_PASSWORD"); password && *password) {
+            options.sentinelPassword = password;
+        }
+    } else {
+        if (location.nodes.size() != 1) {
+            throw StoreError("--store " + scheme + " names one node; use redis-cluster:// for a cluster or "
+                             "redis-sentinel:// for sentinels");
+        }
+        options.host = location.nodes[0].first;
+        options.port = location.nodes[0].second;
+    }
+    if (!prefix.empty()) {
+        options.prefix = prefix;
+    }
+    CheckPrefix(options.prefix);
     return options;
 }
+
+// redis[s]-cluster://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS&ca=&cert=&key=]
+RedisClusterOptions ParseClusterLocation(const std::string& full, const std::string& scheme, bool tls,
+                                         int topCacheMs) {
+    RedisLocation location = ParseRedisLocation(full.substr(scheme.size()), scheme, 0,
+                                                "QUOBBEL_LEADERBOARD_REDIS_PASSWORD");
+    RedisClusterOptions options;
+    options.topCacheMs = topCacheMs;
+    options.user = location.user;
+    options.password = location.password;
+    options.seeds = location.nodes;
+    options.tls.enabled = tls;
+    for (const auto& [name, value] : location.options) {
+        if (name == "shards") {
+            options.shards = ParseNumber(value, 1, 4096, "shard count", scheme);
+        } else if (!SharedOption(name, value, scheme, tls, options.tls, options.replicaWaitMs)) {
+            throw StoreError("unknown Redis Cluster option \"" + name + "\" in --store " + scheme +
+                             ": use ?shards=K&wait=MS" + (tls ? "&ca=PATH&cert=PATH&key=PATH" : ""));
+        }
+    }
+    if (!location.path.empty()) {
+        options.prefix = location.path;
+    }
+    CheckPrefix(options.prefix);
+    return options;
+}
+
+bool StartsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
 
 }  // namespace
 
 std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int topCacheMs) {
-    if (location.rfind("sqlite:", 0) == 0) {
+    if (StartsWith(location, "sqlite:")) {
         std::string path = location.substr(7);
         bool fullSync = false;
         if (auto query = path.rfind('?'); query != std::string::npos) {
@@ -149,40 +265,21 @@ std::unique_ptr<LeaderboardStore> OpenStore(const std::string& location, int top
         }
         return OpenSqliteStore(path, fullSync);
     }
-    if (location.rfind("redis-cluster://", 0) == 0) {
-        return OpenRedisClusterStore(ParseClusterLocation(location.substr(16), topCacheMs));
+    for (const char* scheme : {"redis-cluster://", "rediss-cluster://"}) {
+        if (StartsWith(location, scheme)) {
+            return OpenRedisClusterStore(ParseClusterLocation(location, scheme, scheme[5] == 's', topCacheMs));
+        }
     }
-    if (location.rfind("redis://", 0) == 0) {
-        RedisOptions options;
-        options.topCacheMs = topCacheMs;
-        std::string rest = location.substr(8);
-        if (auto slash = rest.find('/'); slash != std::string::npos) {
-            if (slash + 1 < rest.size()) {
-                options.prefix = rest.substr(slash + 1);
-            }
-            rest.resize(slash);
+    for (const char* scheme : {"redis-sentinel://", "rediss-sentinel://", "redis://", "rediss://"}) {
+        if (StartsWith(location, scheme)) {
+            const std::string text = scheme;
+            return OpenRedisStore(ParseSingleLocation(location, text, text[5] == 's',
+                                                      text.find("-sentinel") != std::string::npos, topCacheMs));
         }
-        ReadCredentials(rest, options.user, options.password);
-        auto colon = rest.rfind(':');
-        options.host = colon == std::string::npos ? rest : rest.substr(0, colon);
-        if (colon != std::string::npos) {
-            std::string portText = rest.substr(colon + 1);
-            int port = 0;
-            auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-            if (ec != std::errc() || end != portText.data() + portText.size() || port <= 0 || port > 65535) {
-                throw StoreError("bad Redis port in --store redis://" + options.host + ":" + portText);
-            }
-            options.port = port;
-        }
-        if (options.host.empty()) {
-            throw StoreError("--store redis://HOST:PORT needs a host");
-        }
-        if (options.prefix.find_first_of("{}") != std::string::npos) {
-            throw StoreError("the Redis key prefix may not contain braces");
-        }
-        return OpenRedisStore(options);
     }
-    throw StoreError("unknown store \"" + location + "\": use sqlite:PATH, redis://HOST:PORT or redis-cluster://HOST:PORT,HOST:PORT");
+    throw StoreError("unknown store \"" + location.substr(0, location.find(':')) +
+                     ":...\": use sqlite:PATH, redis://HOST:PORT, rediss://HOST:PORT (TLS), "
+                     "redis-sentinel://HOST:PORT,.../MASTER or redis-cluster://HOST:PORT,HOST:PORT");
 }
 
 std::unique_ptr<LeaderboardStore> OpenRedisStore(const std::string& host, int port, const std::string& prefix,

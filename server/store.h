@@ -53,9 +53,12 @@ enum class SubmitStatus {
 // The best list, shared: one list serves every answer until it changes.
 using TopList = std::shared_ptr<const std::vector<RankedPlayer>>;
 
+// One empty list shared by all (a standing starts with it, unallocated).
+const TopList& EmptyTopList();
+
 struct Standing {
     SubmitStatus status = SubmitStatus::ACCEPTED;
-    TopList top = std::make_shared<const std::vector<RankedPlayer>>();  // best first
+    TopList top = EmptyTopList();  // best first
     int64_t rank = 0;               // 1-based, of the reporting device
     double lastEarned = 0.0;        // the entry's amount as it stands now
     std::string name;               // the entry's name as it stands now
@@ -165,7 +168,21 @@ public:
     virtual int64_t QueueDepth() const { return 0; }
     virtual int64_t LastBatchSize() const { return 0; }
 
+    // Reads the files of the store's own TLS again (CA, client certificate
+    // and key) for the connections opened from now on. Returns an empty
+    // text, or what was wrong (the files read before stay in use).
+    virtual std::string ReloadCertificates() { return ""; }
+
     virtual std::string Describe() const = 0;
+};
+
+// Redis over TLS. The server's certificate must chain to caFile's
+// authorities (the system's when empty) and name the host connected to.
+struct RedisTlsOptions {
+    bool enabled = false;
+    std::string caFile;
+    std::string certFile;  // a client certificate, for servers that ask for one
+    std::string keyFile;   // its key
 };
 
 struct RedisOptions {
@@ -174,6 +191,17 @@ struct RedisOptions {
     std::string prefix = "quobbel-leaderboard";
     std::string password;  // AUTH, when set
     std::string user;      // AUTH user (Redis 6 ACL), with a password
+    int database = 0;      // SELECT, when not 0
+    RedisTlsOptions tls;
+    // Sentinel: when sentinels are given, host and port are not used; the
+    // master is the one the sentinels name masterName, asked again after a
+    // lost connection or a READONLY answer.
+    std::vector<std::pair<std::string, int>> sentinels;
+    std::string masterName;
+    std::string sentinelPassword;  // AUTH towards the sentinels, when set
+    // After a report's script, wait up to this long for a replica to hold
+    // it (0: do not wait), so a failover loses no acknowledged report.
+    int replicaWaitMs = 0;
     int topCacheMs = 0;
 };
 
@@ -184,6 +212,7 @@ struct RedisClusterOptions {
     std::string prefix = "quobbel-leaderboard";
     std::string password;
     std::string user;
+    RedisTlsOptions tls;
     int shards = 16;
     // After a report's script, wait up to this long for a replica to hold it,
     // so a failover does not lose an acknowledged report (0: do not wait).
@@ -191,8 +220,10 @@ struct RedisClusterOptions {
     int topCacheMs = 0;
 };
 
-// "sqlite:PATH", "redis://[[USER]:PASSWORD@]HOST:PORT[/PREFIX]" or
-// "redis-cluster://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS]". Throws
+// "sqlite:PATH", "redis://[[USER]:PASSWORD@]HOST:PORT[/PREFIX][?db=N&wait=MS]",
+// "redis-sentinel://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT.../MASTER[/PREFIX][?db=N&wait=MS]" or
+// "redis-cluster://[[USER]:PASSWORD@]HOST:PORT,HOST:PORT...[/PREFIX][?shards=K&wait=MS]"; each
+// scheme with "rediss" for TLS takes ca=PATH, cert=PATH and key=PATH too. Throws
 // StoreError with a message fit for the operator. topCacheMs: how long a
 // Redis store's process may answer with the best list it read last (0: read
 // it each time). The Redis password may also come from

@@ -266,15 +266,19 @@ TEST(LeaderboardProcess, EveryAcknowledgedReportSurvivesAKill9) {
             }
         });
     }
-    while (!killed) {
+    // A service that never came up (its port taken meanwhile by another
+    // program, which then answered the probe) must fail here, not hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!killed && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    killed = true;
     service.Signal(SIGKILL);  // while the other clients still send
     for (std::thread& t : clients) {
         t.join();
     }
     service.Wait(std::chrono::seconds(5));
-    ASSERT_GE(acknowledged.load(), 10000);
+    ASSERT_GE(acknowledged.load(), 10000) << service.Err();
     auto store = OpenSqliteStore((board.dir / "board.db").string());
     Page all = store->Top(DEFAULT_SEASON, 0, CLIENTS * DEVICES_PER_CLIENT);
     std::map<std::string, double> stored;

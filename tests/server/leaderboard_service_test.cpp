@@ -29,6 +29,7 @@
 #include "server/service.h"
 #include "tests/harness/loopback.h"
 #include "tests/server/redis_cluster.h"
+#include "tests/server/redis_tls.h"
 #include "services/leaderboard_protocol.h"
 
 namespace qb::lbsvc {
@@ -119,6 +120,12 @@ public:
             path_ = std::filesystem::temp_directory_path() /
                     ("qb-lbsvc-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".db");
             store = OpenSqliteStore(path_.string());
+        } else if (storeKind == "redis_tls") {
+            // Verified TLS and an ACL user's password, as a managed Redis wants.
+            TlsRedis& tls = TlsRedis::Get();
+            store = OpenStore("rediss://" + std::string(TlsRedis::USER) + ":" + TlsRedis::PASSWORD + "@127.0.0.1:" +
+                              std::to_string(tls.openPort()) + "/t" + std::to_string(getpid()) + "-" +
+                              std::to_string(n) + "?ca=" + tls.ca());
         } else if (storeKind == "redis_cluster") {
             store = OpenStore("redis-cluster://" + RedisCluster::Get().Seeds() + "/t" + std::to_string(getpid()) +
                               "-" + std::to_string(n) + "?shards=5");
@@ -197,6 +204,10 @@ public:
         EXPECT_EQ(result->status, 200) << result->body;
         auto parsed = lb::ParseLeaderboard(result->body);
         EXPECT_TRUE(parsed) << parsed.error;
+        if (parsed) {
+            // Byte for byte what the game's protocol writes for it.
+            EXPECT_EQ(result->body, lb::ToJson(*parsed.value));
+        }
         return parsed ? *parsed.value : lb::Leaderboard{};
     }
 
@@ -234,6 +245,9 @@ protected:
         }
         if (GetParam() == "redis_cluster" && !RedisCluster::Get().running()) {
             GTEST_SKIP() << RedisCluster::Get().why();
+        }
+        if (GetParam() == "redis_tls" && !TlsRedis::Get().running()) {
+            GTEST_SKIP() << TlsRedis::Get().why();
         }
     }
     std::unique_ptr<Running> Start(Limits limits = TestLimits(), bool trustForwardedFor = false) {
@@ -517,7 +531,7 @@ TEST_P(StoreTest, HealthAndMetricsTellWhatTheServiceDid) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis", "redis_cluster"),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis", "redis_tls", "redis_cluster"),
                          [](const auto& info) { return info.param; });
 
 // A raw client socket on loopback, for clients no HTTP library would be.
@@ -696,6 +710,115 @@ TEST(LeaderboardHttp, AClientThatAsksToContinueGetsItsAnswer) {
     ASSERT_TRUE(client.Send(body));
     ASSERT_TRUE(client.ClosedWithin(std::chrono::milliseconds(3000)));
     EXPECT_NE(client.received().find("HTTP/1.1 200"), std::string::npos) << client.received();
+}
+
+// As the service runs: connections spread over one event loop per thread,
+// and one thread committing what all of them bring. Each commit's answers
+// go back to connections on every loop, each with its own report's
+// standing, while other reports gather for the next commit.
+TEST(LeaderboardHttp, TheAnswersOfOneCommitGoBackToConnectionsOnEveryLoop) {
+    const auto path = std::filesystem::temp_directory_path() / ("qb-lbsvc-loops-" + std::to_string(getpid()) + ".db");
+    Settings settings;
+    settings.key = KEY;
+    settings.suffix = SUFFIX;
+    settings.limits = TestLimits();
+    settings.limits.maxRisePerMinute = 1e9;
+    std::atomic<int64_t> now{1'800'000'000'000};
+    auto service = std::make_unique<LeaderboardService>(settings, OpenSqliteStore(path.string()),
+                                                        [&now] { return now.fetch_add(60'000); });
+    constexpr int LOOPS = 4;
+    std::vector<std::unique_ptr<boost::asio::io_context>> loops;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+    for (int i = 0; i < LOOPS; ++i) {
+        loops.push_back(std::make_unique<boost::asio::io_context>(1));
+        work.push_back(boost::asio::make_work_guard(*loops.back()));
+    }
+    boost::asio::io_context acceptor(1);
+    auto acceptorWork = boost::asio::make_work_guard(acceptor);
+    HttpOptions http;
+    http.maxPerAddress = 0;
+    auto server = std::make_unique<HttpServer>(acceptor, http, [&service](HttpRequest&& request, Respond respond) {
+        service->Handle(std::move(request), std::move(respond));
+    });
+    std::atomic<size_t> next{0};
+    server->SetConnectionExecutors([&]() -> boost::asio::any_io_executor {
+        return loops[next.fetch_add(1) % loops.size()]->get_executor();
+    });
+    const int port = server->Listen("127.0.0.1", 0);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&acceptor] { acceptor.run(); });
+    for (auto& loop : loops) {
+        threads.emplace_back([&loop] { loop->run(); });
+    }
+
+    // Device c reports 1000 c + r in round r: a higher c is always ahead.
+    constexpr int CLIENTS = 16;
+    constexpr int ROUNDS = 40;
+    auto report = [&](httplib::Client& client, int c, int r) {
+        const std::string device = "dev-" + std::to_string(c);
+        const std::string name = "P" + std::to_string(c);
+        const double earned = 1000.0 * c + r;
+        std::string key = lb::GenerateKey(device, name, lb::EarnedText(earned), KEY, SUFFIX);
+        auto result = client.Put(("/leaderboard/1/" + device + "/").c_str(),
+                                 lb::ToJson(lb::PlayerRequest{name, earned, key}), "application/json");
+        EXPECT_TRUE(result && result->status == 200) << (result ? result->body : httplib::to_string(result.error()));
+        lb::Leaderboard board;
+        if (result && result->status == 200) {
+            auto parsed = lb::ParseLeaderboard(result->body);
+            EXPECT_TRUE(parsed) << result->body;
+            if (parsed) {
+                EXPECT_EQ(result->body, lb::ToJson(*parsed.value));
+                board = *parsed.value;
+            }
+        }
+        EXPECT_EQ(board.player.name, name);
+        EXPECT_EQ(board.player.earned, lb::EarnedText(earned));
+        EXPECT_GE(board.player.ranking, 1);
+        EXPECT_LE(board.player.ranking, CLIENTS);
+        EXPECT_LE(board.leaderboard.size(), 3u);
+        for (size_t i = 1; i < board.leaderboard.size(); ++i) {
+            EXPECT_GT(std::stod(board.leaderboard[i - 1].earned), std::stod(board.leaderboard[i].earned));
+        }
+        return board;
+    };
+    std::vector<std::thread> clients;
+    for (int c = 0; c < CLIENTS; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            for (int r = 0; r < ROUNDS; ++r) {
+                report(client, c, r);
+            }
+        });
+    }
+    for (auto& client : clients) {
+        client.join();
+    }
+    // Once all is in, every rank and the best list are exactly as reported.
+    httplib::Client client("127.0.0.1", port);
+    client.set_tcp_nodelay(true);
+    for (int c = 0; c < CLIENTS; ++c) {
+        lb::Leaderboard board = report(client, c, ROUNDS - 1);
+        EXPECT_EQ(board.player.ranking, CLIENTS - c) << c;
+        ASSERT_EQ(board.leaderboard.size(), 3u);
+        EXPECT_EQ(board.leaderboard[0].name, "P" + std::to_string(CLIENTS - 1));
+        EXPECT_EQ(board.leaderboard[2].name, "P" + std::to_string(CLIENTS - 3));
+    }
+    EXPECT_EQ(service->store().Size(DEFAULT_SEASON), CLIENTS);
+
+    server->Stop();
+    server->CloseAll();
+    acceptorWork.reset();
+    work.clear();
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    server.reset();
+    service.reset();
+    for (const char* extra : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(path.string() + extra);
+    }
 }
 
 TEST(LeaderboardRise, TheBoundGrowsWithWhatWasEarned) {
