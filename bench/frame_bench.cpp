@@ -10,12 +10,14 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <memory>
 
 #include "adapters/headless/headless_ports.h"
 #include "adapters/sdl/sdl_layout.h"
 #include "adapters/sdl/sdl_renderer.h"
 #include "app/play/headless_driver.h"
+#include "art/paint/pictures.h"
 #include "app/scene/game_scene.h"
 #include "board/board_manager.h"
 #include "state/data_manager.h"
@@ -24,6 +26,12 @@
 namespace {
 
 using namespace qb;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct OffscreenWindow {
     OffscreenWindow() {
@@ -81,7 +89,9 @@ void BM_AnchorBareSdlFrame(benchmark::State& state) {
 BENCHMARK(BM_AnchorBareSdlFrame)->Unit(benchmark::kMicrosecond);
 
 // arg 0: as the window draws a frame that changed; 1: the whole frame drawn
-// every time (as after a resize).
+// every time (as after a resize); both with blank pictures. 2: as 0 with the
+// game's own pictures, as the window draws them; 3: the same without the
+// settled layer (every element of a changed part drawn).
 void BM_DrawnFrameFullBoard(benchmark::State& state) {
     OffscreenWindow w;
     if (!w.renderer) {
@@ -90,25 +100,44 @@ void BM_DrawnFrameFullBoard(benchmark::State& state) {
     }
     FullBoard board;
     SceneRenderer renderer(w.renderer, *board.ports.View().log, w.ttf);
+    if (state.range(0) >= 2) renderer.UsePictures(paint::GamePictures());
+    renderer.UseSettledLayer(state.range(0) != 3);
     renderer.Draw(*board.scene);
     renderer.Show();
     renderer.Present(w.window);
+    // Past the first frames, whose pictures are made at their drawn sizes.
+    for (int i = 0; i < 30; ++i) {
+        board.driver->Frame();
+        SceneLook look = LookAt(*board.scene);
+        renderer.DrawChanged(*board.scene, &look);
+        renderer.Show();
+        renderer.Present(w.window);
+    }
     const bool whole = state.range(0) == 1;
     long drawn = 0;
+    // The drawing alone (no step, no present), on the thread's CPU clock:
+    // the offscreen driver's present is a GL upload, which is not what the
+    // window's present costs.
+    double drawingSeconds = 0.0;
     for (auto _ : state) {
         board.driver->Frame();
         SceneLook look = LookAt(*board.scene);
+        const double before = ThreadSeconds();
         if (whole) {
             renderer.Draw(*board.scene, true, &look);
         } else {
             renderer.DrawChanged(*board.scene, &look);
         }
         renderer.Show();
+        drawingSeconds += ThreadSeconds() - before;
         renderer.Present(w.window);
         ++drawn;
     }
     state.counters["frames"] = static_cast<double>(drawn);
+    state.counters["drawing_us"] = drawn > 0 ? drawingSeconds * 1e6 / static_cast<double>(drawn) : 0.0;
+    const SceneRenderer::LayerUse& use = renderer.SettledLayerUse();
+    state.counters["from_layer"] = static_cast<double>(use.copied) / static_cast<double>(use.copied + use.drawn + 1);
 }
-BENCHMARK(BM_DrawnFrameFullBoard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawnFrameFullBoard)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,6 +19,7 @@ class Audio;
 class HttpClient;
 class DesktopAdService;
 struct WindowOptions;
+struct PaintedPicture;
 struct ScheduledNotification;
 struct PlotProfile;
 struct SweepPlot;
@@ -26,14 +27,25 @@ namespace crypto {
 enum class Digest;
 }
 
-// quobbel-window.so: SDL2, SDL2_ttf, fontconfig and the cairo pictures.
+// quobbel-window.so: SDL2, SDL2_ttf and fontconfig.
 struct WindowModule {
     int (*runWindow)(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads);
 };
 constexpr const char* WINDOW_MODULE = "window";
 constexpr const char* WINDOW_ENTRY = "quobbel_window_module";
 
-// quobbel-audio.so: SDL2_mixer and its codecs.
+// quobbel-pictures.so: the game's pictures painted with cairo, and PNG
+// files; the window loads it at its first picture missing from the cache.
+struct PicturesModule {
+    PaintedPicture (*paint)(const std::string& id, int scale);
+    std::vector<std::string> (*commonIds)();
+    bool (*writePng)(const std::string& path, const unsigned char* xrgb, int width, int height, int stride,
+                     std::string& why);
+};
+constexpr const char* PICTURES_MODULE = "pictures";
+constexpr const char* PICTURES_ENTRY = "quobbel_pictures_module";
+
+// quobbel-audio.so: the sound device through SDL and the game's own mixer.
 struct AudioModule {
     std::unique_ptr<Audio> (*makeAudio)(Log& log);
 };

@@ -49,16 +49,11 @@ Loaded Open(const std::string& name) {
     }
     // The first folder that has the file; when none has it, the first one,
     // so that the message quotes the loader's own words for it.
-    fs::path path = folders.front() / file;
+    fs::path path = ModuleFile(name);
     std::string looked;
-    for (const fs::path& folder : folders) {
-        std::error_code ec;
-        looked += (looked.empty() ? "" : ", ") + folder.string();
-        if (fs::exists(folder / file, ec)) {
-            path = folder / file;
-            looked.clear();
-            break;
-        }
+    if (path.empty()) {
+        path = folders.front() / file;
+        for (const fs::path& folder : folders) looked += (looked.empty() ? "" : ", ") + folder.string();
     }
     std::string bad;
     if (looked.empty() && !CheckModuleFile(path, bad)) {
@@ -190,6 +185,15 @@ bool CheckModuleFile(const fs::path& path, std::string& why) {
 }
 
 std::string ModuleFileName(const std::string& name) { return "quobbel-" + name + ".so"; }
+
+fs::path ModuleFile(const std::string& name) {
+    std::string noFolder;
+    for (const fs::path& folder : ModuleFolders(noFolder)) {
+        std::error_code ec;
+        if (fs::exists(folder / ModuleFileName(name), ec)) return folder / ModuleFileName(name);
+    }
+    return {};
+}
 
 void* LoadModuleEntry(const std::string& name, const char* entry, std::string& why) {
     std::lock_guard<std::mutex> lock(LoadMutex());

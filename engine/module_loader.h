@@ -29,6 +29,9 @@ bool CheckModuleFile(const std::filesystem::path& path, std::string& why);
 
 // The file of module `name`: "quobbel-NAME.so".
 std::string ModuleFileName(const std::string& name);
+// The file that loading module `name` would hand to the loader (the first
+// folder that has it), without loading it; empty when no folder has it.
+std::filesystem::path ModuleFile(const std::string& name);
 
 // Loads module `name` (once per process; it stays loaded) and returns its
 // entry point `entry`. Null when the module is missing, fails its check or to

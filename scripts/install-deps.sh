@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libcairo2-dev libfontconfig-dev fonts-dejavu-core
   fonts-noto-color-emoji fonts-wqy-zenhei
   libcurl4-openssl-dev libssl-dev

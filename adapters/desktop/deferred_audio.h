@@ -1,7 +1,7 @@
 #pragma once
 
 // The window's sound, started after the first frame: the audio module
-// (SDL2_mixer and its codec libraries) is loaded on a worker thread once the
+// (SDL's sound device and the game's mixer) is loaded on a worker thread once the
 // window shows, and the device is opened on the game thread when it is
 // there. Until then nothing is heard, as before the sounds are made; the
 // music asked for and both mute switches are kept and passed on at the start.

@@ -1,4 +1,4 @@
-// quobbel-audio.so: sound through SDL2_mixer, loaded once the window shows.
+// quobbel-audio.so: the sound device and the game's mixer, loaded once the window shows.
 
 #include "engine/module_entries.h"
 #include "adapters/sdl/sdl_window.h"

@@ -13,6 +13,13 @@ constexpr float RELEASE_SECONDS = 0.08f;
 // or two over the tune do not yet need the limiter.
 constexpr float EFFECTS_GAIN = 0.8f;
 
+// std::lround (halves away from zero) without the library call: in double
+// the float plus or minus a half is exact, so truncating it rounds the same.
+int16_t RoundToSample(float x) {
+    const double d = x;
+    return static_cast<int16_t>(static_cast<long>(d >= 0.0 ? d + 0.5 : d - 0.5));
+}
+
 }  // namespace
 
 EffectRule EffectRuleFor(const std::string& id) {
@@ -125,9 +132,22 @@ void VoiceMixer::Mix(int16_t* out, int frames) {
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                  [](const Voice& v) { return v.position >= v.clip->size(); }),
                   voices_.end());
+    const size_t stride = static_cast<size_t>(channels_);
+    size_t i = 0;
+    // Once the limiter has let go as far as a float moves (1, or just under
+    // it after a loud moment), a sum under the ceiling leaves its gain where
+    // it is: those samples need only the gain and the rounding, until one
+    // passes the ceiling (most buffers: the music alone never comes near).
+    const float gain = limiterGain_;
+    if (gain + (1.0f - gain) * release_ == gain) {
+        for (; i < n && std::fabs(sum_[i]) <= LIMITER_CEILING; ++i) {
+            const int16_t sample = RoundToSample(sum_[i] * gain * 32767.0f);
+            for (size_t c = 0; c < stride; ++c) out[i * stride + c] = sample;
+        }
+    }
     // Instant attack, so not one sample passes the ceiling; a smooth release,
     // so the level comes back without a pump.
-    for (size_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         float peak = std::fabs(sum_[i]);
         float needed = peak > LIMITER_CEILING ? LIMITER_CEILING / peak : 1.0f;
         if (needed < limiterGain_) {
@@ -137,8 +157,8 @@ void VoiceMixer::Mix(int16_t* out, int frames) {
             limiterGain_ = std::min(limiterGain_, needed);
         }
         float s = std::clamp(sum_[i] * limiterGain_, -LIMITER_CEILING, LIMITER_CEILING);
-        auto sample = static_cast<int16_t>(std::lround(s * 32767.0f));
-        for (int c = 0; c < channels_; ++c) out[i * static_cast<size_t>(channels_) + static_cast<size_t>(c)] = sample;
+        const int16_t sample = RoundToSample(s * 32767.0f);
+        for (size_t c = 0; c < stride; ++c) out[i * stride + c] = sample;
     }
     now_ += frames;
 }

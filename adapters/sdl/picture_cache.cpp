@@ -1,7 +1,8 @@
 #include "adapters/sdl/picture_cache.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
+#include "adapters/desktop/disk_cache.h"
+#include "adapters/desktop/safe_file.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,36 +30,9 @@ std::mutex rootMutex;
 std::string rootOverride;
 std::string lastFolder;
 
-uint64_t Fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 std::string Root() {
-    {
-        std::lock_guard<std::mutex> lock(rootMutex);
-        if (!rootOverride.empty()) return rootOverride;
-    }
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/quobbel/pictures";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/quobbel/pictures";
-    return {};
-}
-
-// Only letters, digits, '_' and '-' reach a file name.
-bool SafeId(const std::string& id) {
-    if (id.empty() || id.size() > 100) return false;
-    for (char c : id) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
-        if (!ok) return false;
-    }
-    return true;
+    std::lock_guard<std::mutex> lock(rootMutex);
+    return CacheRoot("pictures", rootOverride);
 }
 
 struct Header {
@@ -88,7 +62,7 @@ std::optional<PaintedPicture> Read(const std::string& path) {
         uint64_t sum = 0;
         if (std::fread(p.argb.data(), sizeof(uint32_t), p.argb.size(), f) == p.argb.size() &&
             std::fread(&sum, sizeof sum, 1, f) == 1 && std::fgetc(f) == EOF) {
-            const uint64_t expect = Fnv(p.argb.data(), p.argb.size() * sizeof(uint32_t), Fnv(&h, sizeof h));
+            const uint64_t expect = CacheChecksum(p.argb.data(), p.argb.size() * sizeof(uint32_t), CacheChecksum(&h, sizeof h));
             if (sum == expect) out = std::move(p);
         }
     }
@@ -107,7 +81,7 @@ void Write(const std::string& path, const PaintedPicture& p) {
     h.height = static_cast<uint32_t>(p.height);
     h.slice = static_cast<uint32_t>(p.slice);
     h.scale = static_cast<uint32_t>(p.scale);
-    const uint64_t sum = Fnv(p.argb.data(), p.argb.size() * sizeof(uint32_t), Fnv(&h, sizeof h));
+    const uint64_t sum = CacheChecksum(p.argb.data(), p.argb.size() * sizeof(uint32_t), CacheChecksum(&h, sizeof h));
     bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 &&
               std::fwrite(p.argb.data(), sizeof(uint32_t), p.argb.size(), f) == p.argb.size() &&
               std::fwrite(&sum, sizeof sum, 1, f) == 1;
@@ -115,32 +89,6 @@ void Write(const std::string& path, const PaintedPicture& p) {
     std::error_code ec;
     if (ok) fs::rename(temp, path, ec);
     if (!ok || ec) fs::remove(temp, ec);
-}
-
-// The folder of this build, made on first use; the folders of other builds
-// beside it are removed then.
-std::string Folder(const std::string& build) {
-    static std::mutex madeMutex;
-    static std::string made;
-    static std::string madeFor;
-    const std::string root = Root();
-    if (root.empty()) return {};
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv(build.data(), build.size())));
-    const std::string folder = root + "/" + hex;
-    std::lock_guard<std::mutex> lock(madeMutex);
-    if (madeFor == folder) return made;
-    madeFor = folder;
-    made.clear();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) return {};
-    for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
-        std::error_code rm;
-        if (entry.path() != fs::path(folder) && entry.is_directory(rm)) fs::remove_all(entry.path(), rm);
-    }
-    made = folder;
-    return made;
 }
 
 }  // namespace
@@ -155,17 +103,48 @@ void SetPictureCacheRoot(const std::string& root) {
     rootOverride = root;
 }
 
-std::string BuildOf(const void* address) {
-    std::string key = QUOBBEL_VERSION;
-    Dl_info info{};
-    if (dladdr(address, &info) != 0 && info.dli_fname != nullptr) {
-        struct stat st {};
-        if (::stat(info.dli_fname, &st) == 0) {
-            key += "|" + std::string(info.dli_fname) + "|" + std::to_string(st.st_size) + "|" +
-                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+std::vector<std::string> CachedPictureIds(const std::string& build,
+                                          const std::function<std::vector<std::string>()>& list) {
+    const std::string folder = BuildFolder(Root(), build);
+    if (folder.empty()) return list();
+    {
+        std::lock_guard<std::mutex> lock(rootMutex);
+        lastFolder = folder;
+    }
+    // One id a line, then the checksum of the lines above.
+    const fs::path file = fs::path(folder) / "ids.txt";
+    std::string text, why;
+    if (ReadDataFile(file, 64 * 1024, text, why) == FileRead::Read) {
+        const size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+        if (last != std::string::npos && !text.empty() && text.back() == '\n') {
+            const std::string lines = text.substr(0, last + 1);
+            char sum[17];
+            std::snprintf(sum, sizeof sum, "%016llx",
+                          static_cast<unsigned long long>(CacheChecksum(lines.data(), lines.size())));
+            if (text.substr(last + 1) == std::string(sum) + "\n") {
+                std::vector<std::string> ids;
+                bool good = true;
+                for (size_t at = 0; at < lines.size();) {
+                    const size_t end = lines.find('\n', at);
+                    ids.push_back(lines.substr(at, end - at));
+                    good = good && SafeCacheName(ids.back());
+                    at = end + 1;
+                }
+                if (good) return ids;
+            }
         }
     }
-    return key;
+    std::vector<std::string> ids = list();
+    std::string lines;
+    for (const std::string& id : ids) {
+        if (!SafeCacheName(id)) return ids;  // not one a file may be named after: not kept
+        lines += id + "\n";
+    }
+    if (ids.empty()) return ids;
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(CacheChecksum(lines.data(), lines.size())));
+    WriteDataFile(file, lines + sum + "\n", why);
+    return ids;
 }
 
 PictureSource CachedPictures(PictureSource source, const std::string& build) {
@@ -173,7 +152,7 @@ PictureSource CachedPictures(PictureSource source, const std::string& build) {
     PictureSource cached = source;
     cached.stored = true;
     cached.paint = [paint = source.paint, build](const std::string& id, int scale) {
-        const std::string folder = SafeId(id) ? Folder(build) : std::string();
+        const std::string folder = SafeCacheName(id) ? BuildFolder(Root(), build) : std::string();
         if (folder.empty()) return paint(id, scale);
         {
             std::lock_guard<std::mutex> lock(rootMutex);

@@ -8,8 +8,11 @@
 // reader never sees half of one. Nothing here is ever required: without a
 // cache folder the pictures are painted as before.
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "adapters/desktop/disk_cache.h"
 #include "engine/picture_source.h"
 
 namespace qb {
@@ -19,9 +22,11 @@ namespace qb {
 // files of other builds are removed when this one first stores or reads.
 PictureSource CachedPictures(PictureSource source, const std::string& build);
 
-// A name for the build of the code at `address`: the file it was loaded
-// from, that file's size and time, and the game's version.
-std::string BuildOf(const void* address);
+// The ids worth painting ahead, as `list` gives them, kept beside the
+// pictures of `build`: a second start need not ask the painter. A damaged
+// list is asked for again.
+std::vector<std::string> CachedPictureIds(const std::string& build,
+                                          const std::function<std::vector<std::string>()>& list);
 
 // For tests: the folder used, and a folder of one's own instead of the
 // user's (empty: back to the default).

@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +12,9 @@
 
 #include "adapters/sdl/sdl_window.h"
 #include "adapters/sdl/mixer.h"
+#include "adapters/sdl/sound_cache.h"
 #include "adapters/sdl/synth.h"
+#include "adapters/desktop/disk_cache.h"
 #include "engine/sound_pause.h"
 
 namespace qb {
@@ -21,6 +22,10 @@ namespace qb {
 namespace {
 
 constexpr float MUSIC_GAIN = 0.6f;
+// Frames a device buffer: the device's thread wakes once a buffer (21 times a
+// second at 44.1 kHz) and most of what it costs an idle game is waking, not
+// mixing. 46 ms from a tap to its sound is still heard as at once.
+constexpr int DEVICE_BUFFER_FRAMES = 2048;
 
 // No device: every call is accepted and nothing is heard.
 class SilentAudio : public Audio {
@@ -31,10 +36,16 @@ public:
     void SetMusicMuted(bool) override {}
 };
 
-// SDL_mixer opens the device and hands every buffer to the game's own mixer
-// (see mixer.h), which adds the voices and limits the sum: SDL_mixer's own
-// channels would each be clamped as they are added, so a limiter after them
-// could only see what had clipped already.
+// Where the device's thread finds the mixer; none yet: silence.
+struct DeviceTarget {
+    VoiceMixer* mixer = nullptr;
+};
+
+// SDL opens the device and hands every buffer to the game's own mixer (see
+// mixer.h), which adds the voices and limits the sum: a library's channels
+// would each be clamped as they are added, so a limiter after them could
+// only see what had clipped already (and a mixing library would bring its
+// codecs and synthesizers, megabytes the game never uses).
 //
 // The sounds are made on a worker thread (a fifth of a second of work that
 // the window need not wait for); until one is ready, asking for it plays
@@ -43,14 +54,18 @@ public:
 // adapter, and finds it closed when it is done.
 class MixerAudio : public MixedAudio {
 public:
-    MixerAudio(Log& log, int frequency, int channels)
-        : log_(log), st_(std::make_shared<State>(frequency, channels)) {
+    // `device` was opened paused, filling through `target`.
+    MixerAudio(Log& log, SDL_AudioDeviceID device, std::unique_ptr<DeviceTarget> target, int frequency, int channels)
+        : log_(log), device_(device), target_(std::move(target)), st_(std::make_shared<State>(frequency, channels)) {
         st_->mixer.SetMusicGain(MUSIC_GAIN);
         {
             std::lock_guard<std::mutex> lock(PauseTarget().mutex);
             PauseTarget().mixer = &st_->mixer;
         }
-        Mix_HookMusic(&MixerAudio::Fill, &st_->mixer);
+        SDL_LockAudioDevice(device_);
+        target_->mixer = &st_->mixer;
+        SDL_UnlockAudioDevice(device_);
+        SDL_PauseAudioDevice(device_, 0);
     }
 
     ~MixerAudio() override {
@@ -62,8 +77,7 @@ public:
                 std::lock_guard<std::mutex> pause(PauseTarget().mutex);
                 PauseTarget().mixer = nullptr;
             }
-            Mix_HookMusic(nullptr, nullptr);  // under the device's lock: no buffer is being filled after it
-            Mix_CloseAudio();
+            SDL_CloseAudioDevice(device_);  // waits for the buffer being filled: none is after it
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         if (worker_.joinable()) worker_.detach();
@@ -77,6 +91,7 @@ public:
     void PrepareClipsInBackground(int frequency) {
         std::vector<std::string> ids = synth::ClipIds();
         worker_ = std::thread([st = st_, ids, frequency] {
+            const std::string build = SynthBuild();
             // Made without the lock: the game thread plays what is ready meanwhile.
             std::map<std::string, std::vector<int16_t>> made;
             for (const std::string& id : ids) {
@@ -84,8 +99,13 @@ public:
                     std::lock_guard<std::mutex> lock(st->mutex);
                     if (st->closed) return;
                 }
-                std::vector<int16_t> clip;
-                if (Resample(synth::MakeClip(id), frequency, clip)) made.emplace(id, std::move(clip));
+                // A second start reads what the first one made.
+                std::vector<int16_t> clip = CachedClip(id, frequency, build, [&id, frequency] {
+                    std::vector<int16_t> resampled;
+                    Resample(synth::MakeClip(id), frequency, resampled);
+                    return resampled;
+                });
+                if (!clip.empty()) made.emplace(id, std::move(clip));
             }
             std::lock_guard<std::mutex> lock(st->mutex);
             if (st->closed) return;
@@ -156,11 +176,29 @@ private:
         return slot;
     }
 
-    // On the device's thread.
-    static void Fill(void* mixer, Uint8* stream, int len) {
-        int frames = len / static_cast<int>(sizeof(int16_t)) / static_cast<VoiceMixer*>(mixer)->Channels();
-        static_cast<VoiceMixer*>(mixer)->Mix(reinterpret_cast<int16_t*>(stream), frames);
+    // What the cached clips depend on: this build of the synthesizer and
+    // the SDL that converts them to the device's rate.
+    static std::string SynthBuild() {
+        SDL_version linked{};
+        SDL_GetVersion(&linked);
+        const auto maker = static_cast<std::vector<int16_t> (*)(const std::string&)>(&synth::MakeClip);
+        return BuildOf(reinterpret_cast<const void*>(maker)) + "|SDL " + std::to_string(linked.major) + "." +
+               std::to_string(linked.minor) + "." + std::to_string(linked.patch);
     }
+
+public:
+    // On the device's thread.
+    static void Fill(void* target, Uint8* stream, int len) {
+        VoiceMixer* mixer = static_cast<DeviceTarget*>(target)->mixer;
+        if (mixer == nullptr) {
+            std::memset(stream, 0, static_cast<size_t>(len));
+            return;
+        }
+        int frames = len / static_cast<int>(sizeof(int16_t)) / mixer->Channels();
+        mixer->Mix(reinterpret_cast<int16_t*>(stream), frames);
+    }
+
+private:
 
     // One clip at the device's rate (still mono 16-bit: the mixer spreads it).
     static bool Resample(const std::vector<int16_t>& samples, int frequency, std::vector<int16_t>& out) {
@@ -189,6 +227,8 @@ private:
     }
 
     Log& log_;
+    SDL_AudioDeviceID device_;
+    std::unique_ptr<DeviceTarget> target_;
     std::shared_ptr<State> st_;
     std::thread worker_;
     std::set<std::string> unknown_;
@@ -201,18 +241,27 @@ std::unique_ptr<Audio> MakeSdlAudio(Log& log) {
         log.Info(std::string("No sound: ") + SDL_GetError());
         return std::make_unique<SilentAudio>();
     }
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    // The mixer writes 16-bit samples: SDL converts to whatever the device takes.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0 || Mix_QuerySpec(&frequency, &format, &channels) == 0 ||
-        format != AUDIO_S16SYS || channels < 1) {
-        log.Info(std::string("No sound: ") + Mix_GetError());
-        Mix_CloseAudio();
+    // The mixer writes 16-bit samples: SDL converts to whatever the device
+    // takes, and the mixer follows the device's rate and channels.
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = DEVICE_BUFFER_FRAMES;
+    want.callback = &MixerAudio::Fill;
+    auto target = std::make_unique<DeviceTarget>();
+    want.userdata = target.get();
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (device == 0 || have.format != AUDIO_S16SYS || have.channels < 1 || have.freq < 1) {
+        log.Info(std::string("No sound: ") + (device == 0 ? SDL_GetError() : "the device takes no 16-bit samples"));
+        if (device != 0) SDL_CloseAudioDevice(device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return std::make_unique<SilentAudio>();
     }
-    Mix_AllocateChannels(0);  // every sound goes through the game's mixer
-    auto audio = std::make_unique<MixerAudio>(log, frequency, channels);
+    const int frequency = have.freq;
+    auto audio = std::make_unique<MixerAudio>(log, device, std::move(target), frequency, have.channels);
     SetSoundPauser(&MixerAudio::Pause);
     audio->PrepareClipsInBackground(frequency);
     return audio;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -21,7 +22,14 @@ namespace {
 constexpr float PI_F = 3.14159265f;
 constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
 constexpr long MOVING_PICTURE_KEEP_FRAMES = 600;
+// Frames an element keeps its look before it goes into the settled layer: a
+// coin pop or a rising label changes every frame, a read-out once a second.
+constexpr long SETTLE_FRAMES = 10;
 constexpr size_t MAX_OPEN_FONTS = 48;
+// How a label fits its rectangle is remembered longer than its pixels: a
+// label pops again every few seconds through the same sizes.
+constexpr long LINE_KEY_KEEP_FRAMES = 600;
+constexpr long SWEEP_FRAMES = 16;
 
 // Font files through fontconfig: the first family that resolves to a file.
 std::string MatchFontFile(bool bold) {
@@ -65,35 +73,63 @@ int WidestWord(TTF_Font* font, const std::string& text);
 
 using FontSource = std::function<TTF_Font*(int pixelSize, bool bold)>;
 
+// A label as it is drawn on its one line: everything its pixels come from.
+struct LineFit {
+    std::string value;  // shortened with "…" when it would not fit
+    int px = 0;         // the size it is drawn at
+    int fontPx = 0;     // the size of the font it is drawn with
+    bool plain = true;  // the game's font has every character
+};
+
+// Characters the game's font lacks, or right-to-left script (a player's
+// name): drawn on one line with the fonts that have them. Nothing when the
+// request's own font is not there.
+std::optional<LineFit> FitLine(const TextRequest& r, const FontSource& fontFor) {
+    TTF_Font* font = fontFor(r.pixelSize, r.bold);
+    if (!font) return std::nullopt;
+    LineFit fit;
+    fit.plain = FontCoversText(font, r.value);
+    auto measure = [&fontFor, bold = r.bold, plain = fit.plain](const std::string& s, float px) {
+        TTF_Font* f = fontFor(std::max(4, static_cast<int>(px)), bold);
+        int w = 0, h = 0;
+        if (f && !plain) return static_cast<float>(MixedLineWidth(f, std::max(4, static_cast<int>(px)), s, bold));
+        if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
+        return static_cast<float>(w);
+    };
+    // An entry shows the end of what is typed, where the caret is.
+    FittedLine fitted = FitTextLine(r.value, static_cast<float>(r.pixelSize), r.rectW, r.minFontScale, measure,
+                                    r.entry);
+    fit.value = std::move(fitted.value);
+    fit.px = std::max(4, static_cast<int>(fitted.fontPx));
+    fit.fontPx = fit.px;
+    if (!fontFor(fit.px, r.bold)) fit.px = fit.fontPx = r.pixelSize;
+    return fit;
+}
+
+SDL_Surface* RenderLine(const LineFit& fit, bool bold, const FontSource& fontFor) {
+    TTF_Font* font = fontFor(fit.fontPx, bold);
+    if (!font) return nullptr;
+    if (!fit.plain) return RenderMixedLine(font, fit.px, fit.value, bold);
+    return TTF_RenderUTF8_Blended(font, fit.value.c_str(), SDL_Color{255, 255, 255, 255});
+}
+
+// Labels that fit the same way are drawn alike, whatever their rectangle (a
+// popping label asks for a new width every frame, at a few sizes only).
+TextKey LineKeyOf(const LineFit& fit, bool bold) {
+    return {fit.value, fit.px, bold, fit.fontPx, std::numeric_limits<int>::min() + (fit.plain ? 1 : 0)};
+}
+
 // The text's pixels, white (coloured when drawn, so one texture serves every
 // colour); nothing when it cannot be rendered. The request's own font must
 // be there.
 SDL_Surface* MakeTextSurface(const TextRequest& r, const FontSource& fontFor) {
     TTF_Font* font = fontFor(r.pixelSize, r.bold);
     if (!font) return nullptr;
-    // Characters the game's font lacks, or right-to-left script (a player's
-    // name): drawn on one line with the fonts that have them.
-    const bool plain = FontCoversText(font, r.value);
     if (r.singleLine) {
-        auto measure = [&fontFor, bold = r.bold, plain](const std::string& s, float px) {
-            TTF_Font* f = fontFor(std::max(4, static_cast<int>(px)), bold);
-            int w = 0, h = 0;
-            if (f && !plain) return static_cast<float>(MixedLineWidth(f, std::max(4, static_cast<int>(px)), s, bold));
-            if (!f || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0.0f;
-            return static_cast<float>(w);
-        };
-        // An entry shows the end of what is typed, where the caret is.
-        FittedLine fitted = FitTextLine(r.value, static_cast<float>(r.pixelSize), r.rectW, r.minFontScale, measure,
-                                        r.entry);
-        int px = std::max(4, static_cast<int>(fitted.fontPx));
-        if (TTF_Font* smaller = fontFor(px, r.bold)) {
-            font = smaller;
-        } else {
-            px = r.pixelSize;
-        }
-        if (!plain) return RenderMixedLine(font, px, fitted.value, r.bold);
-        return TTF_RenderUTF8_Blended(font, fitted.value.c_str(), SDL_Color{255, 255, 255, 255});
+        std::optional<LineFit> fit = FitLine(r, fontFor);
+        return fit ? RenderLine(*fit, r.bold, fontFor) : nullptr;
     }
+    const bool plain = FontCoversText(font, r.value);
     if (!plain) return RenderMixedLine(font, r.pixelSize, r.value, r.bold);
     // Words are never broken: a word wider than the rectangle makes the
     // whole text smaller instead (down to half its size).
@@ -317,6 +353,8 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
     }
+    if (still_) SDL_DestroyTexture(still_);
+    if (canvas_) SDL_DestroyTexture(canvas_);
     for (auto& [key, font] : fonts_) {
         if (font) TTF_CloseFont(font);
     }
@@ -463,6 +501,7 @@ bool SceneRenderer::BeginFrame(const Letterbox& box) {
         DropPictures();
         paintScale_ = scale;
         drawnValid_ = false;
+        stillValid_ = false;
     }
     viewport_ = SDL_Rect{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
                          static_cast<int>(std::lround(Camera::REFERENCE_WIDTH * box.scale)),
@@ -475,6 +514,9 @@ bool SceneRenderer::BeginFrame(const Letterbox& box) {
         SDL_DestroyTexture(canvas_);
         canvas_ = nullptr;
         drawnValid_ = false;
+        if (still_) SDL_DestroyTexture(still_);
+        still_ = nullptr;
+        stillValid_ = false;
     }
     if (!canvas_ && targetsWork_ && w > 0 && h > 0) {
         canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -519,7 +561,30 @@ void SceneRenderer::DrawItem(const Element& e, const Placement& place, const Let
         if (e.image) DrawImage(e, place, box);
         if (e.text) DrawText(e, place, box);
     }
-    if (e.particles && e.particles->Alive()) DrawParticles(e, place, box);
+    if (e.particles && e.particles->Alive() && !dry_) DrawParticles(e, place, box);
+}
+
+bool SceneRenderer::Settleable(const Element& e, const Placement& place, const Letterbox& box) {
+    if (e.particles && e.particles->Alive()) return false;
+    if (place.opacity <= 0.0f) return true;
+    if (std::fabs(place.rotation) > 0.01f && (e.image || e.text)) return false;
+    if (!e.image || e.image->sprite.empty()) return true;
+    const Image& image = *e.image;
+    if (image.filled && image.fillAmount <= 0.0f) return true;
+    if (place.opacity * (image.tint.a / 255.0f) <= 0.0f) return true;
+    auto it = pictures_.find(image.sprite);
+    if (it == pictures_.end()) return false;
+    const Picture& picture = it->second;
+    if (picture.failed) return true;
+    // As DrawImage draws it: only from a sized copy made already is it a
+    // plain copy, the same pixels for any part of it.
+    const float w = place.width * box.scale, h = place.height * box.scale;
+    if (w < 0.5f || h < 0.5f) return true;
+    float corner = static_cast<float>(picture.slice) / static_cast<float>(picture.scale) * box.scale * place.scale;
+    corner = std::min({corner, w / 2.0f, h / 2.0f});
+    const SizedKey key{image.sprite, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)),
+                       static_cast<int>(std::lround(corner * 4.0f))};
+    return sized_.count(key) != 0;
 }
 
 namespace {
@@ -543,7 +608,7 @@ void Grow(SDL_Rect& into, const SDL_Rect& r) {
 }
 }  // namespace
 
-SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const Letterbox& box) {
+SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const Letterbox& box, TextImage** text) {
     SDL_Rect out{0, 0, 0, 0};
     Vec2 centre = box.ToWindow(place.centre);
     if (place.opacity > 0.0f) {
@@ -553,7 +618,8 @@ SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const L
         if (e.text) {
             SDL_FRect dst{};
             float alpha = 0.0f;
-            if (TextFor(e, place, box, dst, alpha)) {
+            if (TextImage* image = TextFor(e, place, box, dst, alpha)) {
+                if (text) *text = image;
                 Vec2 c{dst.x + dst.w / 2.0f, dst.y + dst.h / 2.0f};
                 Grow(out, TurnedBox(c, dst.w, dst.h, place.rotation));
             }
@@ -575,12 +641,20 @@ SDL_Rect SceneRenderer::Bounds(const Element& e, const Placement& place, const L
 void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
     Letterbox box = CurrentLetterbox();
     changed_.clear();
+    // How long each element has looked as it does, kept through a whole
+    // frame; the settled layer is made again from the next partial one.
+    std::unordered_map<const Element*, const DrawnItem*> was;
+    std::vector<DrawnItem> previous;
+    stillValid_ = false;
     if (clear) {
         ++frame_;
         bool onCanvas = BeginFrame(box);
         SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderClear(renderer_);
+        previous = std::move(drawnItems_);
+        was.reserve(previous.size());
+        for (const DrawnItem& d : previous) was.emplace(d.element, &d);
         drawnItems_.clear();
         drawnValid_ = onCanvas;
     } else {
@@ -598,7 +672,15 @@ void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
         const Element* e = look.elements[i];
         const Placement& place = look.places[i];
         DrawItem(*e, place, box);
-        if (clear && drawnValid_) drawnItems_.push_back(DrawnItem{e, look.looks[i], Bounds(*e, place, box)});
+        if (clear && drawnValid_) {
+            DrawnItem item{e, look.looks[i], SDL_Rect{0, 0, 0, 0}};
+            item.bounds = Bounds(*e, place, box, &item.text);
+            auto it = was.find(e);
+            const bool same = it != was.end() && it->second->look == item.look &&
+                              SDL_RectEquals(&it->second->bounds, &item.bounds);
+            item.changedAt = same ? it->second->changedAt : frame_;
+            drawnItems_.push_back(item);
+        }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     DropStaleTexts();
@@ -606,6 +688,71 @@ void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
     // at another size) is of no use later.
     for (auto& [key, surface] : premade_) SDL_FreeSurface(surface);
     premade_.clear();
+}
+
+namespace {
+// Overlapping parts become one.
+void MergeParts(std::vector<SDL_Rect>& parts) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < parts.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                if (SDL_HasIntersection(&parts[i], &parts[j])) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&parts[i], &parts[j], &u);
+                    parts[i] = u;
+                    parts.erase(parts.begin() + static_cast<long>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool Crosses(const std::vector<SDL_Rect>& parts, const SDL_Rect& r) {
+    return std::any_of(parts.begin(), parts.end(), [&r](const SDL_Rect& p) { return SDL_HasIntersection(&p, &r); });
+}
+
+long Area(const std::vector<SDL_Rect>& parts) {
+    long area = 0;
+    for (const SDL_Rect& r : parts) area += static_cast<long>(r.w) * r.h;
+    return area;
+}
+}  // namespace
+
+void SceneRenderer::PlanStill(std::vector<DrawnItem>& items, const std::vector<long>& was,
+                              std::vector<SDL_Rect>& parts) {
+    parts.clear();
+    auto mark = [&parts](const SDL_Rect& r) {
+        if (r.w > 0 && r.h > 0) parts.push_back(r);
+    };
+    // In draw order: an element over one that is drawn apart from the layer
+    // (something moving, or what lies over it) is drawn apart too, so that
+    // copying the layer and drawing the rest over it keeps every pixel's
+    // order of drawing.
+    std::vector<SDL_Rect> apart;
+    for (DrawnItem& d : items) {
+        d.layered = settledLayer_ && d.settled && !Crosses(apart, d.bounds);
+        if (!d.layered && d.bounds.w > 0 && d.bounds.h > 0) apart.push_back(d.bounds);
+    }
+    std::vector<bool> seen(drawnItems_.size(), false);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawnItem& now = items[i];
+        if (was[i] < 0) {
+            if (now.layered) mark(now.bounds);
+            continue;
+        }
+        const DrawnItem& before = drawnItems_[static_cast<size_t>(was[i])];
+        seen[static_cast<size_t>(was[i])] = true;
+        const bool beforeLayered = before.layered && stillValid_;
+        const bool same = before.look == now.look && SDL_RectEquals(&before.bounds, &now.bounds);
+        if (beforeLayered && (!now.layered || !same)) mark(before.bounds);
+        if (now.layered && (!beforeLayered || !same)) mark(now.bounds);
+    }
+    for (size_t i = 0; i < drawnItems_.size(); ++i) {
+        if (!seen[i] && drawnItems_[i].layered && stillValid_) mark(drawnItems_[i].bounds);
+    }
 }
 
 void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
@@ -625,91 +772,183 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     if (given == nullptr) taken = LookAt(scene);
     const SceneLook& look = given != nullptr ? *given : taken;
     const std::vector<Placement>& places = look.places;
+    std::unordered_map<const Element*, size_t>& before = drawnIndex_;
+    before.clear();
+    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
     std::vector<DrawnItem> items;
     items.reserve(look.elements.size());
     for (size_t i = 0; i < look.elements.size(); ++i) {
-        items.push_back(DrawnItem{look.elements[i], look.looks[i], Bounds(*look.elements[i], places[i], box)});
+        DrawnItem item{look.elements[i], look.looks[i], SDL_Rect{0, 0, 0, 0}};
+        // An element that looks as it did lands where it did (the look
+        // holds everything its bounds come from); its text is kept.
+        auto prior = before.find(item.element);
+        if (prior != before.end() && drawnItems_[prior->second].look == item.look) {
+            item.bounds = drawnItems_[prior->second].bounds;
+            item.text = drawnItems_[prior->second].text;
+            if (item.text) item.text->lastUsed = frame_;
+        } else {
+            item.bounds = Bounds(*item.element, places[i], box, &item.text);
+        }
+        items.push_back(item);
     }
-
-    std::unordered_map<const Element*, size_t> before;
-    before.reserve(drawnItems_.size());
-    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
     std::vector<bool> kept(drawnItems_.size(), false);
+    std::vector<long> was(items.size(), -1);
     std::vector<SDL_Rect> dirty;
     auto mark = [&dirty](const SDL_Rect& r) {
         if (r.w > 0 && r.h > 0) dirty.push_back(r);
     };
     bool reordered = false;
     long lastIndex = -1;
-    for (const DrawnItem& now : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        DrawnItem& now = items[i];
         auto it = before.find(now.element);
         if (it == before.end()) {
+            now.changedAt = frame_;
             mark(now.bounds);
             continue;
         }
-        const DrawnItem& was = drawnItems_[it->second];
+        const DrawnItem& prior = drawnItems_[it->second];
         kept[it->second] = true;
+        was[i] = static_cast<long>(it->second);
         // Elements that swapped places in the drawing order overlap anew.
         if (static_cast<long>(it->second) < lastIndex) reordered = true;
         lastIndex = static_cast<long>(it->second);
-        if (was.look != now.look || !SDL_RectEquals(&was.bounds, &now.bounds)) {
-            mark(was.bounds);
+        if (prior.look != now.look || !SDL_RectEquals(&prior.bounds, &now.bounds)) {
+            mark(prior.bounds);
             mark(now.bounds);
+            // A change after a long rest (a read-out rewritten) stays in the
+            // settled layer; one soon after another is something moving,
+            // drawn over the layer until it rests again.
+            now.settled = prior.settled && frame_ - prior.changedAt > SETTLE_FRAMES &&
+                          Settleable(*now.element, places[i], box);
+            now.changedAt = frame_;
+        } else {
+            now.changedAt = prior.changedAt;
+            now.settled = prior.settled ||
+                          (frame_ - now.changedAt >= SETTLE_FRAMES && Settleable(*now.element, places[i], box));
         }
     }
     for (size_t i = 0; i < drawnItems_.size(); ++i) {
         if (!kept[i]) mark(drawnItems_[i].bounds);
     }
 
-    // Overlapping parts become one; many or large parts are a whole frame.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < dirty.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < dirty.size(); ++j) {
-                if (SDL_HasIntersection(&dirty[i], &dirty[j])) {
-                    SDL_Rect u;
-                    SDL_UnionRect(&dirty[i], &dirty[j], &u);
-                    dirty[i] = u;
-                    dirty.erase(dirty.begin() + static_cast<long>(j));
-                    merged = true;
-                    break;
-                }
-            }
-        }
-    }
-    long area = 0;
-    for (const SDL_Rect& r : dirty) area += static_cast<long>(r.w) * r.h;
-    long whole = static_cast<long>(viewport_.w) * viewport_.h;
-    if (reordered || dirty.size() > 24 || area * 2 > whole) {
+    MergeParts(dirty);
+    const long whole = static_cast<long>(viewport_.w) * viewport_.h;
+    // Many or large parts are a whole frame.
+    if (reordered || dirty.size() > 24 || Area(dirty) * 2 > whole) {
         --frame_;
         Draw(scene, true, given != nullptr ? given : &look);
         return;
     }
 
-    SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    // The settled layer, brought up to date before it is copied from.
+    std::vector<SDL_Rect> still;
+    for (;;) {
+        PlanStill(items, was, still);
+        MergeParts(still);
+        if (!stillValid_ || still.size() > 24 || Area(still) * 2 > whole) still.assign(1, viewport_);
+        // An element whose sized copy has gone since it settled is stretched
+        // when drawn again, and a stretch clipped to a part may differ from
+        // the whole: it leaves the layer, to be drawn as everything else.
+        bool left = false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].layered && (Crosses(still, items[i].bounds) || Crosses(dirty, items[i].bounds)) &&
+                !Settleable(*items[i].element, places[i], box)) {
+                items[i].settled = false;
+                left = true;
+            }
+        }
+        if (!left) break;
+    }
+    const bool anyLayered = std::any_of(items.begin(), items.end(), [](const DrawnItem& d) { return d.layered; });
+    if (anyLayered && (!stillValid_ || Area(still) > 0)) {
+        if (!still_ && targetsWork_) {
+            still_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, canvasW_, canvasH_);
+            if (still_) SDL_SetTextureBlendMode(still_, SDL_BLENDMODE_NONE);
+        }
+        stillValid_ = still_ && SDL_SetRenderTarget(renderer_, still_) == 0;
+        if (stillValid_) DrawStill(items, places, box, still);
+        SDL_SetRenderTarget(renderer_, canvas_);
+    } else if (!anyLayered) {
+        stillValid_ = false;
+    }
+    if (!stillValid_) {
+        for (DrawnItem& d : items) d.layered = false;
+    }
+
     for (const SDL_Rect& r : dirty) {
         region_ = r;
         SDL_RenderSetClipRect(renderer_, &region_);
         // What lies under the top-most picture that covers the whole part
         // is hidden by it: drawing starts there.
         size_t from = 0;
+        bool covered = false;
         for (size_t i = items.size(); i-- > 0;) {
             if (SDL_HasIntersection(&items[i].bounds, &region_) && Covers(*items[i].element, places[i], box, region_)) {
                 from = i;
+                covered = true;
                 break;
             }
         }
-        if (from == 0) SDL_RenderFillRect(renderer_, &region_);
-        for (size_t i = from; i < items.size(); ++i) {
-            if (SDL_HasIntersection(&items[i].bounds, &region_)) DrawItem(*items[i].element, places[i], box);
+        // The settled part in one copy, unless what hides the rest is
+        // drawn apart from the layer.
+        const bool fromStill = stillValid_ && (!covered || items[from].layered);
+        ++(fromStill ? layerUse_.copied : layerUse_.drawn);
+        if (fromStill) {
+            SDL_RenderCopy(renderer_, still_, &region_, &region_);
+        } else if (!covered) {
+            SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(renderer_, &region_);
         }
+        for (size_t i = from; i < items.size(); ++i) {
+            if (!SDL_HasIntersection(&items[i].bounds, &region_)) continue;
+            // What the layer holds is only asked for, in the same order, so
+            // that the sized copies and textures kept are those that
+            // drawing everything keeps.
+            dry_ = fromStill && items[i].layered;
+            DrawItem(*items[i].element, places[i], box);
+        }
+        dry_ = false;
     }
     region_ = viewport_;
     SDL_RenderSetClipRect(renderer_, nullptr);
     drawnItems_ = std::move(items);
     changed_ = std::move(dirty);
     DropStaleTexts();
+}
+
+void SceneRenderer::DrawStill(const std::vector<DrawnItem>& items, const std::vector<Placement>& places,
+                              const Letterbox& box, const std::vector<SDL_Rect>& parts) {
+    quiet_ = true;
+    layerUse_.redone += static_cast<long>(parts.size());
+    for (const SDL_Rect& r : parts) {
+        region_ = r;
+        SDL_RenderSetClipRect(renderer_, &region_);
+        size_t from = 0;
+        bool covered = false;
+        for (size_t i = items.size(); i-- > 0;) {
+            if (items[i].layered && SDL_HasIntersection(&items[i].bounds, &region_) &&
+                Covers(*items[i].element, places[i], box, region_)) {
+                from = i;
+                covered = true;
+                break;
+            }
+        }
+        if (!covered) {
+            SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(renderer_, &region_);
+        }
+        for (size_t i = from; i < items.size(); ++i) {
+            if (items[i].layered && SDL_HasIntersection(&items[i].bounds, &region_)) {
+                DrawItem(*items[i].element, places[i], box);
+            }
+        }
+    }
+    quiet_ = false;
+    region_ = viewport_;
+    SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 bool SceneRenderer::Covers(const Element& e, const Placement& place, const Letterbox& box, const SDL_Rect& part) {
@@ -754,7 +993,7 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     // renderer turns every pixel of its source, every frame of a wobble.
     SDL_Texture* sized = SizedPictureFor(image.sprite, picture, iw, ih, corner);
     SDL_Texture* drawn = sized ? sized : PaintedTexture(image.sprite, picture);
-    if (!drawn) return;
+    if (!drawn || dry_) return;
     SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
     SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
     // Blending a picture that covers everything it is drawn on changes no
@@ -815,6 +1054,7 @@ SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, Picture& pict
     if (!targetsWork_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
     SizedKey key{id, w, h, static_cast<int>(std::lround(corner * 4.0f))};
     auto it = sized_.find(key);
+    if (quiet_) return it != sized_.end() ? it->second.texture : nullptr;
     if (it != sized_.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture;
@@ -864,18 +1104,36 @@ SceneRenderer::TextImage* SceneRenderer::TextFor(const Element& e, const Placeme
     alpha = place.opacity * (text.color.a / 255.0f);
     if (alpha <= 0.0f) return nullptr;
     const float rectW = request->rectW;
-    const TextKey key = KeyOf(*request);
+    const TextKey asked = KeyOf(*request);
+    const FontSource fontFor = [this](int px, bool bold) { return FontFor(px, bold); };
+    TextKey key = asked;
+    std::optional<LineFit> fit;
+    if (request->singleLine) {
+        // A label is kept by how it fits: the fitting is looked up, the
+        // pixels shared by every rectangle it fits the same in.
+        auto line = lineKeys_.find(asked);
+        if (line == lineKeys_.end()) {
+            if (!FontFor(request->pixelSize, request->bold)) return nullptr;
+            fit = FitLine(*request, fontFor);
+            if (!fit) return nullptr;
+            line = lineKeys_.emplace(asked, LineKey{LineKeyOf(*fit, request->bold), frame_}).first;
+        }
+        line->second.lastUsed = frame_;
+        key = line->second.key;
+    }
 
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         SDL_Surface* surface = nullptr;
-        auto ahead = premade_.find(key);
+        auto ahead = premade_.find(asked);
         if (ahead != premade_.end()) {
             surface = ahead->second;
             premade_.erase(ahead);
         } else {
             if (!FontFor(request->pixelSize, request->bold)) return nullptr;
-            surface = MakeTextSurface(*request, [this](int px, bool bold) { return FontFor(px, bold); });
+            if (request->singleLine && !fit) fit = FitLine(*request, fontFor);
+            surface = request->singleLine ? (fit ? RenderLine(*fit, request->bold, fontFor) : nullptr)
+                                          : MakeTextSurface(*request, fontFor);
         }
         TextImage made;
         if (surface) {
@@ -909,6 +1167,7 @@ void SceneRenderer::DrawText(const Element& e, const Placement& place, const Let
     float alpha = 0.0f;
     TextImage* found = TextFor(e, place, box, dst, alpha);
     if (!found) return;
+    if (dry_) return;
     TextImage& image = *found;
     const Text& text = *e.text;
     if (e.textEntry && e.textEntry->allSelected) {
@@ -965,8 +1224,15 @@ void SceneRenderer::DropStaleTexts() {
             ++it;
         }
     }
+    // The rest only frees memory (a text is made again with the same pixels,
+    // an old ask counts for nothing): looked through now and then, not
+    // every frame.
+    if (frame_ % SWEEP_FRAMES != 0) return;
     for (auto it = sizedAsked_.begin(); it != sizedAsked_.end();) {
         it = it->second < frame_ - 1 ? sizedAsked_.erase(it) : std::next(it);
+    }
+    for (auto it = lineKeys_.begin(); it != lineKeys_.end();) {
+        it = frame_ - it->second.lastUsed > LINE_KEY_KEEP_FRAMES ? lineKeys_.erase(it) : std::next(it);
     }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {

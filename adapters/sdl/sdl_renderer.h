@@ -14,6 +14,7 @@
 #include <thread>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/picture_source.h"
@@ -147,6 +148,16 @@ public:
     // Takes over the fonts and texts made ahead (the font files come with
     // the constructor).
     void Adopt(PreparedTexts&& prepared);
+    // Partial frames copy what has settled from a layer of its own (on
+    // unless turned off, for comparing both ways).
+    void UseSettledLayer(bool on) { settledLayer_ = on; }
+    // How the changed parts of partial frames were drawn.
+    struct LayerUse {
+        long copied = 0;  // parts whose settled elements came in one copy from the layer
+        long drawn = 0;   // parts drawn element by element
+        long redone = 0;  // parts of the layer itself drawn again
+    };
+    const LayerUse& SettledLayerUse() const { return layerUse_; }
 
 private:
     // A painted picture. Its texture (the painted pixels, larger than most
@@ -202,13 +213,45 @@ private:
         const Element* element;
         uint64_t look;
         SDL_Rect bounds;  // window pixels it may touch
+        long changedAt = 0;    // the frame its look last changed
+        bool settled = false;  // has kept its look a while
+        // Drawn in the settled layer (see still_): settled, and nothing
+        // under it that is not in the layer overlaps it.
+        bool layered = false;
+        TextImage* text = nullptr;  // its text's picture, kept while it is shown
     };
     bool BeginFrame(const Letterbox& box);  // false: no canvas; drawing goes straight to the window
     void DrawItem(const Element& e, const Placement& place, const Letterbox& box);
-    SDL_Rect Bounds(const Element& e, const Placement& place, const Letterbox& box);
+    SDL_Rect Bounds(const Element& e, const Placement& place, const Letterbox& box, TextImage** text = nullptr);
+    // Whether the element, drawn as it is now, may go into the settled
+    // layer: drawn the same whatever part of it is drawn (no stretch, no
+    // turn, no burst).
+    bool Settleable(const Element& e, const Placement& place, const Letterbox& box);
+    // Which elements are in the settled layer, and the parts of the layer
+    // that must be drawn again for it (against the last frame's `was`).
+    void PlanStill(std::vector<DrawnItem>& items, const std::vector<long>& was, std::vector<SDL_Rect>& parts);
+    // Draws again, into the settled layer, the parts `parts` of it.
+    void DrawStill(const std::vector<DrawnItem>& items, const std::vector<Placement>& places, const Letterbox& box,
+                   const std::vector<SDL_Rect>& parts);
     SDL_Texture* canvas_ = nullptr;
+    // The settled layer: what the elements that have not changed for a while
+    // draw, without those that move. A changed part of the frame under which
+    // only settled elements lie is copied from it in one piece, with only
+    // the moving elements drawn over it.
+    SDL_Texture* still_ = nullptr;
+    bool stillValid_ = false;  // still_ holds the settled elements of drawnItems_
+    bool settledLayer_ = true;
+    LayerUse layerUse_;
+    // Drawing without its side effects: what the drawing of the elements
+    // copied from the settled layer would have asked for (sized copies made
+    // on their second frame, textures kept while in use) is still asked.
+    bool dry_ = false;
+    // Drawing into the settled layer: sized copies are only looked up, so
+    // the frames drawn make and keep exactly the copies they did without it.
+    bool quiet_ = false;
     int canvasW_ = 0, canvasH_ = 0;
     std::vector<DrawnItem> drawnItems_;
+    std::unordered_map<const Element*, size_t> drawnIndex_;  // of drawnItems_, made anew each partial frame
     bool drawnValid_ = false;  // drawnItems_ describe what the canvas holds
     SDL_Rect region_{0, 0, 0, 0};  // the part being drawn: the viewport, or a changed part
     std::vector<SDL_Rect> changed_;  // drawn again by the last DrawChanged; empty: the whole frame
@@ -223,6 +266,12 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     std::map<TextKey, SDL_Surface*> premade_;  // made ahead, not yet drawn
+    // A label's request and how it fits (the key of its pixels in texts_).
+    struct LineKey {
+        TextKey key;
+        long lastUsed = 0;
+    };
+    std::map<TextKey, LineKey> lineKeys_;
     std::map<SizedKey, SizedPicture> sized_;
     std::map<SizedKey, long> sizedAsked_;  // sizes seen once: made on the second frame in a row
     bool targetsWork_ = true;

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -94,24 +93,22 @@ struct SdlSession {
     }
 };
 
-bool WriteScreenshot(SDL_Renderer* renderer, const std::string& path, Log& log) {
+bool WriteScreenshot(SDL_Renderer* renderer, const WindowOptions& options, const std::string& path, Log& log) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
         log.Warn(std::string("Screenshot failed: ") + SDL_GetError());
         return false;
     }
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w);
+    const int stride = w * 4;
     std::vector<unsigned char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
-    // ARGB8888 is cairo's own word layout: one 32-bit 0xAARRGGBB per pixel.
+    // ARGB8888: one 32-bit 0xAARRGGBB word per pixel, as the PNG writer takes them.
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), stride) != 0) {
         log.Warn(std::string("Screenshot failed: ") + SDL_GetError());
         return false;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, w, h, stride);
-    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        log.Warn("Screenshot failed: cannot write " + path + ": " + cairo_status_to_string(status));
+    std::string why = "no PNG writer was given";
+    if (!options.writePng || !options.writePng(path, pixels.data(), w, h, stride, why)) {
+        log.Warn("Screenshot failed: cannot write " + path + ": " + why);
         return false;
     }
     log.Info("Screenshot written to " + path);
@@ -607,7 +604,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
                 renderer.Show();
                 // Read before presenting: after it the back buffer is undefined.
                 if (shotFrame) {
-                    if (!WriteScreenshot(sdl.renderer, shotPath, log)) exitCode = 1;
+                    if (!WriteScreenshot(sdl.renderer, options, shotPath, log)) exitCode = 1;
                     if (shotPath == options.screenshotPath) shotTaken = true;
                 }
                 renderer.Present(sdl.window);
@@ -654,7 +651,7 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
             // Zero frames asked for: a picture of the scene as booted.
             renderer.Draw(scene);
             renderer.Show();
-            if (!WriteScreenshot(sdl.renderer, options.screenshotPath, log)) exitCode = 1;
+            if (!WriteScreenshot(sdl.renderer, options, options.screenshotPath, log)) exitCode = 1;
         }
         double ran = sinceStart(Clock::now());
         if (ran > 0.0 && frames > 0) {

@@ -39,9 +39,16 @@ struct WindowOptions {
     // Where the pictures the scene names come from (the game's painter);
     // without one they are drawn blank.
     PictureSource pictures;
+    // How a screenshot becomes a PNG file: pixels as 0x--RRGGBB words, rows
+    // `stride` bytes apart; false with `why`. Without it no screenshot is
+    // written (a warning, and the run's exit code 1).
+    std::function<bool(const std::string& path, const unsigned char* xrgb, int width, int height, int stride,
+                       std::string& why)>
+        writePng;
 };
 
-// Audio through SDL2_mixer; silent (but never failing) when no device opens.
+// Audio through SDL's device and the game's own mixer; silent (but never
+// failing) when no device opens.
 std::unique_ptr<Audio> MakeSdlAudio(Log& log);
 
 

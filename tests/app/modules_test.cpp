@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/module_loader.h"
+#include "record/save_json.h"
 #include "harness/process.h"
 
 namespace {
@@ -41,7 +42,7 @@ const std::string CLOCK = "05/03/2026 12:00:00";
 // The libraries that only the window, its sound, the plot, HTTP, reminders or
 // signing need.
 const std::vector<std::string> LAZY_LIBRARIES = {
-    "libSDL2",   "libSDL2_ttf", "libSDL2_mixer", "libfontconfig", "libfreetype", "libcairo",
+    "libSDL2",   "libSDL2_ttf", "libSDL2_mixer", "libfontconfig", "libfreetype", "libcairo", "libpixman",
     "libcurl",   "libnotify",   "libglib",       "libgio",        "libcrypto",   "quobbel-"};
 
 // The environment of the test without a display, a leaderboard or the
@@ -52,7 +53,7 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
         std::string entry = *e;
         std::string key = entry.substr(0, entry.find('='));
         if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "SDL_VIDEODRIVER" || key == "XDG_DATA_HOME" ||
-            key.rfind("QUOBBEL_", 0) == 0) {
+            key.rfind("QUOBBEL_", 0) == 0 || extra.count(key) != 0) {
             continue;
         }
         env.push_back(entry);
@@ -259,6 +260,107 @@ TEST(Modules, TheWindowLoadsItsSoundAfterTheFirstFrameAndNoHttpOrNotificationLib
         }
     }
     EXPECT_NE(game.Err().find("First frame shown"), std::string::npos) << game.Err();
+}
+
+// Every file a window run maps from its start to its end, looked at until it
+// exits. Until the child has started the game it maps what the test maps.
+std::vector<std::string> MappedWhileItRuns(Child& game) {
+    std::vector<std::string> seen;
+    const fs::path binary = fs::canonical(QB_BINARY);
+    while (!game.Exited()) {
+        std::error_code ec;
+        if (fs::read_symlink("/proc/" + std::to_string(game.Pid()) + "/exe", ec) != binary) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        for (const auto& f : MappedFiles(game.Pid())) {
+            if (std::find(seen.begin(), seen.end(), f) == seen.end()) seen.push_back(f);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return seen;
+}
+
+// The files whose names begin with `name`.
+std::vector<std::string> Named(const std::vector<std::string>& files, const std::string& name) {
+    std::vector<std::string> named;
+    for (const auto& f : files) {
+        if (fs::path(f).filename().string().rfind(name, 0) == 0) named.push_back(f);
+    }
+    return named;
+}
+
+bool Maps(const std::vector<std::string>& files, const std::string& name) { return !Named(files, name).empty(); }
+
+// Whether the picture cache under `root` holds its list of pictures to paint
+// ahead and every one of them.
+bool EveryPictureKept(const fs::path& root) {
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(root / "quobbel" / "pictures", ec)) {
+        std::ifstream list(folder.path() / "ids.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(list, line);) lines.push_back(line);
+        if (lines.size() < 2) return false;
+        lines.pop_back();  // the checksum
+        for (const auto& id : lines) {
+            if (!fs::exists(folder.path() / (id + "@1.pic"))) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// A data folder with a game past its tutorial and an empty board: nothing
+// moves, so the window has idle frames to paint ahead in.
+void ImportQuietGame(const TempDir& dir, const fs::path& folder) {
+    qb::Data d = qb::Data::New();
+    d.tutorialStage = 3;
+    d.highestTier = 9;
+    const fs::path record = dir.path / "quiet.json";
+    WriteFile(record, qb::DataToJson(d).dump());
+    const qb::test::Result imported = qb::test::RunQuobbel({"save", "import", record.string(), "--data-dir", folder.string()});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+}
+
+TEST(Modules, TheWindowLoadsThePainterOnlyForPicturesItHasNotKept) {
+    TempDir cache;
+    std::map<std::string, std::string> env = OFFSCREEN;
+    env["XDG_CACHE_HOME"] = cache.path.string();
+    // A first start paints what its frames show and, on its idle frames,
+    // the rest; once all of it is kept it is told to quit.
+    {
+        TempDir data;
+        ImportQuietGame(data, data.path / "game");
+        Child game(QB_BINARY, {"--data-dir", (data.path / "game").string(), "--frames", "900"}, env);
+        game.CloseInput();
+        bool painter = false, kept = false;
+        while (!game.Exited() && !kept) {
+            // Counted only once the child is the game (see MappedWhileItRuns).
+            std::error_code ec;
+            if (fs::read_symlink("/proc/" + std::to_string(game.Pid()) + "/exe", ec) == fs::canonical(QB_BINARY)) {
+                painter = painter || Maps(MappedFiles(game.Pid()), "quobbel-pictures.so");
+            }
+            kept = EveryPictureKept(cache.path);
+            if (!kept) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!game.Exited()) kill(game.Pid(), SIGTERM);
+        const int code = game.Wait();
+        if (NoOffscreenDriver(code, game.Err())) GTEST_SKIP() << "SDL has no offscreen driver";
+        ASSERT_EQ(code, 0) << game.Err();
+        ASSERT_TRUE(kept) << "the first start did not keep every picture";
+        EXPECT_TRUE(painter) << "the first start painted without the painter's module";
+    }
+    // The same game again, from a data folder of its own.
+    TempDir data;
+    ImportQuietGame(data, data.path / "game");
+    Child game(QB_BINARY, {"--data-dir", (data.path / "game").string(), "--frames", "60"}, env);
+    game.CloseInput();
+    const std::vector<std::string> files = MappedWhileItRuns(game);
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    EXPECT_TRUE(Maps(files, "quobbel-window.so")) << "the maps were not read";
+    EXPECT_EQ(Named(files, "quobbel-pictures.so"), std::vector<std::string>{});
+    EXPECT_EQ(Named(files, "libcairo"), std::vector<std::string>{}) << ::testing::PrintToString(LazyLibrariesIn(files));
+    EXPECT_EQ(game.Err().find("drawn blank"), std::string::npos) << game.Err();
 }
 
 TEST(Modules, WithoutTheSoundModuleTheWindowPlaysSilentWithOneWarning) {
@@ -475,6 +577,38 @@ TEST(Modules, ACutShortSoundModuleLeavesTheWindowPlayingSilent) {
     EXPECT_NE(err.find("No sound: cannot load the audio module"), std::string::npos) << err;
     EXPECT_NE(err.find("cut short"), std::string::npos) << err;
     EXPECT_TRUE(fs::exists(data.path / "preferences.json"));
+}
+
+TEST(Modules, WithoutThePainterTheWindowPlaysOnAndSaysOnceWhyItsPicturesAreBlank) {
+    TempDir dir, cache;
+    fs::path binary = LoneBinary(dir);
+    CopyModule("window", binary.parent_path() / "quobbel-window.so");
+    std::map<std::string, std::string> env = OFFSCREEN;
+    env["XDG_CACHE_HOME"] = cache.path.string();
+    const struct {
+        const char* what;
+        bool present;
+        const char* words;
+    } cases[] = {
+        {"missing", false, "cannot load the pictures module"},
+        {"cut short", true, "cut short"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(binary.parent_path() / "quobbel-pictures.so");
+        if (c.present) CopyCutModule("pictures", binary.parent_path() / "quobbel-pictures.so");
+        TempDir data;
+        Child game(binary.string(), {"--data-dir", data.path.string(), "--frames", "30"}, env);
+        game.CloseInput();
+        const int code = game.Wait();
+        const std::string err = game.Err();
+        if (NoOffscreenDriver(code, err)) GTEST_SKIP() << "SDL has no offscreen driver";
+        EXPECT_EQ(code, 0) << c.what << ": the game plays on: " << err;
+        const size_t first = err.find("drawn blank");
+        EXPECT_NE(first, std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(err.find("drawn blank", first + 1), std::string::npos) << c.what << ": said once: " << err;
+        EXPECT_NE(err.find(c.words), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(fs::exists(data.path / "preferences.json")) << c.what;
+    }
 }
 
 TEST(Modules, ADefaultSettingsFileThatIsAPipeDoesNotHoldTheWindowRun) {

@@ -128,6 +128,62 @@ TEST(VoiceMixer, TheLimiterKeepsEveryMixUnderFullScaleAndLeavesAQuietOneAlone) {
     EXPECT_LE(worst, 1);
 }
 
+// The limiter as a plain loop over every sample, rounding with the library:
+// the mixer must send out exactly these samples, however it gets there.
+std::vector<int16_t> LimitedAsAPlainLoop(const std::vector<int16_t>& clip, float gain, int rate) {
+    const float release = 1.0f - std::exp(-1.0f / (0.08f * static_cast<float>(rate)));
+    float limiter = 1.0f;
+    std::vector<int16_t> out;
+    for (int16_t v : clip) {
+        const float sum = 0.0f + gain * (static_cast<float>(v) / 32768.0f);
+        const float peak = std::fabs(sum);
+        const float needed = peak > LIMITER_CEILING ? LIMITER_CEILING / peak : 1.0f;
+        if (needed < limiter) {
+            limiter = needed;
+        } else {
+            limiter += (1.0f - limiter) * release;
+            limiter = std::min(limiter, needed);
+        }
+        const float s = std::clamp(sum * limiter, -LIMITER_CEILING, LIMITER_CEILING);
+        out.push_back(static_cast<int16_t>(std::lround(s * 32767.0f)));
+    }
+    return out;
+}
+
+TEST(VoiceMixer, EverySampleIsTheLimitersOwnBeforeDuringAndLongAfterALoudMoment) {
+    // Quiet, then loud enough to be limited, then seconds of a softer sound while
+    // the limiter lets go (to 1 or to the float just under it), in the
+    // device's buffers; the halves of the rounding included.
+    std::vector<int16_t> clip = LoudTone(0.2, 500.0);
+    for (int16_t& s : clip) s = static_cast<int16_t>(s / 4);
+    const std::vector<int16_t> loud = LoudTone(0.3, 300.0);
+    clip.insert(clip.end(), loud.begin(), loud.end());
+    for (int i = 0; i < 4 * RATE; ++i) clip.push_back(static_cast<int16_t>((i * 7919) % 20001 - 10000));
+    for (int rate : {RATE, 48000}) {
+        for (int channels : {1, 2}) {
+            VoiceMixer m(rate, channels);
+            // The music at full level: its loud part passes the ceiling.
+            m.AddClip("music", clip);
+            m.SetMusicGain(1.0f);
+            m.PlayMusic("music");
+            const std::vector<int16_t> expected = LimitedAsAPlainLoop(clip, 1.0f, rate);
+            ASSERT_LT(Peak(expected), Peak(clip) * 9 / 10) << "the limiter took part";
+            size_t at = 0, differing = 0;
+            while (at < clip.size()) {
+                const int frames = static_cast<int>(std::min<size_t>(1024, clip.size() - at));
+                const std::vector<int16_t> out = Mix(m, frames, channels);
+                for (int f = 0; f < frames; ++f) {
+                    for (int c = 0; c < channels; ++c) {
+                        differing += out[static_cast<size_t>(f * channels + c)] != expected[at + static_cast<size_t>(f)];
+                    }
+                }
+                at += static_cast<size_t>(frames);
+            }
+            EXPECT_EQ(differing, 0u) << rate << " Hz, " << channels << " channels";
+        }
+    }
+}
+
 TEST(VoiceMixer, PauseHoldsEverythingAndMutedMusicKeepsItsPlace) {
     VoiceMixer m(RATE, 2);
     std::vector<int16_t> ramp(RATE);

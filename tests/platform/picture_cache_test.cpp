@@ -114,4 +114,39 @@ TEST(PictureCache, OtherBuildsGoAndIdsStayInsideTheFolder) {
     EXPECT_FALSE(fs::exists(first));
 }
 
+TEST(PictureCache, TheIdsToPaintAheadAreKeptAndADamagedListIsAskedForAgain) {
+    CacheRoot root;
+    const std::vector<std::string> ids = paint::CommonPictureIds();
+    int asked = 0;
+    auto list = [&] {
+        ++asked;
+        return ids;
+    };
+    EXPECT_EQ(CachedPictureIds("a build", list), ids);
+    EXPECT_EQ(CachedPictureIds("a build", list), ids);
+    EXPECT_EQ(asked, 1) << "the second start reads the list it kept";
+    const fs::path file = fs::path(PictureCacheFolder()) / "ids.txt";
+    const std::string good = ReadAll(file);
+    ASSERT_FALSE(good.empty());
+    std::string renamed = good;
+    renamed[0] = static_cast<char>(renamed[0] ^ 0x20);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"an id changed", renamed},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"without its last line", good.substr(0, good.rfind('\n', good.size() - 2) + 1)},
+        {"a line added", "../escape\n" + good},
+    };
+    for (const auto& c : cases) {
+        WriteFile(file, c.bytes);
+        const int before = asked;
+        EXPECT_EQ(CachedPictureIds("a build", list), ids) << c.what;
+        EXPECT_EQ(asked, before + 1) << c.what;
+        EXPECT_EQ(ReadAll(file), good) << c.what << ": written again";
+    }
+}
+
 }  // namespace qb::test

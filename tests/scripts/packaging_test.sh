@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*"; exit 1; }
   { cat "$work/install.log"; fail "install failed"; }
 grep -q "Reminders: not enabled" "$work/install.log" || fail "an install outside HOME must say how to enable the timer"
 
-for f in bin/quobbel lib/quobbel/quobbel-window.so lib/quobbel/quobbel-audio.so lib/quobbel/quobbel-notify.so \
+for f in bin/quobbel lib/quobbel/quobbel-window.so lib/quobbel/quobbel-pictures.so lib/quobbel/quobbel-audio.so lib/quobbel/quobbel-notify.so \
   share/applications/quobbel.desktop share/systemd/user/quobbel-reminders.service \
   share/systemd/user/quobbel-reminders.timer; do
   [ -s "$prefix/$f" ] || fail "missing $f"
