@@ -312,6 +312,10 @@ int main(int argc, char** argv) {
     for (std::thread& loop : loops) {
         loop.join();
     }
+    // The store's threads may still hold a report in a round or a commit:
+    // they finish now, while the listeners and the loops its answers reach
+    // are still there.
+    service.Close();
     spdlog::info("stopped");
     return 0;
 }

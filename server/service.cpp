@@ -529,10 +529,16 @@ LeaderboardService::LeaderboardService(Settings settings, std::unique_ptr<Leader
     }
 }
 
-LeaderboardService::~LeaderboardService() {
+LeaderboardService::~LeaderboardService() { Close(); }
+
+void LeaderboardService::Close() {
     if (pool_) {
         pool_->threads.join();
     }
+    // Before the other members go: the store's own threads may still be
+    // answering a report of the last moment, and an answer counts in the
+    // metrics and writes the access log.
+    store_.reset();
 }
 
 std::shared_ptr<const Settings> LeaderboardService::Current() const {

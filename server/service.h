@@ -103,6 +103,11 @@ public:
     LeaderboardService(Settings settings, std::unique_ptr<LeaderboardStore> store, Clock clock = {});
     ~LeaderboardService();
 
+    // Finishes the store's work in hand (its last answers are given) and
+    // closes it, while whatever those answers reach still exists; the
+    // service takes no requests after it.
+    void Close();
+
     // The public listener's and the operator's requests.
     void Handle(HttpRequest&& request, Respond respond);
     void HandleAdmin(HttpRequest&& request, Respond respond);
