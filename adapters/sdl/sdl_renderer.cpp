@@ -30,6 +30,9 @@ constexpr size_t MAX_OPEN_FONTS = 48;
 // label pops again every few seconds through the same sizes.
 constexpr long LINE_KEY_KEEP_FRAMES = 600;
 constexpr long SWEEP_FRAMES = 16;
+// Frames a sized copy waits unused before its pixels are let go (it stays
+// known, and is made again alike when it is drawn).
+constexpr long SIZED_IDLE_FRAMES = 2;
 
 // Font files through fontconfig: the first family that resolves to a file.
 std::string MatchFontFile(bool bold) {
@@ -349,7 +352,9 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Log& log, bool textAvailabl
 SceneRenderer::~SceneRenderer() {
     for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
     for (auto& [key, surface] : premade_) SDL_FreeSurface(surface);
-    for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
+    for (auto& [key, sized] : sized_) {
+        if (sized.texture) SDL_DestroyTexture(sized.texture);
+    }
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
     }
@@ -484,7 +489,9 @@ void SceneRenderer::SetClip(const SDL_Rect* rect) {
 }
 
 void SceneRenderer::DropPictures() {
-    for (auto& [key, sized] : sized_) SDL_DestroyTexture(sized.texture);
+    for (auto& [key, sized] : sized_) {
+        if (sized.texture) SDL_DestroyTexture(sized.texture);
+    }
     sized_.clear();
     sizedAsked_.clear();
     for (auto& [id, picture] : pictures_) {
@@ -991,7 +998,9 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     // resets both.
     // A turned picture is turned from its drawn size too: the software
     // renderer turns every pixel of its source, every frame of a wobble.
-    SDL_Texture* sized = SizedPictureFor(image.sprite, picture, iw, ih, corner);
+    bool held = false;
+    SDL_Texture* sized = SizedPictureFor(image.sprite, picture, iw, ih, corner, &held);
+    if (dry_ && held) return;
     SDL_Texture* drawn = sized ? sized : PaintedTexture(image.sprite, picture);
     if (!drawn || dry_) return;
     SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
@@ -1050,15 +1059,21 @@ void SceneRenderer::CopyPicture(const Picture& picture, const SDL_FRect& dst, fl
 }
 
 SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, Picture& picture, int w, int h,
-                                            float corner) {
+                                            float corner, bool* held) {
+    if (held) *held = false;
     if (!targetsWork_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
     SizedKey key{id, w, h, static_cast<int>(std::lround(corner * 4.0f))};
     auto it = sized_.find(key);
-    if (quiet_) return it != sized_.end() ? it->second.texture : nullptr;
     if (it != sized_.end()) {
-        it->second.lastUsed = frame_;
+        if (held) *held = true;
+        if (!quiet_) it->second.lastUsed = frame_;
+        // Let go while unused: made again from the same painted pixels, so
+        // whether it was kept changes no pixel. Not for a frame that only
+        // asks.
+        if (!it->second.texture && !dry_) it->second.texture = RemakeSized(id, picture, w, h, corner);
         return it->second.texture;
     }
+    if (quiet_) return nullptr;
     // A size met in one frame only (a pulse, a glide's scale) is stretched
     // as it is; one that is drawn again is worth a picture of its own.
     auto asked = sizedAsked_.find(key);
@@ -1068,6 +1083,12 @@ SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, Picture& pict
     }
     sizedAsked_.erase(asked);
     if (!PaintedTexture(id, picture)) return nullptr;
+    SDL_Texture* made = MakeSized(picture, w, h, corner);
+    if (made) sized_[key] = SizedPicture{made, frame_};
+    return made;
+}
+
+SDL_Texture* SceneRenderer::MakeSized(Picture& picture, int w, int h, float corner) {
     SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!made) {
         targetsWork_ = false;  // this renderer cannot draw into textures: stretch every time
@@ -1092,7 +1113,22 @@ SDL_Texture* SceneRenderer::SizedPictureFor(const std::string& id, Picture& pict
     SDL_SetRenderTarget(renderer_, previous);
     SetClip(nullptr);
     SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-    sized_[key] = SizedPicture{made, frame_};
+    return made;
+}
+
+SDL_Texture* SceneRenderer::RemakeSized(const std::string& id, Picture& picture, int w, int h, float corner) {
+    if (picture.failed) return nullptr;
+    ++sizedRemade_;
+    // The painted texture's own keeping is left as it was: one painted
+    // again for this alone goes once the copy is made.
+    if (picture.texture) return MakeSized(picture, w, h, corner);
+    if (!MakeTexture(id, picture, source_.Paint(id, paintScale_))) {
+        picture.failed = true;
+        return nullptr;
+    }
+    SDL_Texture* made = MakeSized(picture, w, h, corner);
+    SDL_DestroyTexture(picture.texture);
+    picture.texture = nullptr;
     return made;
 }
 
@@ -1218,11 +1254,21 @@ void SceneRenderer::DropStaleTexts() {
     }
     for (auto it = sized_.begin(); it != sized_.end();) {
         if (frame_ - it->second.lastUsed > TEXT_KEEP_FRAMES) {
-            SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = sized_.erase(it);
-        } else {
-            ++it;
+            continue;
         }
+        // A size a pop passed through is met again only now and then (the
+        // same phone popping elsewhere): while its painted picture is in
+        // hand to make it again, its pixels need not wait.
+        if (letSizedGo_ && it->second.texture && it->second.lastUsed < frame_ - SIZED_IDLE_FRAMES) {
+            auto picture = pictures_.find(std::get<0>(it->first));
+            if (picture != pictures_.end() && picture->second.texture) {
+                SDL_DestroyTexture(it->second.texture);
+                it->second.texture = nullptr;
+            }
+        }
+        ++it;
     }
     // The rest only frees memory (a text is made again with the same pixels,
     // an old ask counts for nothing): looked through now and then, not

@@ -158,6 +158,11 @@ public:
         long redone = 0;  // parts of the layer itself drawn again
     };
     const LayerUse& SettledLayerUse() const { return layerUse_; }
+    // A sized copy unused a few frames lets its pixels go and is made again
+    // alike when drawn (unless turned off, for comparing both ways).
+    void LetIdleSizedCopiesGo(bool on) { letSizedGo_ = on; }
+    // Sized copies made again after their pixels were let go.
+    long SizedCopiesRemade() const { return sizedRemade_; }
 
 private:
     // A painted picture. Its texture (the painted pixels, larger than most
@@ -184,10 +189,16 @@ private:
     // plain copy instead of a stretch.
     using SizedKey = std::tuple<std::string, int, int, int>;  // id, width, height, corner (window pixels)
     struct SizedPicture {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr;  // nullptr: let go while unused
         long lastUsed = 0;
     };
-    SDL_Texture* SizedPictureFor(const std::string& id, Picture& picture, int w, int h, float corner);
+    // `held`: the size is known (its copy, kept or let go, stands for it).
+    SDL_Texture* SizedPictureFor(const std::string& id, Picture& picture, int w, int h, float corner,
+                                 bool* held = nullptr);
+    // The copy at `w` x `h` from the painted texture in hand.
+    SDL_Texture* MakeSized(Picture& picture, int w, int h, float corner);
+    // A known size's copy made again, alike, once its pixels were let go.
+    SDL_Texture* RemakeSized(const std::string& id, Picture& picture, int w, int h, float corner);
     void CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner);
 
     Picture& PictureFor(const std::string& id, bool texture = true);
@@ -241,6 +252,8 @@ private:
     SDL_Texture* still_ = nullptr;
     bool stillValid_ = false;  // still_ holds the settled elements of drawnItems_
     bool settledLayer_ = true;
+    bool letSizedGo_ = true;
+    long sizedRemade_ = 0;
     LayerUse layerUse_;
     // Drawing without its side effects: what the drawing of the elements
     // copied from the settled layer would have asked for (sized copies made

@@ -3,7 +3,9 @@
 // one drawing with the layer and one drawing every element of each changed
 // part, must show the same pixels in every frame: coin pops and rising labels
 // over a resting board, a merge and a filled spot under them, a box that drops
-// and wobbles, a panel that opens and closes.
+// and wobbles, a panel that opens and closes. A third window keeps every
+// sized copy instead of letting the idle ones' pixels go and making them
+// again: it must show the same pixels too.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -57,9 +59,10 @@ TEST(SettledLayer, ShowsInEveryFrameWhatDrawingEveryElementShows) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     const bool ttf = TTF_Init() == 0;
     {
-        Screen layered, plain;
+        Screen layered, plain, keeping;
         ASSERT_NE(layered.renderer, nullptr);
         ASSERT_NE(plain.renderer, nullptr);
+        ASSERT_NE(keeping.renderer, nullptr);
 
         Harness h;
         // Eleven phones of tiers in pairs (so two can merge) and a free spot
@@ -73,7 +76,9 @@ TEST(SettledLayer, ShowsInEveryFrameWhatDrawingEveryElementShows) {
         SceneRenderer withLayer(layered.renderer, h.ports.log, ttf);
         SceneRenderer without(plain.renderer, h.ports.log, ttf);
         without.UseSettledLayer(false);
-        for (SceneRenderer* r : {&withLayer, &without}) {
+        SceneRenderer keepingAll(keeping.renderer, h.ports.log, ttf);
+        keepingAll.LetIdleSizedCopiesGo(false);
+        for (SceneRenderer* r : {&withLayer, &without, &keepingAll}) {
             r->UsePictures(paint::GamePictures());
             r->Draw(*h.scene);
             r->Show();
@@ -90,11 +95,20 @@ TEST(SettledLayer, ShowsInEveryFrameWhatDrawingEveryElementShows) {
                 withLayer.Show();
                 without.DrawChanged(*h.scene, &look);
                 without.Show();
-                const std::vector<uint32_t> a = layered.Pixels(), b = plain.Pixels();
-                size_t differ = 0;
-                for (size_t k = 0; k < a.size(); ++k) differ += a[k] != b[k];
+                keepingAll.DrawChanged(*h.scene, &look);
+                keepingAll.Show();
+                const std::vector<uint32_t> a = layered.Pixels(), b = plain.Pixels(), c = keeping.Pixels();
+                size_t differ = 0, differKept = 0;
+                for (size_t k = 0; k < a.size(); ++k) {
+                    differ += a[k] != b[k];
+                    differKept += a[k] != c[k];
+                }
                 if (differ != 0 && differing++ < 5) {
                     ADD_FAILURE() << differ << " pixels differ in frame " << frame << " (" << what << ")";
+                }
+                if (differKept != 0 && differing++ < 5) {
+                    ADD_FAILURE() << differKept << " pixels differ from the window keeping every sized copy in frame "
+                                  << frame << " (" << what << ")";
                 }
             }
         };
@@ -125,6 +139,9 @@ TEST(SettledLayer, ShowsInEveryFrameWhatDrawingEveryElementShows) {
         EXPECT_GT(use.copied, use.drawn);
         EXPECT_GT(use.redone, 0);
         EXPECT_EQ(without.SettledLayerUse().copied, 0);
+        // Copies were let go and made again: pops pass through sizes met before.
+        EXPECT_GT(withLayer.SizedCopiesRemade(), 0);
+        EXPECT_EQ(keepingAll.SizedCopiesRemade(), 0);
     }
     if (ttf) TTF_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
