@@ -232,6 +232,14 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     // window run keeps the peak some 6 MB lower. Headless runs and the
     // simulator's parallel scenes keep the default.
     mallopt(M_ARENA_MAX, 1);
+    // Pictures, copies and canvases come and go in blocks of hundreds of
+    // kilobytes. By default the allocator raises its own threshold for
+    // mapping a block apart each time one is freed, after which such blocks
+    // come from the heap and stay resident when freed (the first frames'
+    // painted pictures, the pops' pictures between pops): a fixed threshold
+    // hands them back as they go, some 4 MB off the peak of a full board.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     // SDL, its fonts and the pictures load on a worker while the data folder
     // is read and the scene built; without them there is no game window.
     const WindowModule* windowModule = nullptr;
