@@ -67,6 +67,13 @@ stop_services() {
   pids=()
 }
 
+# The CPU time (utime + stime) the running services used, all together.
+service_cpu() {
+  local ticks=0 p
+  for p in "${pids[@]}"; do ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done
+  echo "service CPU: $((ticks * 1000 / $(getconf CLK_TCK))) ms (${#pids[@]} processes)"
+}
+
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 load() {
   "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
@@ -189,6 +196,7 @@ REDIS_PID=$!
 sleep 0.3
 start_services 4 "redis://127.0.0.1:$REDIS_PORT/aof"
 load
+service_cpu
 stop_services
 kill "$REDIS_PID"; wait "$REDIS_PID" 2>/dev/null || true
 fi
@@ -203,6 +211,7 @@ for masters in ${CLUSTER_MASTERS:-1 3}; do
       echo "== redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label"
       start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=$shards${CLUSTER_QUERY:-}" "$service"
       load
+      service_cpu
       stop_services
     done
   done
