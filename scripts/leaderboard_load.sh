@@ -12,6 +12,7 @@
 #   sqlite: the busy SQLite load only, LOAD_ROUNDS (3) times back to back,
 #   each round the anchor's service first (when given), then this build's,
 #   each started fresh; with the CPU time each service used per request.
+#   The anchor and cluster runs print the CPU time their 4 services used.
 # LOAD_CONNECTIONS (default 64), CLUSTER_MASTERS (default "1 3"),
 # CLUSTER_SHARDS (default "3 12"; each list runs each),
 # CLUSTER_ANCHOR=0 leaves the anchor out; LOAD_SECONDS, LOAD_PLAYERS; LOAD_PORT
