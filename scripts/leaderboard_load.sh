@@ -12,6 +12,7 @@
 #   sqlite: the busy SQLite load only, LOAD_ROUNDS (3) times back to back,
 #   each round the anchor's service first (when given), then this build's,
 #   each started fresh; with the CPU time each service used per request.
+#   The anchor and cluster runs print the CPU time their 4 services used.
 # LOAD_CONNECTIONS (default 64), CLUSTER_MASTERS (default "1 3"),
 # CLUSTER_SHARDS (default "3 12"; each list runs each),
 # CLUSTER_ANCHOR=0 leaves the anchor out; LOAD_SECONDS, LOAD_PLAYERS; LOAD_PORT
@@ -65,6 +66,13 @@ start_services() {  # count store [service binary]
 stop_services() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   pids=()
+}
+
+# The CPU time (utime + stime) the running services used, all together.
+service_cpu() {
+  local ticks=0 p
+  for p in "${pids[@]}"; do ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done
+  echo "service CPU: $((ticks * 1000 / $(getconf CLK_TCK))) ms (${#pids[@]} processes)"
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
@@ -189,6 +197,7 @@ REDIS_PID=$!
 sleep 0.3
 start_services 4 "redis://127.0.0.1:$REDIS_PORT/aof"
 load
+service_cpu
 stop_services
 kill "$REDIS_PID"; wait "$REDIS_PID" 2>/dev/null || true
 fi
@@ -203,6 +212,7 @@ for masters in ${CLUSTER_MASTERS:-1 3}; do
       echo "== redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label"
       start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=$shards${CLUSTER_QUERY:-}" "$service"
       load
+      service_cpu
       stop_services
     done
   done

@@ -233,6 +233,9 @@ public:
 
     bool Blocking() const override { return true; }
 
+    // Reports are queued for the rounds; only a budget asks a node.
+    bool PutWithoutWaiting(double requestsPerSecond) const override { return requestsPerSecond <= 0.0; }
+
     // Reports that arrive while the rounds are on their way wait for the
     // next one, which takes them all. Rounds run on threads of the store's
     // own: a caller only queues its report, and a round thread sleeps only

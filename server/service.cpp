@@ -589,7 +589,12 @@ void LeaderboardService::Reject(const char* reason) {
 void LeaderboardService::HandlePut(const std::string& deviceId, std::string_view body, const std::string& remote,
                                    std::function<void(Answer)> done,
                                    std::function<void(std::function<void()>)> defer) {
-    std::shared_ptr<const Settings> settings = Current();
+    PutWith(Current(), deviceId, body, remote, std::move(done), std::move(defer));
+}
+
+void LeaderboardService::PutWith(const std::shared_ptr<const Settings>& settings, const std::string& deviceId,
+                                 std::string_view body, const std::string& remote, std::function<void(Answer)> done,
+                                 std::function<void(std::function<void()>)> defer) {
     const Limits& limits = settings->limits;
     auto refuse = [&](const char* reason, int status, const std::string& message) {
         Reject(reason);
@@ -738,23 +743,33 @@ void LeaderboardService::Handle(HttpRequest&& request, Respond respond) {
     auto settings = Current();
     Respond logged = Logged(request, "public", settings, route, std::move(respond));
     // Route decides the name first, so even a refused request is counted by it.
-    Run([this, request = std::move(request), settings, logged = std::move(logged), route]() mutable {
-        Target target = ParseTarget(request.target);
-        const auto& p = target.parts;
-        const bool board = p.size() >= 2 && p[0] == "leaderboard" && p[1] == "1";
-        if (request.method == "PUT" && board && p.size() == 3 && target.trailingSlash) {
-            *route = "put";
-            HandlePut(p[2], request.body, ClientAddress(request, settings->trustForwardedFor),
-                      [logged](Answer answer) { logged(FromAnswer(std::move(answer))); }, request.defer);
-            return;
+    Target target = ParseTarget(request.target);
+    const auto& p = target.parts;
+    const bool board = p.size() >= 2 && p[0] == "leaderboard" && p[1] == "1";
+    if (request.method == "PUT" && board && p.size() == 3 && target.trailingSlash) {
+        *route = "put";
+        auto put = [this, settings, logged = std::move(logged)](const HttpRequest& request, const std::string& device) {
+            PutWith(settings, device, request.body, ClientAddress(request, settings->trustForwardedFor),
+                    [logged](Answer answer) { logged(FromAnswer(std::move(answer))); }, request.defer);
+        };
+        // A store that only queues the report (and need not be asked about
+        // the budget) takes it from the event loop itself: a hand-over to
+        // the pool and back would cost more than the checks.
+        if (!pool_ || store_->PutWithoutWaiting(settings->limits.requestsPerSecond)) {
+            put(request, p[2]);
+        } else {
+            Run([put = std::move(put), request = std::move(request), device = p[2]]() mutable { put(request, device); });
         }
-        if (p.size() == 1 && (p[0] == "healthz" || p[0] == "metrics")) {
-            *route = p[0];
-        } else if (board && p.size() == 4 && p[3] == "top") {
-            *route = "top";
-        } else if (board && p.size() == 5 && p[3] == "around") {
-            *route = "around";
-        }
+        return;
+    }
+    if (p.size() == 1 && (p[0] == "healthz" || p[0] == "metrics")) {
+        *route = p[0];
+    } else if (board && p.size() == 4 && p[3] == "top") {
+        *route = "top";
+    } else if (board && p.size() == 5 && p[3] == "around") {
+        *route = "around";
+    }
+    Run([this, request = std::move(request), settings, logged = std::move(logged)]() mutable {
         Route(request, settings, logged);
     });
 }

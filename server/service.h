@@ -136,6 +136,9 @@ public:
 private:
     struct Metrics;
 
+    void PutWith(const std::shared_ptr<const Settings>& settings, const std::string& deviceId, std::string_view body,
+                 const std::string& remote, std::function<void(Answer)> done,
+                 std::function<void(std::function<void()>)> defer);
     void Route(HttpRequest& request, const std::shared_ptr<const Settings>& settings, Respond respond);
     void RouteAdmin(HttpRequest& request, const std::shared_ptr<const Settings>& settings, Respond respond);
     // Runs work off the event loop when the store may wait on a network.

@@ -143,6 +143,14 @@ public:
     // Calls that may wait on a network: run them off the event loop.
     virtual bool Blocking() const { return false; }
 
+    // Whether a report may be handed over from the event loop even so: at
+    // this request budget AllowRequest answers without a network call and
+    // SubmitAsync only queues the report for the store's own threads.
+    virtual bool PutWithoutWaiting(double requestsPerSecond) const {
+        (void)requestsPerSecond;
+        return !Blocking();
+    }
+
     // Listing, best first from offset (0-based). Throw StoreError.
     virtual Page Top(const std::string& season, int64_t offset, int64_t limit) = 0;
     // The device's row with up to `count` rows above and below it; an
