@@ -99,7 +99,15 @@ fi
 if [ "$PART" = all ]; then
 echo "== sqlite, 1 process"
 start_services 1 "sqlite:$WORK/board.db"
+# What an operator's scraper sees while the load runs, taken halfway through
+# the busy part (the players are registered first).
+( sleep $((SECONDS_PER_RUN / 2 + 5)); curl -s "http://127.0.0.1:$PORT/metrics" >"$WORK/metrics.txt" ) &
+scrape=$!
 load
+wait "$scrape" || true
+echo "== /metrics scraped during that run (selected lines)"
+grep -E '^quobbel_leaderboard_(requests_total\{route="put"|open_connections|commit_|board_size|request_duration_seconds_count)' \
+  "$WORK/metrics.txt" || echo "(no metrics answer)"
 echo "== sqlite, 1 process, paced at 5000/s"
 load --rate 5000
 stop_services
