@@ -18,6 +18,7 @@ const std::set<std::string> FLAGS = {qb::settings::ADS_TEST_MODE};
 const std::set<std::string> RATES = {qb::settings::ADS_FAILURE_RATE};
 const std::set<std::string> KNOWN = {
     qb::settings::LEADERBOARD_URL, qb::settings::LEADERBOARD_KEY, qb::settings::LEADERBOARD_SUFFIX,
+    qb::settings::LEADERBOARD_CA_FILE,
     qb::settings::FEEDBACK_ADDRESS, qb::settings::PRIVACY_LINK,   qb::settings::TERMS_LINK,
     qb::settings::ADS_GAME_ID,     qb::settings::ADS_TEST_MODE,  qb::settings::ADS_FAILURE_RATE,
 };
