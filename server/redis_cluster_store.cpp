@@ -41,21 +41,25 @@ constexpr int MAX_ATTEMPTS = 40;
 // with a cluster-node-timeout of a few seconds.
 constexpr auto RETRY_FOR = std::chrono::seconds(8);
 
+// The order of equal scores in a sorted set: by the id's bytes. Both scripts
+// that rank within a tied run start with it.
+#define LUA_ID_LESS                                              \
+    "\n"                                                          \
+    "local function less(a, b)\n"                                 \
+    "  local n = math.min(#a, #b)\n"                              \
+    "  for i = 1, n do\n"                                         \
+    "    local x, y = string.byte(a, i), string.byte(b, i)\n"     \
+    "    if x ~= y then return x < y end\n"                       \
+    "  end\n"                                                     \
+    "  return #a < #b\n"                                          \
+    "end\n"
+
 // KEYS: scores, names. ARGV: score, device, before, after. How many entries
 // of this shard rank above (score, device), then the rows from `before`
 // above that place to `after` below it: {higher, first index, id, name,
 // score, ...}. Equal scores order by the id's bytes, larger first, as a
 // sorted set does, so the tied run is searched by halves.
-constexpr const char* AROUND_SCRIPT = R"lua(
-local function less(a, b)
-  local n = math.min(#a, #b)
-  for i = 1, n do
-    local x, y = string.byte(a, i), string.byte(b, i)
-    if x ~= y then return x < y end
-  end
-  return #a < #b
-end
-local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
+constexpr const char* AROUND_SCRIPT = LUA_ID_LESS R"lua(local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
 local before, after = tonumber(ARGV[3]), tonumber(ARGV[4])
 local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
 local lo = redis.call('ZCOUNT', k, '-inf', '(' .. s)
@@ -91,16 +95,7 @@ return out
 // many entries of this shard rank above it, ties ordered by id as above (a
 // short tied run is read whole, a long one searched by halves): a whole
 // round's ranks cost one command per shard.
-constexpr const char* COUNT_SCRIPT = R"lua(
-local function less(a, b)
-  local n = math.min(#a, #b)
-  for i = 1, n do
-    local x, y = string.byte(a, i), string.byte(b, i)
-    if x ~= y then return x < y end
-  end
-  return #a < #b
-end
-local k = KEYS[1]
+constexpr const char* COUNT_SCRIPT = LUA_ID_LESS R"lua(local k = KEYS[1]
 local card = nil
 local out = {}
 for i = 1, #ARGV - 1, 2 do

@@ -186,7 +186,6 @@ public:
         }
     }
 
-    // Never the password.
     // New connections verify with the files as they are now; open ones go
     // on as they are.
     std::string ReloadCertificates() override {
@@ -205,6 +204,7 @@ public:
         return "";
     }
 
+    // Never the password.
     std::string Describe() const override {
         std::string scheme = options_.tls.enabled ? "rediss" : "redis";
         std::string out;
