@@ -33,6 +33,12 @@ constexpr long SWEEP_FRAMES = 16;
 // Frames a sized copy waits unused before its pixels are let go (it stays
 // known, and is made again alike when it is drawn).
 constexpr long SIZED_IDLE_FRAMES = 2;
+// A turned copy unused this long goes: a wobble comes back to the same turns
+// within its period (1.6 s), an opened box never.
+constexpr long TURNED_KEEP_FRAMES = 120;
+// Turned copies kept at most, in bytes of pixels: past it, turns are drawn
+// as they come.
+constexpr size_t TURNED_MAX_BYTES = size_t{4} << 20;
 
 // Font files through fontconfig: the first family that resolves to a file.
 std::string MatchFontFile(bool bold) {
@@ -358,6 +364,7 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
     }
+    DropTurnedPictures(true);
     if (still_) SDL_DestroyTexture(still_);
     if (canvas_) SDL_DestroyTexture(canvas_);
     for (auto& [key, font] : fonts_) {
@@ -494,6 +501,7 @@ void SceneRenderer::DropPictures() {
     }
     sized_.clear();
     sizedAsked_.clear();
+    DropTurnedPictures(true);
     for (auto& [id, picture] : pictures_) {
         if (picture.texture) SDL_DestroyTexture(picture.texture);
     }
@@ -1003,6 +1011,16 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
     if (dry_ && held) return;
     SDL_Texture* drawn = sized ? sized : PaintedTexture(image.sprite, picture);
     if (!drawn || dry_) return;
+    // Turned from a kept copy when this turn was drawn before: made (if at
+    // all) before the clip below, as the sized copy is.
+    SDL_Rect turnedAt{0, 0, 0, 0};
+    SDL_Texture* turned = nullptr;
+    if (rotated && sized) {
+        const SizedKey key{image.sprite, iw, ih, static_cast<int>(std::lround(corner * 4.0f))};
+        turned = TurnedPictureFor(key, sized, static_cast<int>(std::round(dst.x)), static_cast<int>(std::round(dst.y)),
+                                  iw, ih, place.rotation, turnedAt);
+        if (turned) drawn = turned;
+    }
     SDL_SetTextureColorMod(drawn, image.tint.r, image.tint.g, image.tint.b);
     SDL_SetTextureAlphaMod(drawn, ToByte(alpha));
     // Blending a picture that covers everything it is drawn on changes no
@@ -1018,7 +1036,10 @@ void SceneRenderer::DrawImage(const Element& e, const Placement& place, const Le
         SetClip(&clip);
     }
 
-    if (rotated) {
+    if (turned) {
+        // The same pixels SDL's turning gives, blended the same way.
+        SDL_RenderCopy(renderer_, turned, nullptr, &turnedAt);
+    } else if (rotated) {
         SDL_FRect at = dst;
         if (sized) at = SDL_FRect{std::round(dst.x), std::round(dst.y), static_cast<float>(iw), static_cast<float>(ih)};
         SDL_RenderCopyExF(renderer_, drawn, nullptr, &at, place.rotation, nullptr, SDL_FLIP_NONE);
@@ -1114,6 +1135,140 @@ SDL_Texture* SceneRenderer::MakeSized(Picture& picture, int w, int h, float corn
     SetClip(nullptr);
     SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
     return made;
+}
+
+namespace {
+// What SDL's software renderer (SW_RenderCopyEx and its rotozoomer) takes
+// from a turn of a w x h picture drawn with its corner at (x, y): the sine
+// and cosine in 16.16 fixed point, the turned box (as it is sized in the
+// rotozoomer, both the way about the centre and the older way about the
+// middle), and where the turned pixels land from the corner. Worked out
+// with the same arithmetic, in doubles, as SDL does; two turns alike in
+// every one of these give the same turned pixels at the same place. Both
+// ways of sizing are kept, so the key holds whichever this SDL uses.
+std::array<int, 12> SoftwareTurn(int x, int y, int w, int h, double degrees) {
+    const double rad = degrees * (3.141592653589793238462643383279502884 / 180.0);
+    const double sinA = std::sin(rad), cosA = std::cos(rad);
+    const double cx = static_cast<double>(static_cast<float>(w) / 2.0f);
+    const double cy = static_cast<double>(static_cast<float>(h) / 2.0f);
+    auto turn = [&](double sx, double sy, double& dx, double& dy) {
+        sx -= cx;
+        sy -= cy;
+        dx = cosA * sx - sinA * sy + cx;
+        dy = sinA * sx + cosA * sy + cy;
+    };
+    double xs[4], ys[4];
+    turn(0.5, 0.5, xs[0], ys[0]);
+    turn(w - 0.5, 0.5, xs[1], ys[1]);
+    turn(0.5, h - 0.5, xs[2], ys[2]);
+    turn(w - 0.5, h - 0.5, xs[3], ys[3]);
+    const int minX = static_cast<int>(std::floor(std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]))));
+    const int maxX = static_cast<int>(std::ceil(std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]))));
+    const int minY = static_cast<int>(std::floor(std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]))));
+    const int maxY = static_cast<int>(std::ceil(std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]))));
+    // The older sizing, about the middle in whole pixels.
+    const double hx = static_cast<double>(w / 2), hy = static_cast<double>(h / 2);
+    const double ccx = cosA * hx, ccy = cosA * hy, ssx = sinA * hx, ssy = sinA * hy;
+    const int halfW = std::max(
+        static_cast<int>(std::ceil(std::max({std::fabs(ccx + ssy), std::fabs(ccx - ssy), std::fabs(-ccx + ssy),
+                                             std::fabs(-ccx - ssy)}))),
+        1);
+    const int halfH = std::max(
+        static_cast<int>(std::ceil(std::max({std::fabs(ssx + ccy), std::fabs(ssx - ccy), std::fabs(-ssx + ccy),
+                                             std::fabs(-ssx - ccy)}))),
+        1);
+    // Where the turned pixels land: the corners of the drawn rectangle
+    // turned about its centre (whole pixels), the least taken and cut.
+    const int ax = x + static_cast<int>(cx), ay = y + static_cast<int>(cy);
+    double px[4], py[4];
+    const double cornersX[4] = {static_cast<double>(x - ax), static_cast<double>(x + w - ax),
+                                static_cast<double>(x + w - ax), static_cast<double>(x - ax)};
+    const double cornersY[4] = {static_cast<double>(y - ay), static_cast<double>(y - ay),
+                                static_cast<double>(y + h - ay), static_cast<double>(y + h - ay)};
+    for (int i = 0; i < 4; ++i) {
+        px[i] = cornersX[i] * cosA - cornersY[i] * sinA + ax;
+        py[i] = cornersX[i] * sinA + cornersY[i] * cosA + ay;
+    }
+    const int landX = static_cast<int>(std::min(std::min(px[0], px[1]), std::min(px[2], px[3]))) - x;
+    const int landY = static_cast<int>(std::min(std::min(py[0], py[1]), std::min(py[2], py[3]))) - y;
+    return {static_cast<int>(-sinA * 65536.0), static_cast<int>(cosA * 65536.0), minX, minY, maxX - minX, maxY - minY,
+            halfW, halfH, landX, landY, w, h};
+}
+}  // namespace
+
+SDL_Texture* SceneRenderer::TurnedPictureFor(const SizedKey& key, SDL_Texture* sized, int x, int y, int w, int h,
+                                             float degrees, SDL_Rect& at) {
+    if (!keepTurned_ || !windowKeepsPixels_ || !targetsWork_) return nullptr;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    if (scaleX != 1.0f || scaleY != 1.0f) return nullptr;
+    // The copy is made with the picture's centre where it lands here, in a
+    // square that holds it at any turn; off the canvas's top or left, where
+    // SDL's cutting to whole pixels goes the other way, it is not kept.
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h))) + 4;
+    const int ox = (side - w) / 2, oy = (side - h) / 2;
+    if (x - ox < 0 || y - oy < 0) return nullptr;
+    const std::array<int, 12> here = SoftwareTurn(x, y, w, h, degrees);
+    const std::array<int, 12> there = SoftwareTurn(ox, oy, w, h, degrees);
+    if (here != there) return nullptr;
+    at = SDL_Rect{x - ox, y - oy, side, side};
+    TurnKey turnKey{key, here};
+    auto it = turned_.find(turnKey);
+    if (it != turned_.end()) {
+        it->second.lastUsed = frame_;
+        ++turnUse_.reused;
+        return it->second.texture;
+    }
+    const size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
+    if (turnedBytes_ + bytes > TURNED_MAX_BYTES) return nullptr;
+    SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side, side);
+    if (!made) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, made) != 0) {
+        SDL_DestroyTexture(made);
+        SDL_SetRenderTarget(renderer_, previous);
+        SetClip(nullptr);
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // Turned without blending onto nothing: the software renderer then puts
+    // its turned pixels in place as they are, alpha and all, and leaves the
+    // rest empty; drawn blended, every empty pixel changes nothing.
+    SDL_SetTextureBlendMode(sized, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(sized, 255, 255, 255);
+    SDL_SetTextureAlphaMod(sized, 255);
+    const SDL_FRect inside{static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(w), static_cast<float>(h)};
+    const bool ok = SDL_RenderCopyExF(renderer_, sized, nullptr, &inside, degrees, nullptr, SDL_FLIP_NONE) == 0;
+    SDL_SetTextureBlendMode(sized, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, previous);
+    SetClip(nullptr);
+    if (!ok) {
+        SDL_DestroyTexture(made);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
+    SDL_GetTextureScaleMode(sized, &scaleMode);
+    SDL_SetTextureScaleMode(made, scaleMode);
+    turned_[turnKey] = TurnedPicture{made, -ox, -oy, side, side, frame_};
+    turnedBytes_ += bytes;
+    ++turnUse_.made;
+    return made;
+}
+
+void SceneRenderer::DropTurnedPictures(bool all) {
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (all || frame_ - it->second.lastUsed > TURNED_KEEP_FRAMES) {
+            SDL_DestroyTexture(it->second.texture);
+            turnedBytes_ -= static_cast<size_t>(it->second.w) * static_cast<size_t>(it->second.h) * 4;
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 SDL_Texture* SceneRenderer::RemakeSized(const std::string& id, Picture& picture, int w, int h, float corner) {
@@ -1274,6 +1429,7 @@ void SceneRenderer::DropStaleTexts() {
     // an old ask counts for nothing): looked through now and then, not
     // every frame.
     if (frame_ % SWEEP_FRAMES != 0) return;
+    DropTurnedPictures(false);
     for (auto it = sizedAsked_.begin(); it != sizedAsked_.end();) {
         it = it->second < frame_ - 1 ? sizedAsked_.erase(it) : std::next(it);
     }

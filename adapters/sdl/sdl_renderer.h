@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -163,6 +164,16 @@ public:
     void LetIdleSizedCopiesGo(bool on) { letSizedGo_ = on; }
     // Sized copies made again after their pixels were let go.
     long SizedCopiesRemade() const { return sizedRemade_; }
+    // On the software renderer a turned picture is kept turned, one copy per
+    // turn that gives other pixels, and drawn again with a plain copy (unless
+    // turned off, for comparing both ways).
+    void KeepTurnedPictures(bool on) { keepTurned_ = on; }
+    // Turned pictures drawn from a kept copy, and copies made.
+    struct TurnUse {
+        long reused = 0;
+        long made = 0;
+    };
+    const TurnUse& TurnedPictureUse() const { return turnUse_; }
 
 private:
     // A painted picture. Its texture (the painted pixels, larger than most
@@ -200,6 +211,13 @@ private:
     // A known size's copy made again, alike, once its pixels were let go.
     SDL_Texture* RemakeSized(const std::string& id, Picture& picture, int w, int h, float corner);
     void CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner);
+    // The sized copy `sized` turned by `degrees` about its centre as the
+    // software renderer turns it when drawn at (x, y), kept for the next
+    // frames with the same turn; `at` is where the kept copy goes. nullptr:
+    // not kept (drawn turned as usual).
+    SDL_Texture* TurnedPictureFor(const SizedKey& key, SDL_Texture* sized, int x, int y, int w, int h, float degrees,
+                                  SDL_Rect& at);
+    void DropTurnedPictures(bool all);
 
     Picture& PictureFor(const std::string& id, bool texture = true);
     // The painted texture, painted again if it was let go; nullptr if none.
@@ -287,6 +305,20 @@ private:
     std::map<TextKey, LineKey> lineKeys_;
     std::map<SizedKey, SizedPicture> sized_;
     std::map<SizedKey, long> sizedAsked_;  // sizes seen once: made on the second frame in a row
+    // What the software renderer's turning of a picture depends on (see
+    // TurnedPictureFor): two turns alike in all of it give the same pixels.
+    using TurnKey = std::tuple<SizedKey, std::array<int, 12>>;
+    struct TurnedPicture {
+        SDL_Texture* texture = nullptr;
+        int dx = 0, dy = 0;  // where it goes from the corner the picture is drawn at
+        int w = 0, h = 0;
+        long lastUsed = 0;
+    };
+    std::map<TurnKey, TurnedPicture> turned_;
+    size_t turnedBytes_ = 0;
+    bool keepTurned_ = true;
+    bool turnsPlain_ = false;  // the renderer is the software one at scale 1: turns can be kept
+    TurnUse turnUse_;
     bool targetsWork_ = true;
     std::string fontFile_, boldFontFile_;
     bool fontWarned_ = false;

@@ -1,0 +1,147 @@
+// A turned picture is kept turned, one copy per turn that gives other
+// pixels, and drawn again with a plain copy. Every frame must show exactly
+// what turning it afresh shows: the turns of a wobble over several periods
+// (its clock wraps, so the same turn comes back a hair off), turns both
+// ways, small and large, at odd and even sizes, tinted and faded, over a
+// background and half off the canvas's edges.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "adapters/headless/headless_ports.h"
+#include "adapters/sdl/sdl_renderer.h"
+#include "art/paint/pictures.h"
+#include "engine/scene.h"
+
+namespace qb {
+namespace {
+
+bool OffscreenDriverAvailable() {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
+    }
+    return false;
+}
+
+struct Screen {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Screen() {
+        window = SDL_CreateWindow("t", 0, 0, 540, 960, 0);
+        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    ~Screen() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+    std::vector<uint32_t> Pixels() const {
+        std::vector<uint32_t> px(540u * 960u);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 540 * 4);
+        return px;
+    }
+};
+
+struct Turning {
+    const char* sprite;
+    Vec3 position;  // world units from the middle of the layout
+    Vec2 size;
+    Color tint;
+    float opacity;
+    // Degrees at a clock of `t` seconds.
+    float (*turn)(float t);
+};
+
+TEST(TurnedPictures, ShowInEveryFrameWhatTurningAfreshShows) {
+    if (!OffscreenDriverAvailable()) GTEST_SKIP() << "this SDL build has no offscreen video driver";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    {
+        Screen kept, afresh;
+        ASSERT_NE(kept.renderer, nullptr);
+        ASSERT_NE(afresh.renderer, nullptr);
+        HeadlessPorts ports;
+        Scene scene(ports.View());
+        Element* back = scene.CreateElement("Back");
+        back->size = {10.8f, 19.2f};
+        back->image = Image{};
+        back->image->sprite = "background";
+
+        // The wobble of a box at rest: its clock wraps every 1.6 s.
+        auto wobble = [](float t) { return 3.0f * std::sin(std::fmod(t, 1.6f) / 1.6f * 2.0f * 3.14159265f); };
+        const std::vector<Turning> table = {
+            {"box", {1.2f, 1.0f, 0.0f}, {1.8f, 1.8f}, {255, 255, 255, 255}, 1.0f, wobble},
+            // Odd and even sizes in window pixels, the other way round.
+            {"box", {-2.6f, -1.5f, 0.0f}, {1.7f, 1.3f}, {255, 255, 255, 255}, 1.0f,
+             [](float t) { return -3.0f * std::sin(std::fmod(t, 1.6f) / 1.6f * 2.0f * 3.14159265f); }},
+            // Tinted and faded while it turns.
+            {"coin", {2.9f, -4.2f, 0.0f}, {1.5f, 1.5f}, {255, 180, 90, 200}, 0.7f, wobble},
+            // A shake: growing turns both ways, up to large ones.
+            {"panel", {-1.0f, 5.0f, 0.0f}, {3.1f, 1.9f}, {255, 255, 255, 255}, 1.0f,
+             [](float t) { return 40.0f * std::sin(std::fmod(t, 0.5f) * 2.0f * 3.14159265f * 3.0f); }},
+            // Barely turned, and turned half round.
+            {"coin", {3.5f, 3.5f, 0.0f}, {1.2f, 1.2f}, {255, 255, 255, 255}, 1.0f,
+             [](float t) { return std::fmod(t, 0.4f) < 0.2f ? 0.02f : 170.0f; }},
+            // Half off the left and the top edges of the canvas.
+            {"box", {-5.3f, 8.0f, 0.0f}, {1.8f, 1.8f}, {255, 255, 255, 255}, 1.0f, wobble},
+            {"box", {4.0f, 9.5f, 0.0f}, {1.8f, 1.8f}, {255, 255, 255, 255}, 1.0f, wobble},
+        };
+        std::vector<Element*> elements;
+        for (size_t i = 0; i < table.size(); ++i) {
+            Element* e = scene.CreateElement("Turning" + std::to_string(i));
+            e->localPosition = table[i].position;
+            e->size = table[i].size;
+            e->image = Image{};
+            e->image->sprite = table[i].sprite;
+            e->image->tint = table[i].tint;
+            e->opacity = table[i].opacity;
+            elements.push_back(e);
+        }
+
+        SceneRenderer keeping(kept.renderer, ports.log, false);
+        SceneRenderer turning(afresh.renderer, ports.log, false);
+        turning.KeepTurnedPictures(false);
+        for (SceneRenderer* r : {&keeping, &turning}) {
+            r->UsePictures(paint::GamePictures());
+            r->Draw(scene);
+            r->Show();
+        }
+        long differing = 0;
+        float t = 0.0f;
+        // Four wobble periods at 60 frames a second, each frame drawn in part
+        // and every tenth drawn whole.
+        for (int frame = 1; frame <= 384; ++frame) {
+            t += 1.0f / 60.0f;
+            for (size_t i = 0; i < table.size(); ++i) elements[i]->rotation = table[i].turn(t);
+            for (SceneRenderer* r : {&keeping, &turning}) {
+                if (frame % 10 == 0) {
+                    r->Draw(scene);
+                } else {
+                    r->DrawChanged(scene);
+                }
+                r->Show();
+            }
+            const std::vector<uint32_t> a = kept.Pixels(), b = afresh.Pixels();
+            size_t differ = 0;
+            for (size_t k = 0; k < a.size(); ++k) differ += a[k] != b[k];
+            if (differ != 0 && differing++ < 5) ADD_FAILURE() << differ << " pixels differ in frame " << frame;
+        }
+        EXPECT_EQ(differing, 0);
+        // The kept copies did their work: after the first period most turns
+        // came from them.
+        const SceneRenderer::TurnUse& use = keeping.TurnedPictureUse();
+        EXPECT_GT(use.made, 0);
+        EXPECT_GT(use.reused, use.made);
+        EXPECT_EQ(turning.TurnedPictureUse().made + turning.TurnedPictureUse().reused, 0);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace qb
