@@ -38,7 +38,7 @@ constexpr long SIZED_IDLE_FRAMES = 2;
 constexpr long TURNED_KEEP_FRAMES = 120;
 // Turned copies kept at most, in bytes of pixels: past it, turns are drawn
 // as they come.
-constexpr size_t TURNED_MAX_BYTES = size_t{4} << 20;
+constexpr size_t TURNED_MAX_BYTES = size_t{6} << 20;
 
 // Font files through fontconfig: the first family that resolves to a file.
 std::string MatchFontFile(bool bold) {
@@ -1196,32 +1196,39 @@ std::array<int, 12> SoftwareTurn(int x, int y, int w, int h, double degrees) {
 }
 }  // namespace
 
-SDL_Texture* SceneRenderer::TurnedPictureFor(const SizedKey& key, SDL_Texture* sized, int x, int y, int w, int h,
+SDL_Texture* SceneRenderer::TurnedPictureFor(const SizedKey& key, SDL_Texture* source, int x, int y, int w, int h,
                                              float degrees, SDL_Rect& at) {
     if (!keepTurned_ || !windowKeepsPixels_ || !targetsWork_) return nullptr;
     float scaleX = 1.0f, scaleY = 1.0f;
     SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
     if (scaleX != 1.0f || scaleY != 1.0f) return nullptr;
-    // The copy is made with the picture's centre where it lands here, in a
-    // square that holds it at any turn; off the canvas's top or left, where
-    // SDL's cutting to whole pixels goes the other way, it is not kept.
-    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h))) + 4;
-    const int ox = (side - w) / 2, oy = (side - h) / 2;
-    if (x - ox < 0 || y - oy < 0) return nullptr;
     const std::array<int, 12> here = SoftwareTurn(x, y, w, h, degrees);
-    const std::array<int, 12> there = SoftwareTurn(ox, oy, w, h, degrees);
-    if (here != there) return nullptr;
-    at = SDL_Rect{x - ox, y - oy, side, side};
     TurnKey turnKey{key, here};
     auto it = turned_.find(turnKey);
     if (it != turned_.end()) {
+        // Placed as when it was made: a turn alike in all of the key may
+        // round its spare pixels otherwise.
+        at = SDL_Rect{x + it->second.dx, y + it->second.dy, it->second.w, it->second.h};
+        if (at.x < 0 || at.y < 0) return nullptr;
         it->second.lastUsed = frame_;
         ++turnUse_.reused;
         return it->second.texture;
     }
-    const size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
+    // The copy is made in a rectangle round the turned picture with a few
+    // pixels to spare (SDL's turned box is sized from pixel centres, and
+    // filtering may reach one more); off the canvas's top or left, where
+    // SDL's cutting to whole pixels goes the other way, it is not kept.
+    const double rad = static_cast<double>(degrees) * (3.141592653589793238462643383279502884 / 180.0);
+    const double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    const int sideW = static_cast<int>(std::ceil(w * c + h * s)) + 6;
+    const int sideH = static_cast<int>(std::ceil(w * s + h * c)) + 6;
+    const int ox = (sideW - w) / 2, oy = (sideH - h) / 2;
+    if (x - ox < 0 || y - oy < 0) return nullptr;
+    if (SoftwareTurn(ox, oy, w, h, degrees) != here) return nullptr;
+    at = SDL_Rect{x - ox, y - oy, sideW, sideH};
+    const size_t bytes = static_cast<size_t>(sideW) * static_cast<size_t>(sideH) * 4;
     if (turnedBytes_ + bytes > TURNED_MAX_BYTES) return nullptr;
-    SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side, side);
+    SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sideW, sideH);
     if (!made) return nullptr;
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
     if (SDL_SetRenderTarget(renderer_, made) != 0) {
@@ -1237,12 +1244,12 @@ SDL_Texture* SceneRenderer::TurnedPictureFor(const SizedKey& key, SDL_Texture* s
     // Turned without blending onto nothing: the software renderer then puts
     // its turned pixels in place as they are, alpha and all, and leaves the
     // rest empty; drawn blended, every empty pixel changes nothing.
-    SDL_SetTextureBlendMode(sized, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(sized, 255, 255, 255);
-    SDL_SetTextureAlphaMod(sized, 255);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
     const SDL_FRect inside{static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(w), static_cast<float>(h)};
-    const bool ok = SDL_RenderCopyExF(renderer_, sized, nullptr, &inside, degrees, nullptr, SDL_FLIP_NONE) == 0;
-    SDL_SetTextureBlendMode(sized, SDL_BLENDMODE_BLEND);
+    const bool ok = SDL_RenderCopyExF(renderer_, source, nullptr, &inside, degrees, nullptr, SDL_FLIP_NONE) == 0;
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
     SDL_SetRenderTarget(renderer_, previous);
     SetClip(nullptr);
     if (!ok) {
@@ -1250,10 +1257,7 @@ SDL_Texture* SceneRenderer::TurnedPictureFor(const SizedKey& key, SDL_Texture* s
         return nullptr;
     }
     SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-    SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
-    SDL_GetTextureScaleMode(sized, &scaleMode);
-    SDL_SetTextureScaleMode(made, scaleMode);
-    turned_[turnKey] = TurnedPicture{made, -ox, -oy, side, side, frame_};
+    turned_[turnKey] = TurnedPicture{made, -ox, -oy, sideW, sideH, frame_};
     turnedBytes_ += bytes;
     ++turnUse_.made;
     return made;

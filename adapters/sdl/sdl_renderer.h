@@ -211,11 +211,11 @@ private:
     // A known size's copy made again, alike, once its pixels were let go.
     SDL_Texture* RemakeSized(const std::string& id, Picture& picture, int w, int h, float corner);
     void CopyPicture(const Picture& picture, const SDL_FRect& dst, float corner);
-    // The sized copy `sized` turned by `degrees` about its centre as the
-    // software renderer turns it when drawn at (x, y), kept for the next
-    // frames with the same turn; `at` is where the kept copy goes. nullptr:
-    // not kept (drawn turned as usual).
-    SDL_Texture* TurnedPictureFor(const SizedKey& key, SDL_Texture* sized, int x, int y, int w, int h, float degrees,
+    // The w x h texture `source` (whose pixels `key` names) turned by
+    // `degrees` about its centre as the software renderer turns it when
+    // drawn at (x, y), kept for the next frames with the same turn; `at` is
+    // where the kept copy goes. nullptr: not kept (drawn turned as usual).
+    SDL_Texture* TurnedPictureFor(const SizedKey& key, SDL_Texture* source, int x, int y, int w, int h, float degrees,
                                   SDL_Rect& at);
     void DropTurnedPictures(bool all);
 

@@ -5,7 +5,8 @@
 // over a resting board, a merge and a filled spot under them, a box that drops
 // and wobbles, a panel that opens and closes. A third window keeps every
 // sized copy instead of letting the idle ones' pixels go and making them
-// again: it must show the same pixels too.
+// again: it must show the same pixels too. The window drawing every element
+// also turns a wobbling box afresh each frame instead of keeping its turns.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -76,6 +77,7 @@ TEST(SettledLayer, ShowsInEveryFrameWhatDrawingEveryElementShows) {
         SceneRenderer withLayer(layered.renderer, h.ports.log, ttf);
         SceneRenderer without(plain.renderer, h.ports.log, ttf);
         without.UseSettledLayer(false);
+        without.KeepTurnedPictures(false);
         SceneRenderer keepingAll(keeping.renderer, h.ports.log, ttf);
         keepingAll.LetIdleSizedCopiesGo(false);
         for (SceneRenderer* r : {&withLayer, &without, &keepingAll}) {
@@ -123,9 +125,10 @@ TEST(SettledLayer, ShowsInEveryFrameWhatDrawingEveryElementShows) {
         (*h.Dm().data.tiersOwned)[0] = 3;
         h.G().boardManager->RefreshBoard();
         play(40, "spot filled");
-        // Past the box timer: a box drops into the free spot and wobbles.
+        // Past the box timer: a box drops into the free spot and wobbles,
+        // through its wobble's turns twice.
         h.Wait(19.0);
-        play(120, "box");
+        play(260, "box");
         // A panel over the board, and back.
         ASSERT_TRUE(h.Click("ShopButton"));
         play(40, "panel open");
@@ -142,6 +145,9 @@ TEST(SettledLayer, ShowsInEveryFrameWhatDrawingEveryElementShows) {
         // Copies were let go and made again: pops pass through sizes met before.
         EXPECT_GT(withLayer.SizedCopiesRemade(), 0);
         EXPECT_EQ(keepingAll.SizedCopiesRemade(), 0);
+        // The wobble's second time round came from its kept turns.
+        EXPECT_GT(withLayer.TurnedPictureUse().reused, withLayer.TurnedPictureUse().made);
+        EXPECT_EQ(without.TurnedPictureUse().reused, 0);
     }
     if (ttf) TTF_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -3,9 +3,10 @@
 // what turning it afresh shows: the turns of a wobble over several periods
 // (its clock wraps, so the same turn comes back a hair off), turns both
 // ways, small and large, at odd and even sizes, tinted and faded, over a
-// background and half off the canvas's edges.
+// background and half off the canvas's edges; texts turned with them.
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -62,6 +63,7 @@ TEST(TurnedPictures, ShowInEveryFrameWhatTurningAfreshShows) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    const bool ttf = TTF_Init() == 0;
     {
         Screen kept, afresh;
         ASSERT_NE(kept.renderer, nullptr);
@@ -103,9 +105,22 @@ TEST(TurnedPictures, ShowInEveryFrameWhatTurningAfreshShows) {
             e->opacity = table[i].opacity;
             elements.push_back(e);
         }
+        // A box's countdown turns with it; a label turns on its own, wider
+        // than it is tall, at a fraction of a pixel.
+        Element* countdown = scene.CreateElement("Countdown", elements[0]);
+        countdown->localPosition = {0.2f, -0.5f, 0.0f};
+        countdown->size = {1.0f, 0.5f};
+        countdown->text = Text{};
+        countdown->text->value = "10";
+        Element* label = scene.CreateElement("Label");
+        label->localPosition = {0.13f, -7.07f, 0.0f};
+        label->size = {4.0f, 0.8f};
+        label->text = Text{};
+        label->text->value = "+1,250";
+        label->text->color = Color{255, 220, 80, 255};
 
-        SceneRenderer keeping(kept.renderer, ports.log, false);
-        SceneRenderer turning(afresh.renderer, ports.log, false);
+        SceneRenderer keeping(kept.renderer, ports.log, ttf);
+        SceneRenderer turning(afresh.renderer, ports.log, ttf);
         turning.KeepTurnedPictures(false);
         for (SceneRenderer* r : {&keeping, &turning}) {
             r->UsePictures(paint::GamePictures());
@@ -119,6 +134,8 @@ TEST(TurnedPictures, ShowInEveryFrameWhatTurningAfreshShows) {
         for (int frame = 1; frame <= 384; ++frame) {
             t += 1.0f / 60.0f;
             for (size_t i = 0; i < table.size(); ++i) elements[i]->rotation = table[i].turn(t);
+            label->rotation = -2.0f * std::sin(std::fmod(t, 1.2f) / 1.2f * 2.0f * 3.14159265f);
+            if (frame == 200) countdown->text->value.replace(0, std::string::npos, 1, '9');
             for (SceneRenderer* r : {&keeping, &turning}) {
                 if (frame % 10 == 0) {
                     r->Draw(scene);
@@ -140,6 +157,7 @@ TEST(TurnedPictures, ShowInEveryFrameWhatTurningAfreshShows) {
         EXPECT_GT(use.reused, use.made);
         EXPECT_EQ(turning.TurnedPictureUse().made + turning.TurnedPictureUse().reused, 0);
     }
+    if (ttf) TTF_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
