@@ -33,8 +33,9 @@ constexpr long SWEEP_FRAMES = 16;
 // Frames a sized copy waits unused before its pixels are let go (it stays
 // known, and is made again alike when it is drawn).
 constexpr long SIZED_IDLE_FRAMES = 2;
-// A turned copy unused this long goes: a wobble comes back to the same turns
-// within its period (1.6 s), an opened box never.
+// A turned copy unused this long goes, and a turn met once is forgotten: a
+// wobble comes back to the same turns within its period (1.6 s), an opened
+// box never.
 constexpr long TURNED_KEEP_FRAMES = 120;
 // Turned copies kept at most, in bytes of pixels: past it, turns are drawn
 // as they come.
@@ -1214,6 +1215,14 @@ SDL_Texture* SceneRenderer::TurnedPictureFor(const SizedKey& key, SDL_Texture* s
         ++turnUse_.reused;
         return it->second.texture;
     }
+    // A turn met once (a wheel spinning, a shake) is drawn as it comes; one
+    // that comes back (a wobble's) is worth a copy of its own.
+    auto asked = turnAsked_.find(turnKey);
+    if (asked == turnAsked_.end()) {
+        turnAsked_.emplace(std::move(turnKey), frame_);
+        return nullptr;
+    }
+    turnAsked_.erase(asked);
     // The copy is made in a rectangle round the turned picture with a few
     // pixels to spare (SDL's turned box is sized from pixel centres, and
     // filtering may reach one more); off the canvas's top or left, where
@@ -1264,6 +1273,9 @@ SDL_Texture* SceneRenderer::TurnedPictureFor(const SizedKey& key, SDL_Texture* s
 }
 
 void SceneRenderer::DropTurnedPictures(bool all) {
+    for (auto it = turnAsked_.begin(); it != turnAsked_.end();) {
+        it = all || frame_ - it->second > TURNED_KEEP_FRAMES ? turnAsked_.erase(it) : std::next(it);
+    }
     for (auto it = turned_.begin(); it != turned_.end();) {
         if (all || frame_ - it->second.lastUsed > TURNED_KEEP_FRAMES) {
             SDL_DestroyTexture(it->second.texture);

@@ -165,8 +165,9 @@ public:
     // Sized copies made again after their pixels were let go.
     long SizedCopiesRemade() const { return sizedRemade_; }
     // On the software renderer a turned picture is kept turned, one copy per
-    // turn that gives other pixels, and drawn again with a plain copy (unless
-    // turned off, for comparing both ways).
+    // turn that gives other pixels, from the second time that turn is drawn,
+    // and drawn again with a plain copy (unless turned off, for comparing
+    // both ways).
     void KeepTurnedPictures(bool on) { keepTurned_ = on; }
     // Turned pictures drawn from a kept copy, and copies made.
     struct TurnUse {
@@ -315,6 +316,7 @@ private:
         long lastUsed = 0;
     };
     std::map<TurnKey, TurnedPicture> turned_;
+    std::map<TurnKey, long> turnAsked_;  // turns met once, not kept yet
     size_t turnedBytes_ = 0;
     bool keepTurned_ = true;
     bool turnsPlain_ = false;  // the renderer is the software one at scale 1: turns can be kept
