@@ -788,19 +788,36 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     if (given == nullptr) taken = LookAt(scene);
     const SceneLook& look = given != nullptr ? *given : taken;
     const std::vector<Placement>& places = look.places;
+    // Where each element stood in the last frame drawn (-1: it was not
+    // drawn). Most frames list the elements as the last one did, so the
+    // same place is tried first and the index is made only when needed.
     std::unordered_map<const Element*, size_t>& before = drawnIndex_;
     before.clear();
-    for (size_t i = 0; i < drawnItems_.size(); ++i) before[drawnItems_[i].element] = i;
+    bool indexed = false;
+    std::vector<long> priorOf(look.elements.size(), -1);
+    for (size_t i = 0; i < look.elements.size(); ++i) {
+        const Element* e = look.elements[i];
+        if (i < drawnItems_.size() && drawnItems_[i].element == e) {
+            priorOf[i] = static_cast<long>(i);
+            continue;
+        }
+        if (!indexed) {
+            for (size_t k = 0; k < drawnItems_.size(); ++k) before[drawnItems_[k].element] = k;
+            indexed = true;
+        }
+        auto found = before.find(e);
+        if (found != before.end()) priorOf[i] = static_cast<long>(found->second);
+    }
     std::vector<DrawnItem> items;
     items.reserve(look.elements.size());
     for (size_t i = 0; i < look.elements.size(); ++i) {
         DrawnItem item{look.elements[i], look.looks[i], SDL_Rect{0, 0, 0, 0}};
         // An element that looks as it did lands where it did (the look
         // holds everything its bounds come from); its text is kept.
-        auto prior = before.find(item.element);
-        if (prior != before.end() && drawnItems_[prior->second].look == item.look) {
-            item.bounds = drawnItems_[prior->second].bounds;
-            item.text = drawnItems_[prior->second].text;
+        const long prior = priorOf[i];
+        if (prior >= 0 && drawnItems_[static_cast<size_t>(prior)].look == item.look) {
+            item.bounds = drawnItems_[static_cast<size_t>(prior)].bounds;
+            item.text = drawnItems_[static_cast<size_t>(prior)].text;
             if (item.text) item.text->lastUsed = frame_;
         } else {
             item.bounds = Bounds(*item.element, places[i], box, &item.text);
@@ -817,18 +834,18 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     long lastIndex = -1;
     for (size_t i = 0; i < items.size(); ++i) {
         DrawnItem& now = items[i];
-        auto it = before.find(now.element);
-        if (it == before.end()) {
+        if (priorOf[i] < 0) {
             now.changedAt = frame_;
             mark(now.bounds);
             continue;
         }
-        const DrawnItem& prior = drawnItems_[it->second];
-        kept[it->second] = true;
-        was[i] = static_cast<long>(it->second);
+        const size_t at = static_cast<size_t>(priorOf[i]);
+        const DrawnItem& prior = drawnItems_[at];
+        kept[at] = true;
+        was[i] = priorOf[i];
         // Elements that swapped places in the drawing order overlap anew.
-        if (static_cast<long>(it->second) < lastIndex) reordered = true;
-        lastIndex = static_cast<long>(it->second);
+        if (priorOf[i] < lastIndex) reordered = true;
+        lastIndex = priorOf[i];
         if (prior.look != now.look || !SDL_RectEquals(&prior.bounds, &now.bounds)) {
             mark(prior.bounds);
             mark(now.bounds);
