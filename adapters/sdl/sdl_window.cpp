@@ -13,6 +13,8 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/quit_signal.h"
@@ -380,11 +382,9 @@ private:
     std::map<int, Vec2> fingerLast_;
 };
 
-}  // namespace
-
-int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads) {
-    SdlSession sdl;
-    // Before the renderer exists: these choose how it is made.
+// Before the video starts and the renderer exists: these choose how they
+// are made.
+void SetWindowHints() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -396,6 +396,30 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// The outcome of OpenVideoEarly, until RunWindow takes it.
+struct EarlyVideo {
+    bool opened = false;
+    bool up = false;
+    std::string error;
+};
+EarlyVideo earlyVideo;
+
+}  // namespace
+
+void OpenVideoEarly() {
+    if (earlyVideo.opened) return;
+    SetWindowHints();
+    earlyVideo.opened = true;
+    earlyVideo.up = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!earlyVideo.up) earlyVideo.error = SDL_GetError();
+}
+
+int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads) {
+    SdlSession sdl;
+    const EarlyVideo early = std::exchange(earlyVideo, EarlyVideo{});
+    if (!early.opened) SetWindowHints();
 
     // While SDL connects to the display, the pictures get painted and the
     // texts made: when the scene is booted already, those of its first frame
@@ -417,8 +441,8 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     }
     PicturePainter painter(options.pictures, std::move(firstPictures), options.pictures.commonIds);
     std::future<PreparedTexts> texts = std::async(std::launch::async, PrepareTexts, std::move(firstTexts));
-    const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    const std::string videoError = videoUp ? std::string() : SDL_GetError();
+    const bool videoUp = early.opened ? early.up : SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    const std::string videoError = early.opened ? early.error : videoUp ? std::string() : SDL_GetError();
     sdl.video = videoUp;
     PreparedTexts prepared = texts.get();
     sdl.ttf = prepared.ttf;

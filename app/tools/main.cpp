@@ -12,7 +12,6 @@
 #include <random>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -240,12 +239,21 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     // hands them back as they go, some 4 MB off the peak of a full board.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    // SDL, its fonts and the pictures load on a worker while the data folder
-    // is read and the scene built; without them there is no game window.
-    const WindowModule* windowModule = nullptr;
+    // SDL, its fonts and the pictures; without them there is no game window.
+    // Loaded and connected to the display before anything starts a thread:
+    // opening the display's input method reads the locale's compose table
+    // (half a megabyte) a character at a time, and each read takes the
+    // stream's lock once the process has a second thread, some 8 ms on the
+    // way to the first frame. The data folder, the scene and the first
+    // frame's pictures and texts follow; the window opens while those
+    // pictures and texts are made.
     std::string windowWhy;
-    std::jthread windowLoader(
-        [&windowModule, &windowWhy] { windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, windowWhy); });
+    const WindowModule* windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, windowWhy);
+    if (windowModule == nullptr) {
+        std::cerr << "quobbel: " << windowWhy << '\n';
+        return EXIT_USAGE;
+    }
+    windowModule->openVideo();
     if (!MakeDataDir(dataDir)) return EXIT_USAGE;
     CatchQuitSignals();
     // Held until the quit step's save is on disk.
@@ -274,16 +282,11 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     window.busy = [&soundSettled] { return !soundSettled; };
 
     auto scene = BuildGameScene(view, o.economy);
-    // Booted while the window module loads (the first frame's pictures are
-    // then known before the window opens, and painted while it does); ad
-    // reports due at the start come first, as in every frame.
+    // Booted before the window opens (the first frame's pictures are then
+    // known, and made while it opens); ad reports due at the start come
+    // first, as in every frame.
     ports.desktopAds.Poll(0.0);
     scene->Boot();
-    windowLoader.join();
-    if (windowModule == nullptr) {
-        std::cerr << "quobbel: " << windowWhy << '\n';
-        return EXIT_USAGE;
-    }
     int code = windowModule->runWindow(*scene, window, *ports.log, &ports.desktopAds);
     if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
     scene.reset();
