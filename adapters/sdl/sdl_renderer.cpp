@@ -1,6 +1,7 @@
 #include "adapters/sdl/sdl_renderer.h"
 
 #include "adapters/sdl/font_fallback.h"
+#include "adapters/sdl/font_file.h"
 #include "adapters/sdl/text_contrast.h"
 
 #include "engine/text_fit.h"
@@ -65,7 +66,7 @@ namespace {
 
 TTF_Font* OpenGameFont(const FontFiles& files, int pixelSize, bool bold) {
     const std::string& file = bold && !files.bold.empty() ? files.bold : files.regular;
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    TTF_Font* font = OpenFontFile(file, pixelSize);
     if (font && bold && (files.bold.empty() || files.bold == files.regular)) {
         TTF_SetFontStyle(font, TTF_STYLE_BOLD);  // no bold face: let the font embolden
     }
@@ -185,11 +186,18 @@ std::optional<TextRequest> TextRequestFor(const Element& e, const Placement& pla
     return r;
 }
 
-PreparedTexts PrepareTexts(std::vector<TextRequest> requests) {
+PreparedTexts StartTexts() {
     PreparedTexts p;
     p.files = FindFontFiles();
     p.ttf = TTF_Init() == 0;
     if (!p.ttf) p.ttfError = TTF_GetError();
+    return p;
+}
+
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests) { return PrepareTexts(std::move(requests), StartTexts()); }
+
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests, PreparedTexts started) {
+    PreparedTexts p = std::move(started);
     if (!p.ttf || p.files.regular.empty()) return p;
     FontSource fontFor = [&p](int pixelSize, bool bold) {
         auto key = std::make_pair(pixelSize, bold);

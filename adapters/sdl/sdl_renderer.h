@@ -110,6 +110,10 @@ struct PreparedTexts {
     ~PreparedTexts();  // frees what was not handed over (before the library ends)
 };
 PreparedTexts PrepareTexts(std::vector<TextRequest> requests);
+// The same in two steps: the font library started and the fonts found
+// (which needs no scene), then the texts rendered with them.
+PreparedTexts StartTexts();
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests, PreparedTexts started);
 
 class SceneRenderer {
 public:

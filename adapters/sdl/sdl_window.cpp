@@ -403,6 +403,8 @@ struct EarlyVideo {
     bool opened = false;
     bool up = false;
     std::string error;
+    // The font library and the fonts' files, started once the video is up.
+    std::future<PreparedTexts> fonts;
 };
 EarlyVideo earlyVideo;
 
@@ -413,15 +415,22 @@ void OpenVideoEarly() {
     SetWindowHints();
     earlyVideo.opened = true;
     earlyVideo.up = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (!earlyVideo.up) earlyVideo.error = SDL_GetError();
+    if (!earlyVideo.up) {
+        earlyVideo.error = SDL_GetError();
+        return;
+    }
+    // Threads may start now: fontconfig reads its configuration while the
+    // game reads its data folder and builds its scene.
+    earlyVideo.fonts = std::async(std::launch::async, StartTexts);
 }
 
 int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads) {
     SdlSession sdl;
-    const EarlyVideo early = std::exchange(earlyVideo, EarlyVideo{});
+    EarlyVideo early = std::exchange(earlyVideo, EarlyVideo{});
     if (!early.opened) SetWindowHints();
 
-    // While SDL connects to the display, the pictures get painted and the
+    // While SDL connects to the display (unless it did so early) and the
+    // window and its renderer are made, the pictures get painted and the
     // texts made: when the scene is booted already, those of its first frame
     // first, the texts at the size the window opens at (fontconfig reads its
     // whole configuration, and every font size runs the font's hinting
@@ -440,10 +449,33 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         }
     }
     PicturePainter painter(options.pictures, std::move(firstPictures), options.pictures.commonIds);
-    std::future<PreparedTexts> texts = std::async(std::launch::async, PrepareTexts, std::move(firstTexts));
+    std::future<PreparedTexts> texts =
+        early.fonts.valid()
+            ? std::async(std::launch::async,
+                         [started = std::move(early.fonts), requests = std::move(firstTexts)]() mutable {
+                             return PrepareTexts(std::move(requests), started.get());
+                         })
+            : std::async(std::launch::async, [requests = std::move(firstTexts)]() mutable {
+                  return PrepareTexts(std::move(requests));
+              });
     const bool videoUp = early.opened ? early.up : SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     const std::string videoError = early.opened ? early.error : videoUp ? std::string() : SDL_GetError();
     sdl.video = videoUp;
+    // The window and its renderer are made while the texts are; what went
+    // wrong is told in the order the steps come.
+    std::string windowError, rendererError;
+    if (videoUp) {
+        sdl.window = SDL_CreateWindow("Quobbel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
+                                      WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!sdl.window) {
+            windowError = SDL_GetError();
+        } else {
+            SDL_SetWindowMinimumSize(sdl.window, 180, 320);
+            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+            if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+            if (!sdl.renderer) rendererError = SDL_GetError();
+        }
+    }
     PreparedTexts prepared = texts.get();
     sdl.ttf = prepared.ttf;
     if (!videoUp) {
@@ -451,18 +483,12 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         return 2;
     }
     if (!sdl.ttf) log.Warn("Texts are not drawn: " + prepared.ttfError);
-
-    sdl.window = SDL_CreateWindow("Quobbel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
-                                  WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
-        log.Warn(std::string("Cannot open the game window: ") + SDL_GetError());
+        log.Warn("Cannot open the game window: " + windowError);
         return 2;
     }
-    SDL_SetWindowMinimumSize(sdl.window, 180, 320);
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
-        log.Warn(std::string("Cannot draw in the game window: ") + SDL_GetError());
+        log.Warn("Cannot draw in the game window: " + rendererError);
         return 2;
     }
 
