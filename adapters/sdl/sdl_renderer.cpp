@@ -7,6 +7,7 @@
 #include "engine/text_fit.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <functional>
@@ -252,6 +253,17 @@ int WidestWord(TTF_Font* font, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
 PicturePainter::PicturePainter(PictureSource source, std::vector<std::string> first,
                                std::vector<std::string> rest)
     : source_(std::move(source)) {
@@ -266,8 +278,10 @@ PicturePainter::PicturePainter(PictureSource source, std::vector<std::string> fi
     }
     for (const std::string& id : ids_) state_[id] = State::Queued;
     // The first frame waits for its pictures: more than one painter when
-    // the machine has a core to spare beside the one starting SDL.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // the process has a core to spare beside the one starting SDL (the cores
+    // it may run on, not all the machine has: the display server and the
+    // texts' worker want theirs too).
+    const unsigned cores = UsableCores();
     const size_t workers = std::clamp<size_t>(cores - 1, 1, MAX_WORKERS);
     for (size_t w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
 }

@@ -398,6 +398,15 @@ void SetWindowHints() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
+// Whether the renderer asks for the picture of `image` placed at `place`
+// (the tests it makes first): one it skips (hidden, empty, faded out) is not
+// read ahead for the first frame.
+bool AsksForPicture(const Image& image, const Placement& place) {
+    if (image.sprite.empty() || place.opacity <= 0.0f) return false;
+    if (image.filled && std::clamp(image.fillAmount, 0.0f, 1.0f) <= 0.0f) return false;
+    return place.opacity * (image.tint.a / 255.0f) > 0.0f;
+}
+
 // The outcome of OpenVideoEarly, until RunWindow takes it.
 struct EarlyVideo {
     bool opened = false;
@@ -440,11 +449,10 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     if (scene.Booted()) {
         const Letterbox box = Letterbox::Fit(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
         for (const Element* e : scene.DrawList()) {
-            if (e->image && !e->image->sprite.empty()) firstPictures.push_back(e->image->sprite);
+            const Placement place = PlaceElement(*e, scene.MainCamera());
+            if (e->image && AsksForPicture(*e->image, place)) firstPictures.push_back(e->image->sprite);
             if (e->text) {
-                if (auto request = TextRequestFor(*e, PlaceElement(*e, scene.MainCamera()), box)) {
-                    firstTexts.push_back(std::move(*request));
-                }
+                if (auto request = TextRequestFor(*e, place, box)) firstTexts.push_back(std::move(*request));
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,36 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     return code;
 }
 
+// Blocks this large and larger are mapped apart and handed back when freed
+// (see RunGameWindow); until the first frame is shown, only far larger ones.
+constexpr size_t MAP_APART = 128 * 1024;
+constexpr size_t START_MAP_APART = 32 * 1024 * 1024;
+// Free heap beyond this is handed back, looked at once a second.
+constexpr size_t MOST_FREE_HEAP = 1024 * 1024;
+
+// From the first frame on: blocks are mapped apart again, and what the
+// start-up left free in the heap goes back to the system, as does what it
+// held and lets go later (the first frame's painted pictures, when their
+// sized copies have taken their place).
+class HeapKeeper {
+public:
+    void AfterFirstFrame() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!settled_) {
+            settled_ = true;
+            mallopt(M_MMAP_THRESHOLD, MAP_APART);
+        } else if (now - lastLook_ < std::chrono::seconds(1)) {
+            return;
+        }
+        lastLook_ = now;
+        if (mallinfo2().fordblks > MOST_FREE_HEAP) malloc_trim(0);
+    }
+
+private:
+    bool settled_ = false;
+    std::chrono::steady_clock::time_point lastLook_{};
+};
+
 int RunGameWindow(const Options& o, const fs::path& dataDir) {
     if (!DisplayAvailable()) {
         std::cerr << "quobbel: no display found (DISPLAY/WAYLAND_DISPLAY unset); "
@@ -237,8 +268,13 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     // come from the heap and stay resident when freed (the first frames'
     // painted pictures, the pops' pictures between pops): a fixed threshold
     // hands them back as they go, some 4 MB off the peak of a full board.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // That threshold holds from the first frame on. Until then the first
+    // frame's pictures pass through blocks of a few hundred kilobytes (read
+    // from the cache, made a texture, let go), and every page of a block
+    // mapped afresh is a page fault, a third of a second start's CPU: taken
+    // from the heap, a block let go is used again by the next one.
+    mallopt(M_MMAP_THRESHOLD, START_MAP_APART);
+    mallopt(M_TRIM_THRESHOLD, MAP_APART);
     // SDL, its fonts and the pictures; without them there is no game window.
     // Loaded and connected to the display before anything starts a thread:
     // opening the display's input method reads the locale's compose table
@@ -274,8 +310,10 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
     // The first frame is drawn as soon as it is stepped.
     bool soundSettled = false;
-    window.beforeEvents = [&audio, &soundSettled](long framesStepped) {
+    HeapKeeper heap;
+    window.beforeEvents = [&audio, &soundSettled, &heap](long framesStepped) {
         if (framesStepped < 1) return;
+        heap.AfterFirstFrame();
         audio.BeginLoading();
         soundSettled = audio.StartIfLoaded();
     };
