@@ -133,6 +133,14 @@ constexpr int COUNT = 5;
 constexpr int SCRIPT_COUNT = 6;
 constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT, AROUND_SCRIPT, COUNT_SCRIPT};
 
+// A page's start: entries read per shard in a step of the search (fewer
+// when many shards are still searched: every entry read is counted in every
+// shard), and the steps at most; a step leaves each searched shard a part
+// of its bounds, a ninth with 8 entries read there.
+constexpr int64_t PAGE_PROBES = 8;
+constexpr int64_t PAGE_PROBES_PER_STEP = 128;
+constexpr int MAX_PAGE_STEPS = 64;
+
 // Reports one round takes at most; the rest wait for the next.
 constexpr size_t MAX_ROUND = 1024;
 // Rounds of one process on their way at once: one is built and answered
@@ -247,17 +255,22 @@ public:
     int64_t QueueDepth() const override { return queueDepth_.load(); }
     int64_t LastBatchSize() const override { return lastBatch_.load(); }
 
+    // A page costs a search for where it starts in each shard and then at
+    // most `limit` rows of each, however deep it lies.
     Page Top(const std::string& season, int64_t offset, int64_t limit) override {
         Page page;
-        page.total = Size(season);
+        std::vector<int64_t> sizes = ShardSizes(season);
+        for (int64_t size : sizes) {
+            page.total += size;
+        }
         if (offset < 0 || offset >= page.total || limit <= 0) {
             return page;
         }
-        // Each shard may hold every row up to the page's end.
-        int64_t end = offset + std::min(limit, page.total - offset);
-        std::vector<Row> rows = BestRows(season, end);
-        for (int64_t i = offset; i < static_cast<int64_t>(rows.size()) && i < end; ++i) {
-            page.rows.push_back(BoardRow{i + 1, rows[i].deviceId, rows[i].name, rows[i].earned});
+        int64_t count = std::min(limit, page.total - offset);
+        std::vector<Row> rows = RowsFrom(season, PageStarts(season, offset, sizes), count);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            page.rows.push_back(
+                BoardRow{offset + static_cast<int64_t>(i) + 1, rows[i].deviceId, rows[i].name, rows[i].earned});
         }
         return page;
     }
@@ -297,13 +310,9 @@ public:
     }
 
     int64_t Size(const std::string& season) override {
-        std::vector<std::pair<int, Command>> commands;
-        for (int k = 0; k < options_.shards; ++k) {
-            commands.push_back({shardSlot_[k], {"ZCARD", KeysOf(season, k).scores}});
-        }
         int64_t total = 0;
-        for (Reply& reply : Pipelined(commands)) {
-            total += reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0;
+        for (int64_t size : ShardSizes(season)) {
+            total += size;
         }
         return total;
     }
@@ -1240,12 +1249,131 @@ private:
         return higher;
     }
 
+    // How many entries each shard of the season holds.
+    std::vector<int64_t> ShardSizes(const std::string& season) {
+        std::vector<std::pair<int, Command>> commands;
+        for (int k = 0; k < options_.shards; ++k) {
+            commands.push_back({shardSlot_[k], {"ZCARD", KeysOf(season, k).scores}});
+        }
+        std::vector<int64_t> sizes;
+        for (Reply& reply : Pipelined(commands)) {
+            sizes.push_back(reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0);
+        }
+        return sizes;
+    }
+
+    // Where the season's place `offset` falls in each shard: how many of
+    // the shard's entries rank above the entry at that place. Each shard's
+    // answer lies between bounds that every step narrows: a few entries
+    // inside each shard's bounds are read, and their places counted over
+    // all shards in one count per shard. An entry above the place lifts
+    // every shard's lower bound to what of that shard ranks above it; one
+    // at or below the place lowers every upper bound the same way. A deep
+    // page so costs a few steps of two round trips, never the rows above it.
+    std::vector<int64_t> PageStarts(const std::string& season, int64_t offset, const std::vector<int64_t>& sizes) {
+        const int shards = options_.shards;
+        int64_t total = 0;
+        for (int64_t size : sizes) {
+            total += size;
+        }
+        std::vector<int64_t> low(shards), high(shards);
+        for (int k = 0; k < shards; ++k) {
+            high[k] = std::min(sizes[k], offset);
+            low[k] = std::min(high[k], std::max<int64_t>(0, offset - (total - sizes[k])));
+        }
+        struct Probe {
+            int shard;
+            int64_t index;
+            std::string score, deviceId;
+        };
+        for (int step = 0; step < MAX_PAGE_STEPS; ++step) {
+            int64_t searched = 0;
+            for (int k = 0; k < shards; ++k) {
+                searched += high[k] > low[k] ? 1 : 0;
+            }
+            if (searched == 0) {
+                break;
+            }
+            const int64_t perShard = std::clamp<int64_t>(PAGE_PROBES_PER_STEP / searched, 1, PAGE_PROBES);
+            std::vector<Probe> probes;
+            std::vector<std::pair<int, Command>> reads;
+            for (int k = 0; k < shards; ++k) {
+                int64_t width = high[k] - low[k];
+                int64_t n = std::min<int64_t>(width, perShard);
+                for (int64_t j = 1; j <= n; ++j) {
+                    int64_t index = low[k] + width * j / (n + 1);
+                    probes.push_back(Probe{k, index, "", ""});
+                    reads.push_back({shardSlot_[k], {"ZREVRANGE", KeysOf(season, k).scores, std::to_string(index),
+                                                     std::to_string(index), "WITHSCORES"}});
+                }
+            }
+            std::vector<Reply> read = Pipelined(reads);
+            std::vector<std::string> pairs;
+            std::vector<Probe> found;
+            for (size_t p = 0; p < probes.size(); ++p) {
+                const redisReply* reply = read[p].get();
+                if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) {
+                    // The shard shrank meanwhile: nothing there any more.
+                    high[probes[p].shard] = std::min(high[probes[p].shard], probes[p].index);
+                    continue;
+                }
+                probes[p].deviceId = Text(reply->element[0]);
+                probes[p].score = Text(reply->element[1]);
+                pairs.push_back(probes[p].score);
+                pairs.push_back(probes[p].deviceId);
+                found.push_back(std::move(probes[p]));
+            }
+            std::vector<std::vector<int64_t>> above(found.size(), std::vector<int64_t>(shards, 0));
+            if (!found.empty()) {
+                std::vector<Call> calls;
+                for (int k = 0; k < shards; ++k) {
+                    calls.push_back(Call{shardSlot_[k], COUNT, {KeysOf(season, k).scores}, pairs});
+                }
+                std::vector<Reply> counts = Scripts(calls);
+                for (int k = 0; k < shards; ++k) {
+                    const redisReply* reply = counts[k].get();
+                    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != found.size()) {
+                        throw StoreError("Redis: unexpected answer from the leaderboard script");
+                    }
+                    for (size_t p = 0; p < found.size(); ++p) {
+                        above[p][k] = reply->element[p]->type == REDIS_REPLY_INTEGER ? reply->element[p]->integer : 0;
+                    }
+                }
+            }
+            for (size_t p = 0; p < found.size(); ++p) {
+                int64_t place = 0;
+                for (int64_t count : above[p]) {
+                    place += count;
+                }
+                const bool abovePage = place < offset;
+                for (int k = 0; k < shards; ++k) {
+                    if (abovePage) {
+                        low[k] = std::max(low[k], above[p][k] + (k == found[p].shard ? 1 : 0));
+                    } else {
+                        high[k] = std::min(high[k], above[p][k]);
+                    }
+                }
+            }
+            for (int k = 0; k < shards; ++k) {
+                // Only a board changing meanwhile crosses them.
+                high[k] = std::max(high[k], low[k]);
+            }
+        }
+        return low;
+    }
+
     // The count best of the season: each shard's count best, merged.
     std::vector<Row> BestRows(const std::string& season, int64_t count) {
+        return RowsFrom(season, std::vector<int64_t>(options_.shards, 0), count);
+    }
+
+    // The count best from the given start in each shard, merged.
+    std::vector<Row> RowsFrom(const std::string& season, const std::vector<int64_t>& starts, int64_t count) {
         std::vector<Call> calls;
         for (int k = 0; k < options_.shards; ++k) {
             Keys keys = KeysOf(season, k);
-            calls.push_back(Call{shardSlot_[k], RANGE, {keys.scores, keys.names}, {"0", std::to_string(count - 1)}});
+            calls.push_back(Call{shardSlot_[k], RANGE, {keys.scores, keys.names},
+                                 {std::to_string(starts[k]), std::to_string(starts[k] + count - 1)}});
         }
         std::vector<Row> rows;
         for (Reply& reply : Scripts(calls)) {

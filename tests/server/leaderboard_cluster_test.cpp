@@ -308,6 +308,86 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     store->Reset(DEFAULT_SEASON);
 }
 
+// Deep pages are found by searching where they start in each shard rather
+// than reading every row above them: every page is still exactly the rows
+// the single-node store lists there, in its order. The board has long runs
+// of one amount spread over every shard (one run of 700, the page
+// boundaries falling inside it), short runs, and a second season smaller
+// than the number of shards.
+TEST(LeaderboardCluster, DeepPagesAreTheSingleNodeStoresRows) {
+    if (!RedisCluster::Get().running()) {
+        GTEST_SKIP() << RedisCluster::Get().why();
+    }
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qb-cluster-pages-" + std::to_string(getpid()) + ".db");
+    auto single = OpenSqliteStore(path.string());
+    auto cluster = OpenStore(Location("pages", 7));
+    std::vector<Report> reports;
+    for (int d = 0; d < 2400; ++d) {
+        Report report;
+        // Ids of several lengths and prefixes, so ties order by bytes.
+        report.deviceId = (d % 3 == 0 ? "p-" : "q") + std::to_string(d * 7919 % 10007);
+        report.name = "N" + std::to_string(d);
+        report.earned = d < 700 ? 5000.0 : d < 1000 ? 40.0 * (d % 5) : static_cast<double>(d % 97) * 10.0 + 0.5;
+        report.nowMs = 1'800'000'000'000;
+        reports.push_back(report);
+    }
+    for (int d = 0; d < 4; ++d) {
+        Report report;
+        report.deviceId = "few-" + std::to_string(d);
+        report.name = "F";
+        report.earned = d < 2 ? 7.0 : static_cast<double>(d);
+        report.nowMs = 1'800'000'000'000;
+        report.season = "small";
+        reports.push_back(report);
+    }
+    for (LeaderboardStore* store : {single.get(), cluster.get()}) {
+        for (const std::optional<Standing>& answer : SubmitTogether(*store, reports, 0).answers) {
+            ASSERT_TRUE(answer.has_value());
+        }
+    }
+    ASSERT_EQ(cluster->Size(DEFAULT_SEASON), 2400);
+    const struct {
+        const char* season;
+        int64_t offset;
+        int64_t limit;
+    } cases[] = {
+        {"1", 0, 50},       // the first page
+        {"1", 0, 1000},     // the largest page, inside the long run
+        {"1", 650, 100},    // from inside the long run to past its end
+        {"1", 699, 2},      // its last row, then the next amount's first
+        {"1", 700, 1},      // just past it
+        {"1", 350, 1},      // one row in the middle of it
+        {"1", 1000, 1000},  // a largest page deep down
+        {"1", 1234, 50},
+        {"1", 1001, 37},
+        {"1", 2399, 1000},  // the last row alone
+        {"1", 2350, 100},   // a page running past the end
+        {"1", 2400, 10},    // just beyond the end
+        {"1", 99999, 10},   // far beyond it
+        {"small", 0, 1000},
+        {"small", 1, 1},
+        {"small", 3, 5},
+        {"small", 4, 5},
+        {"none", 0, 10},
+    };
+    for (const auto& c : cases) {
+        ExpectSamePage(single->Top(c.season, c.offset, c.limit), cluster->Top(c.season, c.offset, c.limit),
+                       std::string(c.season) + " " + std::to_string(c.offset) + "+" + std::to_string(c.limit));
+    }
+    // Every boundary of pages of 50, and places spread over the whole board.
+    for (int64_t offset = 0; offset < 2400; offset += offset < 800 ? 50 : 173) {
+        ExpectSamePage(single->Top("1", offset, 50), cluster->Top("1", offset, 50),
+                       "page at " + std::to_string(offset));
+    }
+    cluster->Reset(DEFAULT_SEASON);
+    cluster->Reset("small");
+    single.reset();
+    for (const char* extra : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(path.string() + extra);
+    }
+}
+
 // Reports keep coming while a master is killed and its replica takes over:
 // every report that was answered is on the board afterwards, and reports go
 // on being stored.
