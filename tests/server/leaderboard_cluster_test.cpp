@@ -1,6 +1,6 @@
 // The Redis Cluster store against a real local cluster: it ranks and lists
 // exactly as the single-node store does, and a master lost while reports
-// come in loses none that were acknowledged.
+// come in, over plain TCP or TLS, loses none that were acknowledged.
 
 #include <unistd.h>
 
@@ -25,9 +25,11 @@
 namespace qb::lbsvc {
 namespace {
 
-std::string Location(const std::string& prefix, int shards) {
-    return "redis-cluster://" + RedisCluster::Get().Seeds() + "/" + prefix + "-" + std::to_string(getpid()) +
-           "?shards=" + std::to_string(shards);
+std::string Location(const std::string& prefix, int shards, bool tls = false) {
+    return std::string(tls ? "rediss-cluster://" : "redis-cluster://") +
+           (tls ? RedisCluster::GetTls() : RedisCluster::Get()).Seeds() + "/" + prefix + "-" +
+           std::to_string(getpid()) + "?shards=" + std::to_string(shards) +
+           (tls ? "&ca=" + TlsRedis::Get().ca() : "");
 }
 
 void ExpectSamePage(const Page& want, const Page& got, const std::string& what) {
@@ -55,7 +57,7 @@ TEST(LeaderboardCluster, KeySlotsAreRedisClusters) {
     for (const char* key : {"{quobbel-leaderboard:0}:s:1:scores", "{quobbel-leaderboard:rate:10.0.0.1}", "a{b}c{d}",
                             "{}{x}", "plain"}) {
         EXPECT_EQ(std::to_string(redis::KeySlot(key)),
-                  RedisCluster::Ask(RedisCluster::Get().port(0), std::string("CLUSTER KEYSLOT ") + key))
+                  RedisCluster::Get().Ask(RedisCluster::Get().port(0), std::string("CLUSTER KEYSLOT ") + key))
             << key;
     }
 }
@@ -267,7 +269,7 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     for (int k = 0; k < SHARDS; ++k) {
         // Only the master of the key's slot takes it; the others redirect.
         for (int node = 0; node < RedisCluster::NODES; ++node) {
-            RedisCluster::Ask(redisCluster.port(node), "SET {" + prefix + ":" + std::to_string(k) + "}:s:broken:scores x");
+            redisCluster.Ask(redisCluster.port(node), "SET {" + prefix + ":" + std::to_string(k) + "}:s:broken:scores x");
         }
     }
     auto store = OpenStore(Location("alone", SHARDS));
@@ -388,11 +390,14 @@ TEST(LeaderboardCluster, DeepPagesAreTheSingleNodeStoresRows) {
     }
 }
 
-// Reports keep coming while a master is killed and its replica takes over:
-// every report that was answered is on the board afterwards, and reports go
-// on being stored.
-TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport) {
-    RedisCluster& redisCluster = RedisCluster::Get();
+// Reports keep coming while a master is killed and its replica takes over,
+// on the plain cluster and on one that speaks only TLS: every report that
+// was answered is on the board afterwards, and reports go on being stored.
+class LeaderboardClusterFailover : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LeaderboardClusterFailover, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport) {
+    const bool tls = GetParam() == "tls";
+    RedisCluster& redisCluster = tls ? RedisCluster::GetTls() : RedisCluster::Get();
     if (!redisCluster.running()) {
         GTEST_SKIP() << redisCluster.why();
     }
@@ -401,7 +406,7 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
     const std::string firstShard = "{failover-" + std::to_string(getpid()) + ":0}:x";
     int master = -1;
     for (int node = 0; node < RedisCluster::NODES && master < 0; ++node) {
-        if (redisCluster.IsMaster(node) && RedisCluster::Ask(redisCluster.port(node), "EXISTS " + firstShard) == "0") {
+        if (redisCluster.IsMaster(node) && redisCluster.Ask(redisCluster.port(node), "EXISTS " + firstShard) == "0") {
             master = node;
         }
     }
@@ -410,7 +415,7 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
     ASSERT_GE(replica, 0);
 
     // A short wait for the replica: the promoted master has none left.
-    const std::string location = Location("failover", 6) + "&wait=50";
+    const std::string location = Location("failover", 6, tls) + "&wait=50";
     auto store = OpenStore(location);
     constexpr int WRITERS = 4;
     constexpr int DEVICES = 12;
@@ -452,7 +457,7 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
     };
     EXPECT_TRUE(waitStored(200));
     redisCluster.Kill(master);
-    EXPECT_EQ(RedisCluster::Ask(redisCluster.port(replica), "CLUSTER FAILOVER TAKEOVER"), "OK");
+    EXPECT_EQ(redisCluster.Ask(redisCluster.port(replica), "CLUSTER FAILOVER TAKEOVER"), "OK");
     EXPECT_TRUE(waitStored(200)) << "reports stopped being stored after the failover";
     stop = true;
     for (std::thread& writer : writers) {
@@ -470,6 +475,9 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
         EXPECT_GE(page.rows[0].earned, earned) << device;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, LeaderboardClusterFailover, ::testing::Values("plain", "tls"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace qb::lbsvc

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "server/store.h"
+#include "tests/server/redis_cluster.h"
 #include "tests/server/redis_tls.h"
 
 namespace qb::lbsvc {
@@ -229,12 +230,11 @@ TEST_F(RedisTls, TheDatabaseIsSelectedOnEveryConnection) {
 // The cluster over TLS: the slot map's nodes are reached over verified TLS
 // too, and a board spread over them ranks as one.
 TEST(RedisTlsCluster, AShardedBoardRanksOverVerifiedTls) {
-    TlsCluster& cluster = TlsCluster::Get();
+    RedisCluster& cluster = RedisCluster::GetTls();
     if (!cluster.running()) {
         GTEST_SKIP() << cluster.why();
     }
-    // No replicas here to wait for.
-    const std::string base = "rediss-cluster://" + cluster.Seeds() + "/" + Unique("tls-cluster") + "?shards=6&wait=0&ca=";
+    const std::string base = "rediss-cluster://" + cluster.Seeds() + "/" + Unique("tls-cluster") + "?shards=6&ca=";
     auto store = OpenStore(base + TlsRedis::Get().ca());
     EXPECT_EQ(store->Describe().rfind("rediss-cluster://", 0), 0u) << store->Describe();
     for (int i = 0; i < 30; ++i) {
