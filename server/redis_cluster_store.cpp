@@ -59,7 +59,7 @@ constexpr auto RETRY_FOR = std::chrono::seconds(8);
 // above that place to `after` below it: {higher, first index, id, name,
 // score, ...}. Equal scores order by the id's bytes, larger first, as a
 // sorted set does, so the tied run is searched by halves.
-constexpr const char* AROUND_SCRIPT = LUA_ID_LESS R"lua(local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
+constexpr const char* AROUND_SCRIPT = LUA_ID_LESS LUA_ROWS_WITH_NAMES R"lua(local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
 local before, after = tonumber(ARGV[3]), tonumber(ARGV[4])
 local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
 local lo = redis.call('ZCOUNT', k, '-inf', '(' .. s)
@@ -76,17 +76,7 @@ if first < 0 then first = 0 end
 local out = {p, first}
 local last = p + after - 1
 if last >= first then
-  local top = redis.call('ZREVRANGE', k, first, last, 'WITHSCORES')
-  local ids = {}
-  for i = 1, #top, 2 do ids[#ids + 1] = top[i] end
-  if #ids > 0 then
-    local names = redis.call('HMGET', KEYS[2], unpack(ids))
-    for i = 1, #ids do
-      out[#out + 1] = ids[i]
-      out[#out + 1] = names[i] or ''
-      out[#out + 1] = top[2 * i]
-    end
-  end
+  rowsWithNames(KEYS[2], redis.call('ZREVRANGE', k, first, last, 'WITHSCORES'), out)
 end
 return out
 )lua";
@@ -133,12 +123,8 @@ constexpr int COUNT = 5;
 constexpr int SCRIPT_COUNT = 6;
 constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT, AROUND_SCRIPT, COUNT_SCRIPT};
 
-// A page's start: entries read per shard in a step of the search (fewer
-// when many shards are still searched: every entry read is counted in every
-// shard), and the steps at most; a step leaves each searched shard a part
-// of its bounds, a ninth with 8 entries read there.
-constexpr int64_t PAGE_PROBES = 8;
-constexpr int64_t PAGE_PROBES_PER_STEP = 128;
+// Steps at most of the search for where a page starts in each shard: each
+// step halves every shard's bounds at least.
 constexpr int MAX_PAGE_STEPS = 64;
 
 // Reports one round takes at most; the rest wait for the next.
@@ -394,20 +380,7 @@ public:
     }
 
     // As the single-node store: new connections take the files as they are now.
-    std::string ReloadCertificates() override {
-        if (!options_.tls.enabled) {
-            return "";
-        }
-        std::shared_ptr<SSL_CTX> fresh;
-        try {
-            fresh = MakeTlsContext(options_.tls);
-        } catch (const StoreError& e) {
-            return e.what();
-        }
-        std::lock_guard lock(tlsMutex_);
-        link_.tls = fresh;
-        return "";
-    }
+    std::string ReloadCertificates() override { return RenewTls(options_.tls, tlsMutex_, {&link_}); }
 
     std::string Describe() const override {
         std::string out = options_.tls.enabled ? "rediss-cluster://" : "redis-cluster://";
@@ -1133,49 +1106,64 @@ private:
         throw StoreError("Redis: the leaderboard script could not run");
     }
 
-    // One command per slot, pipelined per master; a master that redirected
-    // or failed is asked again command by command.
+    // One command per slot, pipelined per master, every pipeline written
+    // before any answer is read; a master that redirected or failed is asked
+    // again command by command.
     std::vector<Reply> Pipelined(const std::vector<std::pair<int, Command>>& commands) {
         std::vector<Reply> out(commands.size());
         std::map<std::string, std::vector<size_t>> byNode;
         for (size_t i = 0; i < commands.size(); ++i) {
             byNode[Owner(commands[i].first)].push_back(i);
         }
+        struct Leg {
+            std::string address;
+            const std::vector<size_t>* indices;
+            Link* context = nullptr;
+        };
+        std::vector<Leg> legs;
         for (const auto& [address, indices] : byNode) {
-            bool done = false;
+            Leg leg{address, &indices};
             if (!address.empty()) {
-                Link* context = nullptr;
                 try {
-                    context = Acquire(address);
+                    leg.context = Acquire(address);
                 } catch (const LinkLost&) {
                     Drop(address);
                 }
-                if (context != nullptr) {
-                    std::vector<Command> sent;
-                    for (size_t i : indices) {
-                        sent.push_back(commands[i].second);
-                    }
-                    std::vector<Reply> replies;
-                    if (RoundTrip(context, sent, replies)) {
-                        Release(address, context);
-                        done = std::none_of(replies.begin(), replies.end(),
-                                            [](const Reply& r) { return r->type == REDIS_REPLY_ERROR; });
-                        if (done) {
-                            for (size_t j = 0; j < indices.size(); ++j) {
-                                out[indices[j]] = std::move(replies[j]);
-                            }
-                        }
-                    } else {
-                        delete context;
-                        Drop(address);
+                std::vector<Command> sent;
+                for (size_t i : indices) {
+                    sent.push_back(commands[i].second);
+                }
+                if (leg.context != nullptr && !leg.context->Send(sent)) {
+                    delete leg.context;
+                    leg.context = nullptr;
+                    Drop(address);
+                }
+            }
+            legs.push_back(leg);
+        }
+        std::vector<size_t> again;
+        for (Leg& leg : legs) {
+            bool done = false;
+            std::vector<Reply> replies;
+            if (leg.context != nullptr && leg.context->Receive(leg.indices->size(), replies)) {
+                Release(leg.address, leg.context);
+                done = std::none_of(replies.begin(), replies.end(),
+                                    [](const Reply& r) { return r->type == REDIS_REPLY_ERROR; });
+                if (done) {
+                    for (size_t j = 0; j < leg.indices->size(); ++j) {
+                        out[(*leg.indices)[j]] = std::move(replies[j]);
                     }
                 }
+            } else if (leg.context != nullptr) {
+                delete leg.context;
+                Drop(leg.address);
             }
             if (!done) {
-                for (size_t i : indices) {
-                    out[i] = std::move(Exec(commands[i].first, {commands[i].second}).at(0));
-                }
+                again.insert(again.end(), leg.indices->begin(), leg.indices->end());
             }
+        }
+        for (size_t i : again) {
+            out[i] = std::move(Exec(commands[i].first, {commands[i].second}).at(0));
         }
         for (Reply& reply : out) {
             if (reply->type == REDIS_REPLY_ERROR) {
@@ -1264,12 +1252,17 @@ private:
 
     // Where the season's place `offset` falls in each shard: how many of
     // the shard's entries rank above the entry at that place. Each shard's
-    // answer lies between bounds that every step narrows: a few entries
-    // inside each shard's bounds are read, and their places counted over
-    // all shards in one count per shard. An entry above the place lifts
-    // every shard's lower bound to what of that shard ranks above it; one
-    // at or below the place lowers every upper bound the same way. A deep
-    // page so costs a few steps of two round trips, never the rows above it.
+    // answer lies between bounds that every step narrows: a step reads two
+    // entries inside each shard's bounds and counts their places over all
+    // shards, in one count per shard. An entry above the place lifts every
+    // shard's lower bound to what of that shard ranks above it; one at or
+    // below the place lowers every upper bound the same way. One of the two
+    // is where the place falls if the entries between the nearest places
+    // counted so far spread over the shards as evenly as in all (the hash
+    // spreads devices evenly, so that is close and the bounds shrink fast);
+    // the other halves the shard's bounds, so even a lopsided board takes
+    // no more steps than halving takes. A deep page so costs a few steps of
+    // two round trips, never the rows above it.
     std::vector<int64_t> PageStarts(const std::string& season, int64_t offset, const std::vector<int64_t>& sizes) {
         const int shards = options_.shards;
         int64_t total = 0;
@@ -1281,31 +1274,45 @@ private:
             high[k] = std::min(sizes[k], offset);
             low[k] = std::min(high[k], std::max<int64_t>(0, offset - (total - sizes[k])));
         }
+        // The nearest places counted: the bounds are the shards' parts of
+        // them (at first the board's ends).
+        int64_t placeBelow = 0;
+        int64_t placeAbove = total;
+        std::vector<int64_t> upper = sizes;
+        std::vector<int64_t> lower(shards, 0);
         struct Probe {
             int shard;
             int64_t index;
             std::string score, deviceId;
         };
         for (int step = 0; step < MAX_PAGE_STEPS; ++step) {
-            int64_t searched = 0;
-            for (int k = 0; k < shards; ++k) {
-                searched += high[k] > low[k] ? 1 : 0;
-            }
-            if (searched == 0) {
-                break;
-            }
-            const int64_t perShard = std::clamp<int64_t>(PAGE_PROBES_PER_STEP / searched, 1, PAGE_PROBES);
             std::vector<Probe> probes;
             std::vector<std::pair<int, Command>> reads;
-            for (int k = 0; k < shards; ++k) {
-                int64_t width = high[k] - low[k];
-                int64_t n = std::min<int64_t>(width, perShard);
-                for (int64_t j = 1; j <= n; ++j) {
-                    int64_t index = low[k] + width * j / (n + 1);
-                    probes.push_back(Probe{k, index, "", ""});
-                    reads.push_back({shardSlot_[k], {"ZREVRANGE", KeysOf(season, k).scores, std::to_string(index),
-                                                     std::to_string(index), "WITHSCORES"}});
+            auto probe = [&](int k, int64_t index) {
+                for (const Probe& known : probes) {
+                    if (known.shard == k && known.index == index) {
+                        return;
+                    }
                 }
+                probes.push_back(Probe{k, index, "", ""});
+                reads.push_back({shardSlot_[k], {"ZREVRANGE", KeysOf(season, k).scores, std::to_string(index),
+                                                 std::to_string(index), "WITHSCORES"}});
+            };
+            for (int k = 0; k < shards; ++k) {
+                if (low[k] >= high[k]) {
+                    continue;
+                }
+                int64_t span = placeAbove - placeBelow;
+                int64_t guess = lower[k];
+                if (span > 0) {
+                    guess += static_cast<int64_t>(static_cast<double>(offset - placeBelow) / static_cast<double>(span) *
+                                                  static_cast<double>(upper[k] - lower[k]));
+                }
+                probe(k, std::clamp(guess, low[k], high[k] - 1));
+                probe(k, low[k] + (high[k] - low[k]) / 2);
+            }
+            if (probes.empty()) {
+                break;
             }
             std::vector<Reply> read = Pipelined(reads);
             std::vector<std::string> pairs;
@@ -1345,11 +1352,22 @@ private:
                 for (int64_t count : above[p]) {
                     place += count;
                 }
-                const bool abovePage = place < offset;
-                for (int k = 0; k < shards; ++k) {
-                    if (abovePage) {
-                        low[k] = std::max(low[k], above[p][k] + (k == found[p].shard ? 1 : 0));
-                    } else {
+                if (place < offset) {
+                    // This entry and everything above it lie above the page.
+                    above[p][found[p].shard] += 1;
+                    if (place + 1 > placeBelow) {
+                        placeBelow = place + 1;
+                        lower = above[p];
+                    }
+                    for (int k = 0; k < shards; ++k) {
+                        low[k] = std::max(low[k], above[p][k]);
+                    }
+                } else {
+                    if (place < placeAbove) {
+                        placeAbove = place;
+                        upper = above[p];
+                    }
+                    for (int k = 0; k < shards; ++k) {
                         high[k] = std::min(high[k], above[p][k]);
                     }
                 }
