@@ -32,6 +32,28 @@ std::string Location(const std::string& prefix, int shards, bool tls = false) {
            (tls ? "&ca=" + TlsRedis::Get().ca() : "");
 }
 
+// The single-node order the cluster's must match: a SQLite store in a temp
+// file of its own, whose files go with it.
+class SingleNode {
+public:
+    explicit SingleNode(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("qb-cluster-" + name + "-" + std::to_string(getpid()) + ".db")),
+          store_(OpenSqliteStore(path_.string())) {}
+    ~SingleNode() {
+        store_.reset();
+        for (const char* extra : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(path_.string() + extra);
+        }
+    }
+    LeaderboardStore& operator*() { return *store_; }
+    LeaderboardStore* operator->() { return store_.get(); }
+
+private:
+    std::filesystem::path path_;
+    std::unique_ptr<LeaderboardStore> store_;
+};
+
 void ExpectSamePage(const Page& want, const Page& got, const std::string& what) {
     EXPECT_EQ(want.total, got.total) << what;
     ASSERT_EQ(want.rows.size(), got.rows.size()) << what;
@@ -77,9 +99,7 @@ TEST(LeaderboardCluster, RanksAndListsAreThoseOfTheSingleNodeStore) {
     if (!RedisCluster::Get().running()) {
         GTEST_SKIP() << RedisCluster::Get().why();
     }
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("qb-cluster-same-" + std::to_string(getpid()) + ".db");
-    auto single = OpenSqliteStore(path.string());
+    SingleNode single("same");
     auto cluster = OpenStore(Location("same", 7));
     std::mt19937 random(7);
     RiseBound bound(1e9);
@@ -136,10 +156,6 @@ TEST(LeaderboardCluster, RanksAndListsAreThoseOfTheSingleNodeStore) {
     compareAll("after a reset");
     EXPECT_TRUE(cluster->Healthy());
     cluster->Reset("1");
-    single.reset();
-    for (const char* extra : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(path.string() + extra);
-    }
 }
 
 // Sends reports from many threads at once, so they share the store's rounds.
@@ -320,9 +336,7 @@ TEST(LeaderboardCluster, DeepPagesAreTheSingleNodeStoresRows) {
     if (!RedisCluster::Get().running()) {
         GTEST_SKIP() << RedisCluster::Get().why();
     }
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("qb-cluster-pages-" + std::to_string(getpid()) + ".db");
-    auto single = OpenSqliteStore(path.string());
+    SingleNode single("pages");
     auto cluster = OpenStore(Location("pages", 7));
     std::vector<Report> reports;
     for (int d = 0; d < 2400; ++d) {
@@ -343,7 +357,7 @@ TEST(LeaderboardCluster, DeepPagesAreTheSingleNodeStoresRows) {
         report.season = "small";
         reports.push_back(report);
     }
-    for (LeaderboardStore* store : {single.get(), cluster.get()}) {
+    for (LeaderboardStore* store : {&*single, cluster.get()}) {
         for (const std::optional<Standing>& answer : SubmitTogether(*store, reports, 0).answers) {
             ASSERT_TRUE(answer.has_value());
         }
@@ -384,10 +398,6 @@ TEST(LeaderboardCluster, DeepPagesAreTheSingleNodeStoresRows) {
     }
     cluster->Reset(DEFAULT_SEASON);
     cluster->Reset("small");
-    single.reset();
-    for (const char* extra : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(path.string() + extra);
-    }
 }
 
 // Reports keep coming while a master is killed and its replica takes over,

@@ -100,15 +100,14 @@ private:
         std::vector<std::string> tlsArgs;
         std::vector<std::string> create{cli};
         if (tls) {
-            TlsRedis& certificates = TlsRedis::Get();
-            if (!certificates.running()) {
-                why_ = certificates.why();
+            const TlsRedis* certificates = TlsRedis::Certificates(why_);
+            if (certificates == nullptr) {
                 return;
             }
-            tlsArgs = certificates.ServerArgs();
+            tlsArgs = certificates->ServerArgs();
             tlsArgs.insert(tlsArgs.end(), {"--tls-cluster", "yes"});
-            create.insert(create.end(), {"--tls", "--cacert", certificates.ca()});
-            link_.tls = certificates.ClientContext();
+            create.insert(create.end(), {"--tls", "--cacert", certificates->ca()});
+            link_.tls = certificates->ClientContext();
         }
         PortPicker ports;
         for (int node = 0; node < NODES; ++node) {

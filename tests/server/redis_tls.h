@@ -115,6 +115,17 @@ public:
         return servers;
     }
 
+    // The servers' certificates for a test's own TLS servers, once made:
+    // null, and why not in `why`, when they could not be.
+    static const TlsRedis* Certificates(std::string& why) {
+        TlsRedis& made = Get();
+        if (!made.running()) {
+            why = made.why();
+            return nullptr;
+        }
+        return &made;
+    }
+
     bool running() const { return running_; }
     const std::string& why() const { return why_; }
     int openPort() const { return openPort_; }
@@ -212,16 +223,15 @@ public:
         std::vector<std::string> tlsArgs;
         std::string tlsConfig;
         if (tls) {
-            TlsRedis& certificates = TlsRedis::Get();
-            if (!certificates.running()) {
-                why_ = certificates.why();
+            const TlsRedis* certificates = TlsRedis::Certificates(why_);
+            if (certificates == nullptr) {
                 return;
             }
-            tlsArgs = certificates.ServerArgs();
+            tlsArgs = certificates->ServerArgs();
             for (size_t i = 0; i + 1 < tlsArgs.size(); i += 2) {
                 tlsConfig += tlsArgs[i].substr(2) + " " + tlsArgs[i + 1] + "\n";  // the same, as a config file says it
             }
-            link_.tls = certificates.ClientContext();
+            link_.tls = certificates->ClientContext();
         }
         if (!dir_.ok()) {
             why_ = "no temp directory";
