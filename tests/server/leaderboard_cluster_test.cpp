@@ -21,6 +21,7 @@
 #include "server/redis_common.h"
 #include "server/store.h"
 #include "tests/server/redis_cluster.h"
+#include "tests/server/steady_reports.h"
 
 namespace qb::lbsvc {
 namespace {
@@ -427,63 +428,18 @@ TEST_P(LeaderboardClusterFailover, AMasterLostWhileReportsComeInLosesNoAcknowled
     // A short wait for the replica: the promoted master has none left.
     const std::string location = Location("failover", 6, tls) + "&wait=50";
     auto store = OpenStore(location);
-    constexpr int WRITERS = 4;
-    constexpr int DEVICES = 12;
-    std::mutex mutex;
-    std::map<std::string, double> acknowledged;
-    std::atomic<int> failures{0};
-    std::atomic<int> stored{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> writers;
-    for (int w = 0; w < WRITERS; ++w) {
-        writers.emplace_back([&, w] {
-            for (int64_t round = 1; !stop; ++round) {
-                for (int d = 0; d < DEVICES && !stop; ++d) {
-                    Report report;
-                    report.deviceId = "w" + std::to_string(w) + "-d" + std::to_string(d);
-                    report.name = "W";
-                    report.earned = static_cast<double>(round);
-                    report.nowMs = 1'800'000'000'000 + round * 1000;
-                    try {
-                        Standing standing = store->Submit(report, RiseBound(1e9), 3);
-                        if (standing.status == SubmitStatus::ACCEPTED) {
-                            std::lock_guard lock(mutex);
-                            acknowledged[report.deviceId] = report.earned;
-                            ++stored;
-                        }
-                    } catch (const StoreError&) {
-                        ++failures;
-                    }
-                }
-            }
-        });
-    }
-    auto waitStored = [&](int more) {
-        int until = stored + more;
-        for (int i = 0; i < 1000 && stored < until; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return stored >= until;
-    };
-    EXPECT_TRUE(waitStored(200));
+    SteadyReports reports(*store);
+    EXPECT_TRUE(reports.AwaitStored(200));
     redisCluster.Kill(master);
     EXPECT_EQ(redisCluster.Ask(redisCluster.port(replica), "CLUSTER FAILOVER TAKEOVER"), "OK");
-    EXPECT_TRUE(waitStored(200)) << "reports stopped being stored after the failover";
-    stop = true;
-    for (std::thread& writer : writers) {
-        writer.join();
-    }
+    EXPECT_TRUE(reports.AwaitStored(200)) << "reports stopped being stored after the failover";
+    reports.Stop();
     EXPECT_TRUE(redisCluster.IsMaster(replica));
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(reports.failures(), 0);
 
     // Read back through a store that knows only the new map.
     auto reader = OpenStore(location);
-    EXPECT_EQ(reader->Size(DEFAULT_SEASON), WRITERS * DEVICES);
-    for (const auto& [device, earned] : acknowledged) {
-        Page page = reader->Around(DEFAULT_SEASON, device, 0);
-        ASSERT_EQ(page.rows.size(), 1u) << device;
-        EXPECT_GE(page.rows[0].earned, earned) << device;
-    }
+    reports.ExpectEveryAcknowledgedReportIn(*reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LeaderboardClusterFailover, ::testing::Values("plain", "tls"),
