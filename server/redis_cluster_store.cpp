@@ -1289,10 +1289,8 @@ private:
             std::vector<Probe> probes;
             std::vector<std::pair<int, Command>> reads;
             auto probe = [&](int k, int64_t index) {
-                for (const Probe& known : probes) {
-                    if (known.shard == k && known.index == index) {
-                        return;
-                    }
+                if (!probes.empty() && probes.back().shard == k && probes.back().index == index) {
+                    return;  // the guess was the middle
                 }
                 probes.push_back(Probe{k, index, "", ""});
                 reads.push_back({shardSlot_[k], {"ZREVRANGE", KeysOf(season, k).scores, std::to_string(index),
