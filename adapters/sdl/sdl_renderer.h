@@ -50,7 +50,9 @@ private:
     // A few pictures ahead at most: painted pixels wait as copies beside
     // their textures, and the workers' memory is not handed back.
     static constexpr size_t MAX_AHEAD = 6;
-    static constexpr size_t MAX_WORKERS = 3;
+    // Two: the workers share one allocation arena with the game's thread,
+    // and a third spent more waiting for it than it saved.
+    static constexpr size_t MAX_WORKERS = 2;
     PictureSource source_;
     std::vector<std::string> ids_;  // in painting order
     size_t uncapped_ = 0;           // the first ones, kept however many wait
