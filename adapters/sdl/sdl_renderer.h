@@ -50,8 +50,8 @@ private:
     // A few pictures ahead at most: painted pixels wait as copies beside
     // their textures, and the workers' memory is not handed back.
     static constexpr size_t MAX_AHEAD = 6;
-    // Two: the workers share one allocation arena with the game's thread,
-    // and a third spent more waiting for it than it saved.
+    // Two: the workers share one allocation arena (and its lock) with the
+    // game's thread, and a start-up with a third took more CPU, not less.
     static constexpr size_t MAX_WORKERS = 2;
     PictureSource source_;
     std::vector<std::string> ids_;  // in painting order
