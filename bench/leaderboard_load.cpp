@@ -120,6 +120,13 @@ bool Get(httplib::Client& client, const Options& options) {
     return static_cast<bool>(result);
 }
 
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Percentile(std::vector<double>& values, double p) {
     if (values.empty()) {
         return 0.0;
@@ -658,6 +665,7 @@ int main(int argc, char** argv) {
     // Updates: each connection raises its own players' earnings a little.
     std::vector<Worker> workers(static_cast<size_t>(n));
     std::atomic<bool> stop{false};
+    const double cpuBefore = OwnCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     if (options.threads > 0) {
         rlimit limit{};
@@ -716,6 +724,7 @@ int main(int argc, char** argv) {
         }
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = OwnCpuSeconds() - cpuBefore;
     std::vector<double> all;
     long failures = 0;
     for (Worker& worker : workers) {
@@ -726,5 +735,8 @@ int main(int argc, char** argv) {
     double p99 = Percentile(all, 0.99);
     std::printf("updates: %zu in %.1f s = %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %ld failures, %ld resent\n",
                 all.size(), elapsed, static_cast<double>(all.size()) / elapsed, p50, p99, failures, retries.load());
+    // Whether the generator itself is the limit: what it used of the machine.
+    std::printf("generator CPU over the updates: %.2f s (%.1f us a request)\n", cpu,
+                all.empty() ? 0.0 : cpu * 1e6 / static_cast<double>(all.size()));
     return failures == 0 && registerFailures == 0 ? 0 : 1;
 }
