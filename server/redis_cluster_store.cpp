@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,45 +93,57 @@ return out
 )lua";
 
 // How many entries of the shard k rank above (s, dev), ties ordered by id
-// as above: no tie costs two counts, a short tied run is read whole, a long
-// one searched by halves. Counts run after a round's submits, so the size
-// of the shard is read at the first long tie.
-#define LUA_HIGHER                                                     \
-    "\n"                                                                \
-    "local card = nil\n"                                                \
-    "local function higher(k, s, dev)\n"                                \
-    "  local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')\n"       \
-    "  local tied = redis.call('ZCOUNT', k, s, s)\n"                    \
-    "  if tied == 0 then return above end\n"                            \
-    "  if tied <= 16 then\n"                                            \
-    "    local few = redis.call('ZRANGEBYSCORE', k, s, s)\n"            \
-    "    for j = 1, #few do\n"                                          \
-    "      if less(dev, few[j]) then above = above + 1 end\n"           \
-    "    end\n"                                                         \
-    "    return above\n"                                                \
-    "  end\n"                                                           \
-    "  card = card or redis.call('ZCARD', k)\n"                         \
-    "  local lo = card - above - tied\n"                                \
-    "  local tiedEnd = lo + tied\n"                                     \
-    "  local hi = tiedEnd\n"                                            \
-    "  while lo < hi do\n"                                              \
-    "    local mid = math.floor((lo + hi) / 2)\n"                       \
-    "    local m = redis.call('ZRANGE', k, mid, mid)[1]\n"              \
-    "    if less(dev, m) then hi = mid else lo = mid + 1 end\n"         \
-    "  end\n"                                                           \
-    "  return above + (tiedEnd - lo)\n"                                 \
+// as above: a short tied run is read whole, a long one searched by halves.
+// Counts run after a round's submits, so the size of the shard is read at
+// the first long tie.
+#define LUA_HIGHER                                                       \
+    "\n"                                                                  \
+    "local card = nil\n"                                                  \
+    "local function higher(k, s, dev)\n"                                  \
+    "  local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')\n"         \
+    "  local few = redis.call('ZRANGEBYSCORE', k, s, s, 'LIMIT', 0, 17)\n" \
+    "  if #few <= 16 then\n"                                              \
+    "    for j = 1, #few do\n"                                            \
+    "      if less(dev, few[j]) then above = above + 1 end\n"             \
+    "    end\n"                                                           \
+    "    return above\n"                                                  \
+    "  end\n"                                                             \
+    "  local tied = redis.call('ZCOUNT', k, s, s)\n"                      \
+    "  card = card or redis.call('ZCARD', k)\n"                           \
+    "  local lo = card - above - tied\n"                                  \
+    "  local tiedEnd = lo + tied\n"                                       \
+    "  local hi = tiedEnd\n"                                              \
+    "  while lo < hi do\n"                                                \
+    "    local mid = math.floor((lo + hi) / 2)\n"                         \
+    "    local m = redis.call('ZRANGE', k, mid, mid)[1]\n"                \
+    "    if less(dev, m) then hi = mid else lo = mid + 1 end\n"           \
+    "  end\n"                                                             \
+    "  return above + (tiedEnd - lo)\n"                                   \
     "end\n"
+
+// The submit script's text as the body of a function, except that the
+// season is added to the shard's list once for the whole round rather than
+// by each report: a command less per report on the master.
+std::string SubmitFunction() {
+    const std::string each = "redis.call('SADD', KEYS[5], ARGV[8])\n";
+    std::string body = SUBMIT_SCRIPT;
+    size_t at = body.find(each);
+    if (at == std::string::npos || body.find(each, at + 1) != std::string::npos) {
+        throw std::logic_error("the submit script no longer adds the season in one place");
+    }
+    body.replace(at, each.size(), "stored = true\n");
+    return "local stored = false\nlocal function submit(KEYS, ARGV)\n" + body + "end\n";
+}
 
 // A shard's part of a round, in one call. KEYS: the submit script's (scores,
 // names, last, bans, seasons). ARGV: n, season, then n reports of seven
 // (the submit script's device, name, earned, now, perMinute, growth,
 // bodySigned), then score, device pairs. Answers {the n submit answers,
 // the pairs' counts}: each report is submitted as by the submit script
-// (`submit` below is that script's text) and one that fails answers its
-// error alone; the counts run after every submit of the shard's round, and
-// if they fail, the answer says so in their place.
-const std::string ROUND_SCRIPT = std::string("local function submit(KEYS, ARGV)\n") + SUBMIT_SCRIPT + "end\n" +
-                                 LUA_ID_LESS LUA_HIGHER R"lua(local n, season = tonumber(ARGV[1]), ARGV[2]
+// (`submit`, see SubmitFunction) and one that fails answers its error
+// alone; the counts run after every submit of the shard's round, and if
+// they fail, the answer says so in their place.
+const std::string ROUND_SCRIPT = SubmitFunction() + LUA_ID_LESS LUA_HIGHER R"lua(local n, season = tonumber(ARGV[1]), ARGV[2]
 local answers = {}
 for i = 0, n - 1 do
   local b = 3 + 7 * i
@@ -140,6 +153,9 @@ for i = 0, n - 1 do
     answer = {err = 'ERR ' .. tostring(answer)}
   end
   answers[#answers + 1] = answer
+end
+if stored then
+  redis.call('SADD', KEYS[5], season)
 end
 local ok, counts = pcall(function()
   local out = {}
