@@ -60,7 +60,7 @@ constexpr auto RETRY_FOR = std::chrono::seconds(8);
 // above that place to `after` below it: {higher, first index, id, name,
 // score, ...}. Equal scores order by the id's bytes, larger first, as a
 // sorted set does, so the tied run is searched by halves.
-constexpr const char* AROUND_SCRIPT = LUA_ID_LESS R"lua(local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
+constexpr const char* AROUND_SCRIPT = LUA_ID_LESS LUA_ROWS_WITH_NAMES R"lua(local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
 local before, after = tonumber(ARGV[3]), tonumber(ARGV[4])
 local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
 local lo = redis.call('ZCOUNT', k, '-inf', '(' .. s)
@@ -77,25 +77,15 @@ if first < 0 then first = 0 end
 local out = {p, first}
 local last = p + after - 1
 if last >= first then
-  local top = redis.call('ZREVRANGE', k, first, last, 'WITHSCORES')
-  local ids = {}
-  for i = 1, #top, 2 do ids[#ids + 1] = top[i] end
-  if #ids > 0 then
-    local names = redis.call('HMGET', KEYS[2], unpack(ids))
-    for i = 1, #ids do
-      out[#out + 1] = ids[i]
-      out[#out + 1] = names[i] or ''
-      out[#out + 1] = top[2 * i]
-    end
-  end
+  rowsWithNames(KEYS[2], redis.call('ZREVRANGE', k, first, last, 'WITHSCORES'), out)
 end
 return out
 )lua";
 
 // How many entries of the shard k rank above (s, dev), ties ordered by id
 // as above: a short tied run is read whole, a long one searched by halves.
-// Counts run after a round's submits, so the size of the shard is read at
-// the first long tie.
+// The size of the shard is read once a call, at its first long tie: a
+// call's counts come after all its writes.
 #define LUA_HIGHER                                                       \
     "\n"                                                                  \
     "local card = nil\n"                                                  \
@@ -120,6 +110,16 @@ return out
     "  end\n"                                                             \
     "  return above + (tiedEnd - lo)\n"                                   \
     "end\n"
+
+// KEYS: scores. ARGV: score, device, score, device, ... For each pair, how
+// many entries of this shard rank above it: many places cost one command
+// per shard.
+constexpr const char* COUNT_SCRIPT = LUA_ID_LESS LUA_HIGHER R"lua(local out = {}
+for i = 1, #ARGV - 1, 2 do
+  out[#out + 1] = higher(KEYS[1], ARGV[i], ARGV[i + 1])
+end
+return out
+)lua";
 
 // The submit script's text as the body of a function, except that the
 // season is added to the shard's list once for the whole round rather than
@@ -175,9 +175,15 @@ constexpr int RANGE = 1;
 constexpr int REMOVE = 2;
 constexpr int RATE = 3;
 constexpr int AROUND = 4;
-constexpr int ROUND = 5;
-constexpr int SCRIPT_COUNT = 6;
-const char* const SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT, AROUND_SCRIPT, ROUND_SCRIPT.c_str()};
+constexpr int COUNT = 5;
+constexpr int ROUND = 6;
+constexpr int SCRIPT_COUNT = 7;
+const char* const SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT,  REMOVE_SCRIPT,       RATE_SCRIPT,
+                               AROUND_SCRIPT, COUNT_SCRIPT, ROUND_SCRIPT.c_str()};
+
+// Steps at most of the search for where a page starts in each shard: each
+// step halves every shard's bounds at least.
+constexpr int MAX_PAGE_STEPS = 64;
 
 // Reports one round takes at most; the rest wait for the next.
 constexpr size_t MAX_ROUND = 1024;
@@ -293,17 +299,22 @@ public:
     int64_t QueueDepth() const override { return queueDepth_.load(); }
     int64_t LastBatchSize() const override { return lastBatch_.load(); }
 
+    // A page costs a search for where it starts in each shard and then at
+    // most `limit` rows of each, however deep it lies.
     Page Top(const std::string& season, int64_t offset, int64_t limit) override {
         Page page;
-        page.total = Size(season);
+        std::vector<int64_t> sizes = ShardSizes(season);
+        for (int64_t size : sizes) {
+            page.total += size;
+        }
         if (offset < 0 || offset >= page.total || limit <= 0) {
             return page;
         }
-        // Each shard may hold every row up to the page's end.
-        int64_t end = offset + std::min(limit, page.total - offset);
-        std::vector<Row> rows = BestRows(season, end);
-        for (int64_t i = offset; i < static_cast<int64_t>(rows.size()) && i < end; ++i) {
-            page.rows.push_back(BoardRow{i + 1, rows[i].deviceId, rows[i].name, rows[i].earned});
+        int64_t count = std::min(limit, page.total - offset);
+        std::vector<Row> rows = RowsFrom(season, PageStarts(season, offset, sizes), count);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            page.rows.push_back(
+                BoardRow{offset + static_cast<int64_t>(i) + 1, rows[i].deviceId, rows[i].name, rows[i].earned});
         }
         return page;
     }
@@ -343,13 +354,9 @@ public:
     }
 
     int64_t Size(const std::string& season) override {
-        std::vector<std::pair<int, Command>> commands;
-        for (int k = 0; k < options_.shards; ++k) {
-            commands.push_back({shardSlot_[k], {"ZCARD", KeysOf(season, k).scores}});
-        }
         int64_t total = 0;
-        for (Reply& reply : Pipelined(commands)) {
-            total += reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0;
+        for (int64_t size : ShardSizes(season)) {
+            total += size;
         }
         return total;
     }
@@ -431,20 +438,7 @@ public:
     }
 
     // As the single-node store: new connections take the files as they are now.
-    std::string ReloadCertificates() override {
-        if (!options_.tls.enabled) {
-            return "";
-        }
-        std::shared_ptr<SSL_CTX> fresh;
-        try {
-            fresh = MakeTlsContext(options_.tls);
-        } catch (const StoreError& e) {
-            return e.what();
-        }
-        std::lock_guard lock(tlsMutex_);
-        link_.tls = fresh;
-        return "";
-    }
+    std::string ReloadCertificates() override { return RenewTls(options_.tls, tlsMutex_, {&link_}); }
 
     std::string Describe() const override {
         std::string out = options_.tls.enabled ? "rediss-cluster://" : "redis-cluster://";
@@ -1213,49 +1207,64 @@ private:
         throw StoreError("Redis: the leaderboard script could not run");
     }
 
-    // One command per slot, pipelined per master; a master that redirected
-    // or failed is asked again command by command.
+    // One command per slot, pipelined per master, every pipeline written
+    // before any answer is read; a master that redirected or failed is asked
+    // again command by command.
     std::vector<Reply> Pipelined(const std::vector<std::pair<int, Command>>& commands) {
         std::vector<Reply> out(commands.size());
         std::map<std::string, std::vector<size_t>> byNode;
         for (size_t i = 0; i < commands.size(); ++i) {
             byNode[Owner(commands[i].first)].push_back(i);
         }
+        struct Leg {
+            std::string address;
+            const std::vector<size_t>* indices;
+            Link* context = nullptr;
+        };
+        std::vector<Leg> legs;
         for (const auto& [address, indices] : byNode) {
-            bool done = false;
+            Leg leg{address, &indices};
             if (!address.empty()) {
-                Link* context = nullptr;
                 try {
-                    context = Acquire(address);
+                    leg.context = Acquire(address);
                 } catch (const LinkLost&) {
                     Drop(address);
                 }
-                if (context != nullptr) {
-                    std::vector<Command> sent;
-                    for (size_t i : indices) {
-                        sent.push_back(commands[i].second);
-                    }
-                    std::vector<Reply> replies;
-                    if (RoundTrip(context, sent, replies)) {
-                        Release(address, context);
-                        done = std::none_of(replies.begin(), replies.end(),
-                                            [](const Reply& r) { return r->type == REDIS_REPLY_ERROR; });
-                        if (done) {
-                            for (size_t j = 0; j < indices.size(); ++j) {
-                                out[indices[j]] = std::move(replies[j]);
-                            }
-                        }
-                    } else {
-                        delete context;
-                        Drop(address);
+                std::vector<Command> sent;
+                for (size_t i : indices) {
+                    sent.push_back(commands[i].second);
+                }
+                if (leg.context != nullptr && !leg.context->Send(sent)) {
+                    delete leg.context;
+                    leg.context = nullptr;
+                    Drop(address);
+                }
+            }
+            legs.push_back(leg);
+        }
+        std::vector<size_t> again;
+        for (Leg& leg : legs) {
+            bool done = false;
+            std::vector<Reply> replies;
+            if (leg.context != nullptr && leg.context->Receive(leg.indices->size(), replies)) {
+                Release(leg.address, leg.context);
+                done = std::none_of(replies.begin(), replies.end(),
+                                    [](const Reply& r) { return r->type == REDIS_REPLY_ERROR; });
+                if (done) {
+                    for (size_t j = 0; j < leg.indices->size(); ++j) {
+                        out[(*leg.indices)[j]] = std::move(replies[j]);
                     }
                 }
+            } else if (leg.context != nullptr) {
+                delete leg.context;
+                Drop(leg.address);
             }
             if (!done) {
-                for (size_t i : indices) {
-                    out[i] = std::move(Exec(commands[i].first, {commands[i].second}).at(0));
-                }
+                again.insert(again.end(), leg.indices->begin(), leg.indices->end());
             }
+        }
+        for (size_t i : again) {
+            out[i] = std::move(Exec(commands[i].first, {commands[i].second}).at(0));
         }
         for (Reply& reply : out) {
             if (reply->type == REDIS_REPLY_ERROR) {
@@ -1329,12 +1338,159 @@ private:
         return higher;
     }
 
+    // How many entries each shard of the season holds.
+    std::vector<int64_t> ShardSizes(const std::string& season) {
+        std::vector<std::pair<int, Command>> commands;
+        for (int k = 0; k < options_.shards; ++k) {
+            commands.push_back({shardSlot_[k], {"ZCARD", KeysOf(season, k).scores}});
+        }
+        std::vector<int64_t> sizes;
+        for (Reply& reply : Pipelined(commands)) {
+            sizes.push_back(reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0);
+        }
+        return sizes;
+    }
+
+    // Where the season's place `offset` falls in each shard: how many of
+    // the shard's entries rank above the entry at that place. Each shard's
+    // answer lies between bounds that every step narrows: a step reads two
+    // entries inside each shard's bounds and counts their places over all
+    // shards, in one count per shard. An entry above the place lifts every
+    // shard's lower bound to what of that shard ranks above it; one at or
+    // below the place lowers every upper bound the same way. One of the two
+    // is where the place falls if the entries between the nearest places
+    // counted so far spread over the shards as evenly as in all (the hash
+    // spreads devices evenly, so that is close and the bounds shrink fast);
+    // the other halves the shard's bounds, so even a lopsided board takes
+    // no more steps than halving takes. A deep page so costs a few steps of
+    // two round trips, never the rows above it.
+    std::vector<int64_t> PageStarts(const std::string& season, int64_t offset, const std::vector<int64_t>& sizes) {
+        const int shards = options_.shards;
+        int64_t total = 0;
+        for (int64_t size : sizes) {
+            total += size;
+        }
+        std::vector<int64_t> low(shards), high(shards);
+        for (int k = 0; k < shards; ++k) {
+            high[k] = std::min(sizes[k], offset);
+            low[k] = std::min(high[k], std::max<int64_t>(0, offset - (total - sizes[k])));
+        }
+        // The nearest places counted: the bounds are the shards' parts of
+        // them (at first the board's ends).
+        int64_t placeBelow = 0;
+        int64_t placeAbove = total;
+        std::vector<int64_t> upper = sizes;
+        std::vector<int64_t> lower(shards, 0);
+        struct Probe {
+            int shard;
+            int64_t index;
+            std::string score, deviceId;
+        };
+        for (int step = 0; step < MAX_PAGE_STEPS; ++step) {
+            std::vector<Probe> probes;
+            std::vector<std::pair<int, Command>> reads;
+            auto probe = [&](int k, int64_t index) {
+                if (!probes.empty() && probes.back().shard == k && probes.back().index == index) {
+                    return;  // the guess was the middle
+                }
+                probes.push_back(Probe{k, index, "", ""});
+                reads.push_back({shardSlot_[k], {"ZREVRANGE", KeysOf(season, k).scores, std::to_string(index),
+                                                 std::to_string(index), "WITHSCORES"}});
+            };
+            for (int k = 0; k < shards; ++k) {
+                if (low[k] >= high[k]) {
+                    continue;
+                }
+                int64_t span = placeAbove - placeBelow;
+                int64_t guess = lower[k];
+                if (span > 0) {
+                    guess += static_cast<int64_t>(static_cast<double>(offset - placeBelow) / static_cast<double>(span) *
+                                                  static_cast<double>(upper[k] - lower[k]));
+                }
+                probe(k, std::clamp(guess, low[k], high[k] - 1));
+                probe(k, low[k] + (high[k] - low[k]) / 2);
+            }
+            if (probes.empty()) {
+                break;
+            }
+            std::vector<Reply> read = Pipelined(reads);
+            std::vector<std::string> pairs;
+            std::vector<Probe> found;
+            for (size_t p = 0; p < probes.size(); ++p) {
+                const redisReply* reply = read[p].get();
+                if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) {
+                    // The shard shrank meanwhile: nothing there any more.
+                    high[probes[p].shard] = std::min(high[probes[p].shard], probes[p].index);
+                    continue;
+                }
+                probes[p].deviceId = Text(reply->element[0]);
+                probes[p].score = Text(reply->element[1]);
+                pairs.push_back(probes[p].score);
+                pairs.push_back(probes[p].deviceId);
+                found.push_back(std::move(probes[p]));
+            }
+            std::vector<std::vector<int64_t>> above(found.size(), std::vector<int64_t>(shards, 0));
+            if (!found.empty()) {
+                std::vector<Call> calls;
+                for (int k = 0; k < shards; ++k) {
+                    calls.push_back(Call{shardSlot_[k], COUNT, {KeysOf(season, k).scores}, pairs});
+                }
+                std::vector<Reply> counts = Scripts(calls);
+                for (int k = 0; k < shards; ++k) {
+                    const redisReply* reply = counts[k].get();
+                    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != found.size()) {
+                        throw StoreError("Redis: unexpected answer from the leaderboard script");
+                    }
+                    for (size_t p = 0; p < found.size(); ++p) {
+                        above[p][k] = reply->element[p]->type == REDIS_REPLY_INTEGER ? reply->element[p]->integer : 0;
+                    }
+                }
+            }
+            for (size_t p = 0; p < found.size(); ++p) {
+                int64_t place = 0;
+                for (int64_t count : above[p]) {
+                    place += count;
+                }
+                if (place < offset) {
+                    // This entry and everything above it lie above the page.
+                    above[p][found[p].shard] += 1;
+                    if (place + 1 > placeBelow) {
+                        placeBelow = place + 1;
+                        lower = above[p];
+                    }
+                    for (int k = 0; k < shards; ++k) {
+                        low[k] = std::max(low[k], above[p][k]);
+                    }
+                } else {
+                    if (place < placeAbove) {
+                        placeAbove = place;
+                        upper = above[p];
+                    }
+                    for (int k = 0; k < shards; ++k) {
+                        high[k] = std::min(high[k], above[p][k]);
+                    }
+                }
+            }
+            for (int k = 0; k < shards; ++k) {
+                // Only a board changing meanwhile crosses them.
+                high[k] = std::max(high[k], low[k]);
+            }
+        }
+        return low;
+    }
+
     // The count best of the season: each shard's count best, merged.
     std::vector<Row> BestRows(const std::string& season, int64_t count) {
+        return RowsFrom(season, std::vector<int64_t>(options_.shards, 0), count);
+    }
+
+    // The count best from the given start in each shard, merged.
+    std::vector<Row> RowsFrom(const std::string& season, const std::vector<int64_t>& starts, int64_t count) {
         std::vector<Call> calls;
         for (int k = 0; k < options_.shards; ++k) {
             Keys keys = KeysOf(season, k);
-            calls.push_back(Call{shardSlot_[k], RANGE, {keys.scores, keys.names}, {"0", std::to_string(count - 1)}});
+            calls.push_back(Call{shardSlot_[k], RANGE, {keys.scores, keys.names},
+                                 {std::to_string(starts[k]), std::to_string(starts[k] + count - 1)}});
         }
         std::vector<Row> rows;
         for (Reply& reply : Scripts(calls)) {
