@@ -13,7 +13,10 @@
 #   sqlite: the busy SQLite load only, LOAD_ROUNDS (3) times back to back,
 #   each round the anchor's service first (when given), then this build's,
 #   each started fresh; with the CPU time each service used per request.
-#   The anchor and cluster runs print the CPU time their 4 services used.
+#   The anchor and cluster runs print the CPU time their 4 services used,
+#   and the cluster runs each node's. cluster runs LOAD_ROUNDS (default 1)
+#   rounds, each the anchor, then every cluster (made afresh) with every
+#   shard count, before and this build in turn.
 #   pages: what a page of the top list costs on a cluster of 3 masters:
 #   PAGES_PLAYERS (200000) players on PAGES_SHARDS (12) shards, then
 #   PAGES_ROUNDS (15) rounds each reading the pages at PAGES_OFFSETS
@@ -22,7 +25,10 @@
 # LOAD_CONNECTIONS (default 64), CLUSTER_MASTERS (default "1 3"),
 # CLUSTER_SHARDS (default "3 12"; each list runs each),
 # CLUSTER_ANCHOR=0 leaves the anchor out; LOAD_SECONDS, LOAD_PLAYERS; LOAD_PORT
-# (default 18480: the service; Redis on the next port, the cluster from +120).
+# (default 18480: the service; Redis on the next port, the cluster from +120);
+# LOAD_THREADS=T drives the connections from T epoll threads of the
+# generator instead of a thread each (what thousands of connections need
+# for the generator not to take the cores the services and nodes need).
 set -euo pipefail
 PART="${2:-all}"
 ANCHOR_DIR="${3:-}"
@@ -42,7 +48,8 @@ service_cpu() {
 }
 
 load() {
-  "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
+  "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" \
+    ${LOAD_THREADS:+--threads "$LOAD_THREADS"} "$@" \
     || echo "(load generator saw failures)"
 }
 if [ "$PART" = sqlite ]; then
@@ -115,6 +122,7 @@ fi
 CLUSTER_BASE=$((PORT + 120))
 start_cluster() {  # masters
   local nodes=$(($1 * 2)) seeds="" i
+  node_pids=()
   for i in $(seq 0 $((nodes - 1))); do
     local port=$((CLUSTER_BASE + i))
     mkdir -p "$WORK/cluster$1-$port"
@@ -123,6 +131,7 @@ start_cluster() {  # masters
       --appendonly yes --appendfsync everysec --save "" --repl-diskless-sync-delay 0 \
       --dir "$WORK/cluster$1-$port" >/dev/null &
     redis_pids+=($!)
+    node_pids+=($!)
     seeds="$seeds${seeds:+,}127.0.0.1:$port"
   done
   for i in $(seq 0 $((nodes - 1))); do
@@ -203,8 +212,27 @@ if [ "$PART" = pages ]; then
   stop_cluster
   exit 0
 fi
+# The CPU time (utime + stime) of each cluster node so far, in clock ticks;
+# node_cpu prints what each used between two of these, with its role.
+node_ticks() {
+  local p out=""
+  for p in "${node_pids[@]}"; do out="$out $(awk '{print $14 + $15}' "/proc/$p/stat")"; done
+  echo "$out"
+}
+node_cpu() {  # ticks before, ticks after
+  local -a a=($1) b=($2)
+  local i line="" role
+  for i in $(seq 0 $((CLUSTER_NODES - 1))); do
+    role="$(redis-cli -p $((CLUSTER_BASE + i)) role | head -1)"
+    line="$line $role $((CLUSTER_BASE + i)): $(((b[i] - a[i]) * 1000 / $(getconf CLK_TCK))) ms;"
+  done
+  echo "node CPU:$line"
+}
+
+for round in $(seq "${LOAD_ROUNDS:-1}"); do
 if [ "${CLUSTER_ANCHOR:-1}" = 1 ]; then
-echo "== redis with AOF everysec, 4 processes (the anchor of the cluster runs)"
+echo "== round $round: redis with AOF everysec, 4 processes (the anchor of the cluster runs; load average $(cut -d' ' -f1 /proc/loadavg))"
+rm -rf "$WORK/aof"
 mkdir -p "$WORK/aof"
 redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly yes --appendfsync everysec \
   --dir "$WORK/aof" >/dev/null &
@@ -224,12 +252,16 @@ for masters in ${CLUSTER_MASTERS:-1 3}; do
       service="$SERVICE"
       label=""
       if [ "$build" = before ]; then service="$BEFORE_DIR/server/quobbel-leaderboard"; label=", before"; fi
-      echo "== redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label"
+      echo "== round $round: redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label (load average $(cut -d' ' -f1 /proc/loadavg))"
       start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=$shards${CLUSTER_QUERY:-}" "$service"
+      ticks="$(node_ticks)"
       load
+      node_cpu "$ticks" "$(node_ticks)"
       service_cpu
       stop_services
     done
   done
   stop_cluster
+  rm -rf "$WORK"/cluster"$masters"-*
+done
 done

@@ -274,8 +274,10 @@ TEST(LeaderboardCluster, ReportsSentTogetherGetExactRanks) {
     store->Reset(season);
 }
 
-// A report whose script fails (here its season's keys hold the wrong type)
-// fails alone: the reports it shared rounds with are answered and stored.
+// A report whose script fails fails alone: the reports it shared rounds
+// with are answered and stored. Here a season's keys hold the wrong type
+// (every report of it fails), and a few devices' last reports are
+// unreadable (each fails among the good reports of its own shard).
 TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     RedisCluster& redisCluster = RedisCluster::Get();
     if (!redisCluster.running()) {
@@ -289,6 +291,16 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
             redisCluster.Ask(redisCluster.port(node), "SET {" + prefix + ":" + std::to_string(k) + "}:s:broken:scores x");
         }
     }
+    auto unreadable = [](int i) { return i % 3 != 0 && i % 10 == 1; };
+    for (int i = 0; i < 240; ++i) {
+        for (int k = 0; unreadable(i) && k < SHARDS; ++k) {
+            for (int node = 0; node < RedisCluster::NODES; ++node) {
+                redisCluster.Ask(redisCluster.port(node), "HSET {" + prefix + ":" + std::to_string(k) + "}:s:" +
+                                                              DEFAULT_SEASON + ":last a-" + std::to_string(i) +
+                                                              " unreadable");
+            }
+        }
+    }
     auto store = OpenStore(Location("alone", SHARDS));
     std::map<std::string, double> board;
     std::vector<Report> reports;
@@ -299,7 +311,7 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
         report.earned = static_cast<double>(i % 17);
         report.nowMs = 1'800'000'000'000;
         report.season = i % 3 == 0 ? "broken" : DEFAULT_SEASON;
-        if (report.season == DEFAULT_SEASON) {
+        if (report.season == DEFAULT_SEASON && !unreadable(i)) {
             board[report.deviceId] = report.earned;
         }
         reports.push_back(report);
@@ -308,7 +320,7 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     Sent sent = SubmitTogether(*store, reports, 2);
     EXPECT_GT(sent.maxRound, 1) << "the reports never shared a round";
     for (size_t i = 0; i < reports.size(); ++i) {
-        if (reports[i].season == "broken") {
+        if (reports[i].season == "broken" || unreadable(static_cast<int>(i))) {
             EXPECT_FALSE(sent.answers[i].has_value()) << i;
             continue;
         }
