@@ -6,7 +6,15 @@
 //                    --players 100000 --seconds 10 [--rate R]
 // With --rate each connection sends on a fixed schedule and a latency counts
 // from the moment the request was due, so a stall is not hidden by sending
-// less during it.
+// less during it. With --threads T (not with --rate) the updates come from T
+// threads that each drive their share of the connections through epoll:
+// thousands of connections then cost the generator their sockets rather
+// than a thread each, so its own CPU does not crowd out the service's on a
+// shared machine. The requests and what counts as answered are the same.
+// With --get PATH the updates are GETs of PATH (no players are registered),
+// and any answer counts: what the generator itself manages against an
+// answer that costs the service next to nothing, such as a 404 of a path
+// the service does not know.
 // Key and suffix come from QUOBBEL_LEADERBOARD_KEY / QUOBBEL_LEADERBOARD_SUFFIX.
 //
 // Scenarios of clients that are not busy (--scenario, after the target):
@@ -34,6 +42,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,6 +64,8 @@ struct Options {
     int players = 100000;
     double seconds = 10.0;
     double rate = 0.0;  // requests per second over all connections; 0: as fast as answered
+    int threads = 0;    // of the event-driven updates; 0: a thread per connection
+    std::string getPath;  // GETs of this path instead of the reports
     std::string key;
     std::string suffix;
 };
@@ -98,6 +109,22 @@ bool Send(httplib::Client& client, const Options& options, int player, double ea
         }
     }
     return false;
+}
+
+bool Get(httplib::Client& client, const Options& options) {
+    auto result = client.Get(options.getPath.c_str());
+    if (!result) {
+        ++retries;
+        result = client.Get(options.getPath.c_str());
+    }
+    return static_cast<bool>(result);
+}
+
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Percentile(std::vector<double>& values, double p) {
@@ -381,6 +408,175 @@ int Scenario(const Options& options, const std::vector<std::string>& args) {
     return 2;
 }
 
+// One kept-alive connection of the event-driven updates: its players are
+// t, t + n, ... as in the thread-per-connection client.
+struct Stream {
+    int fd = -1;
+    int t = 0;
+    int own = 1;
+    long round = 0;
+    std::string out;  // what is still to be sent of the request
+    size_t sent = 0;
+    std::string in;
+    std::chrono::steady_clock::time_point started;
+};
+
+// Connects a stream (blocking, then non-blocking) and adds it to epoll.
+bool Open(Stream& stream, const std::pair<std::string, int>& target, int epoll) {
+    stream.fd = Connect(target.first, target.second);
+    if (stream.fd < 0) {
+        return false;
+    }
+    fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = &stream;
+    return epoll_ctl(epoll, EPOLL_CTL_ADD, stream.fd, &event) == 0;
+}
+
+// Writes what is left of the request; asks for EPOLLOUT while some is.
+bool Flush(Stream& stream, int epoll) {
+    while (stream.sent < stream.out.size()) {
+        ssize_t n = send(stream.fd, stream.out.data() + stream.sent, stream.out.size() - stream.sent, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            epoll_event event{};
+            event.events = EPOLLIN | EPOLLOUT;
+            event.data.ptr = &stream;
+            return epoll_ctl(epoll, EPOLL_CTL_MOD, stream.fd, &event) == 0;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        stream.sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// How much of `in` one whole answer takes (0: not all there yet), and
+// whether it was a 200 (or, with anyStatus, an HTTP answer at all).
+size_t WholeAnswer(const std::string& in, bool anyStatus, bool& ok) {
+    auto end = in.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        return 0;
+    }
+    auto length = in.find("Content-Length: ");
+    if (length == std::string::npos || length > end) {
+        length = in.find("content-length: ");
+    }
+    size_t body = length == std::string::npos || length > end ? 0 : std::stoul(in.substr(length + 16));
+    if (in.size() < end + 4 + body) {
+        return 0;
+    }
+    ok = in.rfind(anyStatus ? "HTTP/1.1 " : "HTTP/1.1 200", 0) == 0;
+    return end + 4 + body;
+}
+
+// The updates of connections first, first + threads, ... on this thread.
+void EventUpdates(const Options& options, int first, std::vector<Worker>& workers, const std::atomic<bool>& stop) {
+    const int n = options.connections;
+    int epoll = epoll_create1(0);
+    std::vector<Stream> streams;
+    for (int t = first; t < n; t += options.threads) {
+        streams.emplace_back();
+        streams.back().t = t;
+        streams.back().own = (options.players - 1 - t) / n + 1;
+    }
+    auto target = [&](const Stream& stream) {
+        return options.targets[static_cast<size_t>(stream.t) % options.targets.size()];
+    };
+    // The next report of a stream, as the thread-per-connection client
+    // sends it: its own players in turn, each a little higher.
+    auto next = [&](Stream& stream) {
+        int p = stream.t + static_cast<int>(stream.round % stream.own) * n;
+        double earned = static_cast<double>(p % 977) * 10.0 + static_cast<double>(++stream.round) * 0.5;
+        stream.out = options.getPath.empty() ? PutRequest(options, p, earned)
+                                             : "GET " + options.getPath + " HTTP/1.1\r\nHost: bench\r\n\r\n";
+        stream.sent = 0;
+        stream.started = std::chrono::steady_clock::now();
+        return Flush(stream, epoll);
+    };
+    // A connection the service closed: the same request on a new one.
+    auto reopen = [&](Stream& stream) {
+        epoll_ctl(epoll, EPOLL_CTL_DEL, stream.fd, nullptr);
+        close(stream.fd);
+        stream.in.clear();
+        stream.sent = 0;
+        ++retries;
+        return Open(stream, target(stream), epoll) && Flush(stream, epoll);
+    };
+    auto fail = [&](Stream& stream) {
+        Worker& worker = workers[static_cast<size_t>(stream.t)];
+        ++worker.failures;
+        if (stream.fd >= 0) {
+            epoll_ctl(epoll, EPOLL_CTL_DEL, stream.fd, nullptr);
+            close(stream.fd);
+            stream.fd = -1;
+        }
+    };
+    for (Stream& stream : streams) {
+        workers[static_cast<size_t>(stream.t)].latenciesMs.reserve(200000);
+        if (!Open(stream, target(stream), epoll) || !next(stream)) {
+            fail(stream);
+        }
+    }
+    std::vector<epoll_event> events(256);
+    char buffer[16384];
+    while (!stop.load(std::memory_order_relaxed)) {
+        int ready = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 100);
+        for (int e = 0; e < ready; ++e) {
+            Stream& stream = *static_cast<Stream*>(events[e].data.ptr);
+            if (stream.fd < 0) {
+                continue;
+            }
+            if (events[e].events & EPOLLOUT) {
+                epoll_event event{};
+                event.events = EPOLLIN;
+                event.data.ptr = &stream;
+                epoll_ctl(epoll, EPOLL_CTL_MOD, stream.fd, &event);
+                if (!Flush(stream, epoll)) {
+                    fail(stream);
+                    continue;
+                }
+            }
+            if (!(events[e].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
+                continue;
+            }
+            ssize_t got = recv(stream.fd, buffer, sizeof buffer, 0);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                continue;
+            }
+            if (got <= 0) {
+                if (!stream.in.empty() || !reopen(stream)) {
+                    fail(stream);
+                }
+                continue;
+            }
+            stream.in.append(buffer, static_cast<size_t>(got));
+            bool ok = false;
+            size_t whole = WholeAnswer(stream.in, !options.getPath.empty(), ok);
+            if (whole == 0) {
+                continue;
+            }
+            stream.in.erase(0, whole);
+            Worker& worker = workers[static_cast<size_t>(stream.t)];
+            worker.latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stream.started).count());
+            if (!ok) {
+                ++worker.failures;
+            }
+            if (!stop.load(std::memory_order_relaxed) && !next(stream)) {
+                fail(stream);
+            }
+        }
+    }
+    for (Stream& stream : streams) {
+        if (stream.fd >= 0) {
+            close(stream.fd);
+        }
+    }
+    close(epoll);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,6 +601,10 @@ int main(int argc, char** argv) {
             options.rate = std::atof(value.c_str());
         } else if (flag == "--seconds") {
             options.seconds = std::atof(value.c_str());
+        } else if (flag == "--get") {
+            options.getPath = value;
+        } else if (flag == "--threads") {
+            options.threads = std::max(0, std::atoi(value.c_str()));
         } else {
             std::fprintf(stderr, "unknown flag %s\n", flag.c_str());
             return 2;
@@ -414,6 +614,10 @@ int main(int argc, char** argv) {
     const char* suffix = std::getenv("QUOBBEL_LEADERBOARD_SUFFIX");
     if (options.targets.empty() || !key) {
         std::fprintf(stderr, "usage: QUOBBEL_LEADERBOARD_KEY=... %s --target HOST:PORT [...]\n", argv[0]);
+        return 2;
+    }
+    if (options.threads > 0 && options.rate > 0) {
+        std::fprintf(stderr, "--threads drives connections as fast as they are answered: leave out --rate\n");
         return 2;
     }
     options.key = key;
@@ -436,7 +640,7 @@ int main(int argc, char** argv) {
     // Registration: every player reports once.
     auto registerStart = std::chrono::steady_clock::now();
     std::atomic<long> registerFailures{0};
-    {
+    if (options.getPath.empty()) {
         std::vector<std::thread> threads;
         for (int t = 0; t < n; ++t) {
             threads.emplace_back([&, t] {
@@ -453,14 +657,31 @@ int main(int argc, char** argv) {
         }
     }
     double registerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - registerStart).count();
-    std::printf("registered %d players in %.1f s (%.0f/s), %ld failures\n", options.players, registerSeconds,
-                options.players / registerSeconds, registerFailures.load());
+    if (options.getPath.empty()) {
+        std::printf("registered %d players in %.1f s (%.0f/s), %ld failures\n", options.players, registerSeconds,
+                    options.players / registerSeconds, registerFailures.load());
+    }
 
     // Updates: each connection raises its own players' earnings a little.
     std::vector<Worker> workers(static_cast<size_t>(n));
     std::atomic<bool> stop{false};
+    const double cpuBefore = OwnCpuSeconds();
     auto start = std::chrono::steady_clock::now();
-    {
+    if (options.threads > 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<std::thread> threads;
+        for (int first = 0; first < std::min(options.threads, n); ++first) {
+            threads.emplace_back([&, first] { EventUpdates(options, first, workers, stop); });
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+        stop = true;
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    } else {
         std::vector<std::thread> threads;
         for (int t = 0; t < n; ++t) {
             threads.emplace_back([&, t] {
@@ -487,7 +708,7 @@ int main(int argc, char** argv) {
                         before = due;
                         due += interval;
                     }
-                    bool ok = Send(*client, options, p, earned);
+                    bool ok = options.getPath.empty() ? Send(*client, options, p, earned) : Get(*client, options);
                     auto after = std::chrono::steady_clock::now();
                     worker.latenciesMs.push_back(std::chrono::duration<double, std::milli>(after - before).count());
                     if (!ok) {
@@ -503,6 +724,7 @@ int main(int argc, char** argv) {
         }
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = OwnCpuSeconds() - cpuBefore;
     std::vector<double> all;
     long failures = 0;
     for (Worker& worker : workers) {
@@ -513,5 +735,8 @@ int main(int argc, char** argv) {
     double p99 = Percentile(all, 0.99);
     std::printf("updates: %zu in %.1f s = %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %ld failures, %ld resent\n",
                 all.size(), elapsed, static_cast<double>(all.size()) / elapsed, p50, p99, failures, retries.load());
+    // Whether the generator itself is the limit: what it used of the machine.
+    std::printf("generator CPU over the updates: %.2f s (%.1f us a request)\n", cpu,
+                all.empty() ? 0.0 : cpu * 1e6 / static_cast<double>(all.size()));
     return failures == 0 && registerFailures == 0 ? 0 : 1;
 }

@@ -29,6 +29,9 @@ enum class Digest;
 
 // quobbel-window.so: SDL2, SDL2_ttf and fontconfig.
 struct WindowModule {
+    // Connects to the display; called while the process has one thread (see
+    // OpenVideoEarly). A failure is reported by runWindow.
+    void (*openVideo)();
     int (*runWindow)(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads);
 };
 constexpr const char* WINDOW_MODULE = "window";

@@ -7,66 +7,38 @@
 # 4 processes, beside one redis-server with AOF everysec as the anchor.
 # Usage: scripts/leaderboard_load.sh [BUILD_DIR] [cluster [BEFORE_BUILD_DIR]]
 #        scripts/leaderboard_load.sh BUILD_DIR sqlite [ANCHOR_BUILD_DIR]
+#        scripts/leaderboard_load.sh BUILD_DIR pages [BEFORE_BUILD_DIR]
 #   cluster: that part only; with BEFORE_BUILD_DIR (a build of older code)
 #   each cluster is loaded through that build's service too, in the same run.
 #   sqlite: the busy SQLite load only, LOAD_ROUNDS (3) times back to back,
 #   each round the anchor's service first (when given), then this build's,
 #   each started fresh; with the CPU time each service used per request.
-#   The anchor and cluster runs print the CPU time their 4 services used.
+#   The anchor and cluster runs print the CPU time their 4 services used,
+#   and the cluster runs each node's. cluster runs LOAD_ROUNDS (default 1)
+#   rounds, each the anchor, then every cluster (made afresh) with every
+#   shard count, before and this build in turn.
+#   pages: what a page of the top list costs on a cluster of 3 masters:
+#   PAGES_PLAYERS (200000) players on PAGES_SHARDS (12) shards, then
+#   PAGES_ROUNDS (15) rounds each reading the pages at PAGES_OFFSETS
+#   ("0 5000 100000", limit 50) from this build's service and, with
+#   BEFORE_BUILD_DIR, from that build's too, in turn; the median time of each.
 # LOAD_CONNECTIONS (default 64), CLUSTER_MASTERS (default "1 3"),
 # CLUSTER_SHARDS (default "3 12"; each list runs each),
 # CLUSTER_ANCHOR=0 leaves the anchor out; LOAD_SECONDS, LOAD_PLAYERS; LOAD_PORT
-# (default 18480: the service; Redis on the next port, the cluster from +120).
+# (default 18480: the service; Redis on the next port, the cluster from +120);
+# LOAD_THREADS=T drives the connections from T epoll threads of the
+# generator instead of a thread each (what thousands of connections need
+# for the generator not to take the cores the services and nodes need).
 set -euo pipefail
-BUILD_DIR="${1:-build}"
 PART="${2:-all}"
 ANCHOR_DIR="${3:-}"
 BEFORE_DIR="${3:-}"
-SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
 CONNECTIONS="${LOAD_CONNECTIONS:-64}"
 CLUSTER_SHARDS="${CLUSTER_SHARDS:-3 12}"
-LOAD="$BUILD_DIR/bench/leaderboard_load"
-SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
-PLAYERS="${LOAD_PLAYERS:-100000}"
-WORK="$(mktemp -d)"
 PORT="${LOAD_PORT:-18480}"
 REDIS_PORT=$((PORT + 1))
-export QUOBBEL_LEADERBOARD_KEY="load-test-key-$(date +%s%N)"
-export QUOBBEL_LEADERBOARD_SUFFIX="load"
-cat > "$WORK/settings.toml" <<TOML
-[server]
-# Every client of the generator comes from 127.0.0.1.
-max_connections_per_address = 0
-
-[limits]
-requests_per_second = 0
-max_rise_per_minute = 1e12
-max_earned = 1e15
-TOML
-pids=()
-cluster_pids=()
-cleanup() {
-  for p in "${pids[@]}" "${cluster_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-start_services() {  # count store [service binary]
-  for _ in $(seq "$1"); do
-    "${3:-$SERVICE}" --settings "$WORK/settings.toml" --listen "127.0.0.1:$PORT" --store "$2" >/dev/null 2>>"${SERVICE_LOG:-$WORK/service.log}" &
-    pids+=($!)
-  done
-  for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$PORT/" && return 0
-    sleep 0.05
-  done
-  cat "$WORK/service.log"; return 1
-}
-stop_services() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  pids=()
-}
+# shellcheck source=scripts/leaderboard_load_common.sh
+source "$(dirname "$0")/leaderboard_load_common.sh"
 
 # The CPU time (utime + stime) the running services used, all together.
 service_cpu() {
@@ -75,9 +47,9 @@ service_cpu() {
   echo "service CPU: $((ticks * 1000 / $(getconf CLK_TCK))) ms (${#pids[@]} processes)"
 }
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 load() {
-  "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" "$@" \
+  "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" \
+    ${LOAD_THREADS:+--threads "$LOAD_THREADS"} "$@" \
     || echo "(load generator saw failures)"
 }
 if [ "$PART" = sqlite ]; then
@@ -150,6 +122,7 @@ fi
 CLUSTER_BASE=$((PORT + 120))
 start_cluster() {  # masters
   local nodes=$(($1 * 2)) seeds="" i
+  node_pids=()
   for i in $(seq 0 $((nodes - 1))); do
     local port=$((CLUSTER_BASE + i))
     mkdir -p "$WORK/cluster$1-$port"
@@ -157,7 +130,8 @@ start_cluster() {  # masters
       --cluster-config-file "$WORK/cluster$1-$port/nodes.conf" --cluster-node-timeout 2000 \
       --appendonly yes --appendfsync everysec --save "" --repl-diskless-sync-delay 0 \
       --dir "$WORK/cluster$1-$port" >/dev/null &
-    cluster_pids+=($!)
+    redis_pids+=($!)
+    node_pids+=($!)
     seeds="$seeds${seeds:+,}127.0.0.1:$port"
   done
   for i in $(seq 0 $((nodes - 1))); do
@@ -192,12 +166,73 @@ flush_cluster() {
   done
 }
 stop_cluster() {
-  for p in "${cluster_pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  cluster_pids=()
+  for p in "${redis_pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  redis_pids=()
 }
 
+if [ "$PART" = pages ]; then
+  start_cluster 3
+  store="redis-cluster://$CLUSTER_SEEDS/load?shards=${PAGES_SHARDS:-12}"
+  start_services 4 "$store"
+  "$LOAD" --target "127.0.0.1:$PORT" --connections "$CONNECTIONS" --players "${PAGES_PLAYERS:-200000}" --seconds 1 \
+    || echo "(load generator saw failures)"
+  stop_services
+  builds="after"
+  start_services 1 "$store"
+  declare -A at=([after]="$PORT")
+  if [ -n "$BEFORE_DIR" ]; then
+    builds="before after"
+    at[before]=$((PORT + 2))
+    PORT=${at[before]} start_services 1 "$store" "$BEFORE_DIR/server/quobbel-leaderboard"
+  fi
+  echo "== pages of 50 on a board of $(curl -s "http://127.0.0.1:$PORT/leaderboard/1/1/top?limit=1" \
+    | sed 's/.*"total":\([0-9]*\).*/\1/') entries, ${PAGES_SHARDS:-12} shards, 3 masters (load average $(cut -d' ' -f1 /proc/loadavg))"
+  offsets="${PAGES_OFFSETS:-0 5000 100000}"
+  for _ in $(seq "${PAGES_ROUNDS:-15}"); do
+    for offset in $offsets; do
+      for build in $builds; do
+        curl -s -o "$WORK/page-$build-$offset.json" -w "%{http_code} %{time_total}\n" \
+          "http://127.0.0.1:${at[$build]}/leaderboard/1/1/top?offset=$offset&limit=50" >>"$WORK/times-$build-$offset"
+      done
+    done
+  done
+  for offset in $offsets; do
+    for build in $builds; do
+      printf 'offset %7s, %-6s: HTTP %s, median %s ms over %s reads\n' "$offset" "$build" \
+        "$(cut -d' ' -f1 "$WORK/times-$build-$offset" | sort | uniq -c | tr -s ' ' | tr '\n' ' ')" \
+        "$(cut -d' ' -f2 "$WORK/times-$build-$offset" | sort -n | awk '{t[NR] = $1} END {printf "%.2f", 1000 * t[int((NR + 1) / 2)]}')" \
+        "$(wc -l <"$WORK/times-$build-$offset")"
+    done
+    if [ -n "$BEFORE_DIR" ]; then
+      cmp -s "$WORK/page-before-$offset.json" "$WORK/page-after-$offset.json" \
+        && echo "offset $offset: the same answer from both" || echo "offset $offset: the answers differ"
+    fi
+  done
+  stop_services
+  stop_cluster
+  exit 0
+fi
+# The CPU time (utime + stime) of each cluster node so far, in clock ticks;
+# node_cpu prints what each used between two of these, with its role.
+node_ticks() {
+  local p out=""
+  for p in "${node_pids[@]}"; do out="$out $(awk '{print $14 + $15}' "/proc/$p/stat")"; done
+  echo "$out"
+}
+node_cpu() {  # ticks before, ticks after
+  local -a a=($1) b=($2)
+  local i line="" role
+  for i in $(seq 0 $((CLUSTER_NODES - 1))); do
+    role="$(redis-cli -p $((CLUSTER_BASE + i)) role | head -1)"
+    line="$line $role $((CLUSTER_BASE + i)): $(((b[i] - a[i]) * 1000 / $(getconf CLK_TCK))) ms;"
+  done
+  echo "node CPU:$line"
+}
+
+for round in $(seq "${LOAD_ROUNDS:-1}"); do
 if [ "${CLUSTER_ANCHOR:-1}" = 1 ]; then
-echo "== redis with AOF everysec, 4 processes (the anchor of the cluster runs)"
+echo "== round $round: redis with AOF everysec, 4 processes (the anchor of the cluster runs; load average $(cut -d' ' -f1 /proc/loadavg))"
+rm -rf "$WORK/aof"
 mkdir -p "$WORK/aof"
 redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly yes --appendfsync everysec \
   --dir "$WORK/aof" >/dev/null &
@@ -217,12 +252,16 @@ for masters in ${CLUSTER_MASTERS:-1 3}; do
       service="$SERVICE"
       label=""
       if [ "$build" = before ]; then service="$BEFORE_DIR/server/quobbel-leaderboard"; label=", before"; fi
-      echo "== redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label"
+      echo "== round $round: redis cluster, $masters master(s) with a replica each, 4 processes, $shards shards$label (load average $(cut -d' ' -f1 /proc/loadavg))"
       start_services 4 "redis-cluster://$CLUSTER_SEEDS/load?shards=$shards${CLUSTER_QUERY:-}" "$service"
+      ticks="$(node_ticks)"
       load
+      node_cpu "$ticks" "$(node_ticks)"
       service_cpu
       stop_services
     done
   done
   stop_cluster
+  rm -rf "$WORK"/cluster"$masters"-*
+done
 done

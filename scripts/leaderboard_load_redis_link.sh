@@ -7,35 +7,13 @@
 # then redis-sentinel://, twice.
 # Usage: scripts/leaderboard_load_redis_link.sh [BUILD_DIR]
 set -euo pipefail
-BUILD_DIR="${1:-build}"
-SERVICE="$BUILD_DIR/server/quobbel-leaderboard"
-LOAD="$BUILD_DIR/bench/leaderboard_load"
-SECONDS_PER_RUN="${LOAD_SECONDS:-10}"
-PLAYERS="${LOAD_PLAYERS:-100000}"
-WORK="$(mktemp -d)"
 PORT=18490
 PLAIN=18491
 TLS=18492
 REPLICA=18493
 SENTINEL=18494
-export QUOBBEL_LEADERBOARD_KEY="load-test-key-$(date +%s%N)"
-export QUOBBEL_LEADERBOARD_SUFFIX="load"
-cat > "$WORK/settings.toml" <<TOML
-[server]
-max_connections_per_address = 0
-
-[limits]
-requests_per_second = 0
-max_rise_per_minute = 1e12
-max_earned = 1e15
-TOML
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/leaderboard_load_common.sh
+source "$(dirname "$0")/leaderboard_load_common.sh"
 
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$WORK/ca.key" -out "$WORK/ca.pem" \
   -days 1 -subj "/CN=load test authority" 2>/dev/null
@@ -45,31 +23,20 @@ printf 'subjectAltName=IP:127.0.0.1\n' > "$WORK/ext"
 openssl x509 -req -in "$WORK/server.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" -CAcreateserial \
   -out "$WORK/server.pem" -days 1 -extfile "$WORK/ext" 2>/dev/null
 
-start_service() {  # store
-  "$SERVICE" --settings "$WORK/settings.toml" --listen "127.0.0.1:$PORT" --store "$1" >/dev/null 2>"$WORK/service.log" &
-  SERVICE_PID=$!
-  for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$PORT/" && return 0
-    sleep 0.05
-  done
-  cat "$WORK/service.log"; return 1
-}
-stop_service() { kill "$SERVICE_PID"; wait "$SERVICE_PID" 2>/dev/null || true; }
 run() {  # label store
   echo "== $1"
-  start_service "$2"
+  start_services 1 "$2"
   "$LOAD" --target "127.0.0.1:$PORT" --connections 64 --players "$PLAYERS" --seconds "$SECONDS_PER_RUN" \
     || echo "(load generator saw failures)"
-  stop_service
+  stop_services
 }
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 mkdir -p "$WORK/one"
 redis-server --port "$PLAIN" --tls-port "$TLS" --bind 127.0.0.1 --tls-cert-file "$WORK/server.pem" \
   --tls-key-file "$WORK/server.key" --tls-ca-cert-file "$WORK/ca.pem" --tls-auth-clients no \
   --save "" --appendonly no --dir "$WORK/one" >/dev/null &
 ONE=$!
-pids+=("$ONE")
+redis_pids+=("$ONE")
 until redis-cli -p "$PLAIN" ping >/dev/null 2>&1; do sleep 0.05; done
 for round in 1 2; do
   run "redis:// plain TCP (anchor), round $round" "redis://127.0.0.1:$PLAIN/plain$round"
@@ -79,15 +46,15 @@ kill "$ONE"; wait "$ONE" 2>/dev/null || true
 
 mkdir -p "$WORK/master" "$WORK/replica"
 redis-server --port "$PLAIN" --bind 127.0.0.1 --save "" --appendonly no --dir "$WORK/master" >/dev/null &
-pids+=($!)
+redis_pids+=($!)
 redis-server --port "$REPLICA" --bind 127.0.0.1 --save "" --appendonly no --dir "$WORK/replica" \
   --replicaof 127.0.0.1 "$PLAIN" >/dev/null &
-pids+=($!)
+redis_pids+=($!)
 until redis-cli -p "$REPLICA" info replication 2>/dev/null | grep -q master_link_status:up; do sleep 0.05; done
 printf 'port %s\nbind 127.0.0.1\ndir %s\nsentinel monitor board 127.0.0.1 %s 1\n' "$SENTINEL" "$WORK" "$PLAIN" \
   > "$WORK/sentinel.conf"
 redis-server "$WORK/sentinel.conf" --sentinel >/dev/null &
-pids+=($!)
+redis_pids+=($!)
 until redis-cli -p "$SENTINEL" sentinel replicas board 2>/dev/null | grep -q '^ok$'; do sleep 0.1; done
 for round in 1 2; do
   run "redis://master?wait=200 (anchor: a replica holds each report), round $round" \

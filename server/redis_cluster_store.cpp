@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +60,7 @@ constexpr auto RETRY_FOR = std::chrono::seconds(8);
 // above that place to `after` below it: {higher, first index, id, name,
 // score, ...}. Equal scores order by the id's bytes, larger first, as a
 // sorted set does, so the tied run is searched by halves.
-constexpr const char* AROUND_SCRIPT = LUA_ID_LESS R"lua(local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
+constexpr const char* AROUND_SCRIPT = LUA_ID_LESS LUA_ROWS_WITH_NAMES R"lua(local k, s, dev = KEYS[1], ARGV[1], ARGV[2]
 local before, after = tonumber(ARGV[3]), tonumber(ARGV[4])
 local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
 local lo = redis.call('ZCOUNT', k, '-inf', '(' .. s)
@@ -76,52 +77,97 @@ if first < 0 then first = 0 end
 local out = {p, first}
 local last = p + after - 1
 if last >= first then
-  local top = redis.call('ZREVRANGE', k, first, last, 'WITHSCORES')
-  local ids = {}
-  for i = 1, #top, 2 do ids[#ids + 1] = top[i] end
-  if #ids > 0 then
-    local names = redis.call('HMGET', KEYS[2], unpack(ids))
-    for i = 1, #ids do
-      out[#out + 1] = ids[i]
-      out[#out + 1] = names[i] or ''
-      out[#out + 1] = top[2 * i]
-    end
-  end
+  rowsWithNames(KEYS[2], redis.call('ZREVRANGE', k, first, last, 'WITHSCORES'), out)
 end
 return out
 )lua";
 
+// How many entries of the shard k rank above (s, dev), ties ordered by id
+// as above: a short tied run is read whole, a long one searched by halves.
+// The size of the shard is read once a call, at its first long tie: a
+// call's counts come after all its writes.
+#define LUA_HIGHER                                                       \
+    "\n"                                                                  \
+    "local card = nil\n"                                                  \
+    "local function higher(k, s, dev)\n"                                  \
+    "  local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')\n"         \
+    "  local few = redis.call('ZRANGEBYSCORE', k, s, s, 'LIMIT', 0, 17)\n" \
+    "  if #few <= 16 then\n"                                              \
+    "    for j = 1, #few do\n"                                            \
+    "      if less(dev, few[j]) then above = above + 1 end\n"             \
+    "    end\n"                                                           \
+    "    return above\n"                                                  \
+    "  end\n"                                                             \
+    "  local tied = redis.call('ZCOUNT', k, s, s)\n"                      \
+    "  card = card or redis.call('ZCARD', k)\n"                           \
+    "  local lo = card - above - tied\n"                                  \
+    "  local tiedEnd = lo + tied\n"                                       \
+    "  local hi = tiedEnd\n"                                              \
+    "  while lo < hi do\n"                                                \
+    "    local mid = math.floor((lo + hi) / 2)\n"                         \
+    "    local m = redis.call('ZRANGE', k, mid, mid)[1]\n"                \
+    "    if less(dev, m) then hi = mid else lo = mid + 1 end\n"           \
+    "  end\n"                                                             \
+    "  return above + (tiedEnd - lo)\n"                                   \
+    "end\n"
+
 // KEYS: scores. ARGV: score, device, score, device, ... For each pair, how
-// many entries of this shard rank above it, ties ordered by id as above (a
-// short tied run is read whole, a long one searched by halves): a whole
-// round's ranks cost one command per shard.
-constexpr const char* COUNT_SCRIPT = LUA_ID_LESS R"lua(local k = KEYS[1]
-local card = nil
-local out = {}
+// many entries of this shard rank above it: many places cost one command
+// per shard.
+constexpr const char* COUNT_SCRIPT = LUA_ID_LESS LUA_HIGHER R"lua(local out = {}
 for i = 1, #ARGV - 1, 2 do
-  local s, dev = ARGV[i], ARGV[i + 1]
-  local above = redis.call('ZCOUNT', k, '(' .. s, '+inf')
-  local few = redis.call('ZRANGEBYSCORE', k, s, s, 'LIMIT', 0, 17)
-  if #few <= 16 then
-    for j = 1, #few do
-      if less(dev, few[j]) then above = above + 1 end
-    end
-  else
-    local tied = redis.call('ZCOUNT', k, s, s)
-    card = card or redis.call('ZCARD', k)
-    local lo = card - above - tied
-    local tiedEnd = lo + tied
-    local hi = tiedEnd
-    while lo < hi do
-      local mid = math.floor((lo + hi) / 2)
-      local m = redis.call('ZRANGE', k, mid, mid)[1]
-      if less(dev, m) then hi = mid else lo = mid + 1 end
-    end
-    above = above + (tiedEnd - lo)
-  end
-  out[#out + 1] = above
+  out[#out + 1] = higher(KEYS[1], ARGV[i], ARGV[i + 1])
 end
 return out
+)lua";
+
+// The submit script's text as the body of a function, except that the
+// season is added to the shard's list once for the whole round rather than
+// by each report: a command less per report on the master.
+std::string SubmitFunction() {
+    const std::string each = "redis.call('SADD', KEYS[5], ARGV[8])\n";
+    std::string body = SUBMIT_SCRIPT;
+    size_t at = body.find(each);
+    if (at == std::string::npos || body.find(each, at + 1) != std::string::npos) {
+        throw std::logic_error("the submit script no longer adds the season in one place");
+    }
+    body.replace(at, each.size(), "stored = true\n");
+    return "local stored = false\nlocal function submit(KEYS, ARGV)\n" + body + "end\n";
+}
+
+// A shard's part of a round, in one call. KEYS: the submit script's (scores,
+// names, last, bans, seasons). ARGV: n, season, then n reports of seven
+// (the submit script's device, name, earned, now, perMinute, growth,
+// bodySigned), then score, device pairs. Answers {the n submit answers,
+// the pairs' counts}: each report is submitted as by the submit script
+// (`submit`, see SubmitFunction) and one that fails answers its error
+// alone; the counts run after every submit of the shard's round, and if
+// they fail, the answer says so in their place.
+const std::string ROUND_SCRIPT = SubmitFunction() + LUA_ID_LESS LUA_HIGHER R"lua(local n, season = tonumber(ARGV[1]), ARGV[2]
+local answers = {}
+for i = 0, n - 1 do
+  local b = 3 + 7 * i
+  local ok, answer = pcall(submit, KEYS, {ARGV[b], ARGV[b + 1], ARGV[b + 2], ARGV[b + 3], ARGV[b + 4],
+                                          ARGV[b + 5], ARGV[b + 6], season})
+  if not ok and (type(answer) ~= 'table' or not answer.err) then
+    answer = {err = 'ERR ' .. tostring(answer)}
+  end
+  answers[#answers + 1] = answer
+end
+if stored then
+  redis.call('SADD', KEYS[5], season)
+end
+local ok, counts = pcall(function()
+  local out = {}
+  for i = 3 + 7 * n, #ARGV - 1, 2 do
+    out[#out + 1] = higher(KEYS[1], ARGV[i], ARGV[i + 1])
+  end
+  return out
+end)
+if not ok then
+  counts = {err = 'ERR counts: ' .. tostring(type(counts) == 'table' and counts.err or counts)}
+end
+return {answers, counts}
 )lua";
 
 constexpr int SUBMIT = 0;
@@ -130,8 +176,14 @@ constexpr int REMOVE = 2;
 constexpr int RATE = 3;
 constexpr int AROUND = 4;
 constexpr int COUNT = 5;
-constexpr int SCRIPT_COUNT = 6;
-constexpr const char* SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT, REMOVE_SCRIPT, RATE_SCRIPT, AROUND_SCRIPT, COUNT_SCRIPT};
+constexpr int ROUND = 6;
+constexpr int SCRIPT_COUNT = 7;
+const char* const SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT,  REMOVE_SCRIPT,       RATE_SCRIPT,
+                               AROUND_SCRIPT, COUNT_SCRIPT, ROUND_SCRIPT.c_str()};
+
+// Steps at most of the search for where a page starts in each shard: each
+// step halves every shard's bounds at least.
+constexpr int MAX_PAGE_STEPS = 64;
 
 // Reports one round takes at most; the rest wait for the next.
 constexpr size_t MAX_ROUND = 1024;
@@ -247,17 +299,22 @@ public:
     int64_t QueueDepth() const override { return queueDepth_.load(); }
     int64_t LastBatchSize() const override { return lastBatch_.load(); }
 
+    // A page costs a search for where it starts in each shard and then at
+    // most `limit` rows of each, however deep it lies.
     Page Top(const std::string& season, int64_t offset, int64_t limit) override {
         Page page;
-        page.total = Size(season);
+        std::vector<int64_t> sizes = ShardSizes(season);
+        for (int64_t size : sizes) {
+            page.total += size;
+        }
         if (offset < 0 || offset >= page.total || limit <= 0) {
             return page;
         }
-        // Each shard may hold every row up to the page's end.
-        int64_t end = offset + std::min(limit, page.total - offset);
-        std::vector<Row> rows = BestRows(season, end);
-        for (int64_t i = offset; i < static_cast<int64_t>(rows.size()) && i < end; ++i) {
-            page.rows.push_back(BoardRow{i + 1, rows[i].deviceId, rows[i].name, rows[i].earned});
+        int64_t count = std::min(limit, page.total - offset);
+        std::vector<Row> rows = RowsFrom(season, PageStarts(season, offset, sizes), count);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            page.rows.push_back(
+                BoardRow{offset + static_cast<int64_t>(i) + 1, rows[i].deviceId, rows[i].name, rows[i].earned});
         }
         return page;
     }
@@ -297,13 +354,9 @@ public:
     }
 
     int64_t Size(const std::string& season) override {
-        std::vector<std::pair<int, Command>> commands;
-        for (int k = 0; k < options_.shards; ++k) {
-            commands.push_back({shardSlot_[k], {"ZCARD", KeysOf(season, k).scores}});
-        }
         int64_t total = 0;
-        for (Reply& reply : Pipelined(commands)) {
-            total += reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0;
+        for (int64_t size : ShardSizes(season)) {
+            total += size;
         }
         return total;
     }
@@ -385,20 +438,7 @@ public:
     }
 
     // As the single-node store: new connections take the files as they are now.
-    std::string ReloadCertificates() override {
-        if (!options_.tls.enabled) {
-            return "";
-        }
-        std::shared_ptr<SSL_CTX> fresh;
-        try {
-            fresh = MakeTlsContext(options_.tls);
-        } catch (const StoreError& e) {
-            return e.what();
-        }
-        std::lock_guard lock(tlsMutex_);
-        link_.tls = fresh;
-        return "";
-    }
+    std::string ReloadCertificates() override { return RenewTls(options_.tls, tlsMutex_, {&link_}); }
 
     std::string Describe() const override {
         std::string out = options_.tls.enabled ? "rediss-cluster://" : "redis-cluster://";
@@ -437,13 +477,15 @@ private:
         SubmitDone done;
     };
 
-    // The reports of one season in a round: one count per shard serves all
-    // their ranks, one best list all their answers.
+    // The reports of one season in a round: one script per shard submits
+    // its reports and counts for all the others' ranks, one best list
+    // serves all their answers.
     struct Group {
         std::string season;
         std::vector<size_t> items;
         std::vector<int64_t> higher;  // per report of the group, summed over the other shards
-        std::vector<std::vector<size_t>> counted;  // per shard: the reports its count is for
+        std::vector<std::vector<size_t>> submitted;  // per shard: the items its script submits
+        std::vector<std::vector<size_t>> counted;  // per shard: the reports (of the group) its count is for
         bool countsFailed = false;
         size_t topCount = 0;  // the most any of them asks for
         bool fetchTop = false;
@@ -457,15 +499,15 @@ private:
         int shard = 0;
         size_t group = 0;
         size_t inGroup = 0;
-        Reply script;       // the submit script's answer
+        const redisReply* script = nullptr;  // its submit's answer, held by the round
         bool slow = false;  // not known to be stored: asked again on its own
         std::exception_ptr error;
     };
 
     // One command of a round and what its answer is for.
     struct Op {
-        enum Kind { SUBMIT_OP, WAIT_OP, COUNT_OP, RANGE_OP } kind;
-        size_t index;  // the item (SUBMIT_OP) or the group (COUNT_OP, RANGE_OP)
+        enum Kind { WAIT_OP, ROUND_OP, RANGE_OP } kind;
+        size_t index;  // the group (ROUND_OP, RANGE_OP)
         int shard;
         Command command;
     };
@@ -538,11 +580,12 @@ private:
         return false;
     }
 
-    // One round: on every master at once one pipeline of the round's submit
-    // scripts there, the rank counts of the whole round, the best list once
-    // and, last, one WAIT for the replica, so the counts run while the
-    // replica catches up. A report's own shard is counted by its script,
-    // the others after every submit of the round on their master: a rank
+    // One round: on every master at once one pipeline of a script per shard
+    // there (the shard's reports of the round submitted, then the counts for
+    // the ranks of all the round's other reports), the best list once and,
+    // last, one WAIT for the replica. A report's own shard ranks it as its
+    // submit stores it, the others count it after every submit of the round
+    // on their shard: a rank
     // counts every report stored before the round, and of the round those
     // in other shards and those before it in its own. (Another round of
     // this process or another process may be on its way at the same time;
@@ -578,51 +621,56 @@ private:
         }
 
         std::map<std::string, std::vector<Op>> byNode;
-        for (size_t i = 0; i < items.size(); ++i) {
-            Item& item = items[i];
-            const Report& report = item.pending.report;
-            std::string address = Owner(shardSlot_[item.shard]);
-            if (address.empty()) {
-                item.slow = true;
-                continue;
-            }
-            Keys keys = KeysOf(report.season, item.shard);
-            const std::string& tag = shardTag_[item.shard];
-            byNode[address].push_back(
-                Op{Op::SUBMIT_OP, i, item.shard,
-                   ScriptCommand(SUBMIT, true, {keys.scores, keys.names, keys.last, tag + "bans", tag + "seasons"},
-                                 {report.deviceId, report.name, DoubleText(report.earned), std::to_string(report.nowMs),
-                                  DoubleText(item.pending.bound.perMinute),
-                                  DoubleText(item.pending.bound.growthPerMinute), report.bodySigned ? "1" : "0",
-                                  report.season})});
-        }
         for (size_t g = 0; g < groups.size(); ++g) {
             Group& group = groups[g];
-            // A report's own shard is counted by its script (the rank it
-            // answers); the other shards, each in one count.
-            std::vector<std::vector<std::string>> pairs(options_.shards);
+            // A report's own shard ranks it as its submit stores it; each
+            // other shard counts it in the same script as its own submits.
+            group.submitted.assign(options_.shards, {});
             group.counted.assign(options_.shards, {});
             for (size_t n = 0; n < group.items.size(); ++n) {
                 const Item& item = items[group.items[n]];
+                group.submitted[item.shard].push_back(group.items[n]);
                 for (int k = 0; k < options_.shards; ++k) {
                     if (k != item.shard) {
-                        pairs[k].push_back(DoubleText(item.pending.report.earned));
-                        pairs[k].push_back(item.pending.report.deviceId);
                         group.counted[k].push_back(n);
                     }
                 }
             }
             for (int k = 0; k < options_.shards; ++k) {
+                const std::vector<size_t>& submitted = group.submitted[k];
+                const std::vector<size_t>& counted = group.counted[k];
                 std::string address = Owner(shardSlot_[k]);
                 if (address.empty()) {
-                    group.countsFailed = true;
+                    for (size_t i : submitted) {
+                        items[i].slow = true;
+                    }
+                    group.countsFailed = group.countsFailed || !counted.empty();
                     group.topFailed = group.topFailed || group.fetchTop;
                     continue;
                 }
                 Keys keys = KeysOf(group.season, k);
-                if (!pairs[k].empty()) {
-                    byNode[address].push_back(
-                        Op{Op::COUNT_OP, g, k, ScriptCommand(COUNT, true, {keys.scores}, pairs[k])});
+                if (!submitted.empty() || !counted.empty()) {
+                    const std::string& tag = shardTag_[k];
+                    Command command{"EVALSHA", sha_[ROUND], "5", keys.scores, keys.names, keys.last, tag + "bans",
+                                    tag + "seasons", std::to_string(submitted.size()), group.season};
+                    command.reserve(command.size() + 7 * submitted.size() + 2 * counted.size());
+                    for (size_t i : submitted) {
+                        const Pending& pending = items[i].pending;
+                        const Report& report = pending.report;
+                        command.push_back(report.deviceId);
+                        command.push_back(report.name);
+                        command.push_back(DoubleText(report.earned));
+                        command.push_back(std::to_string(report.nowMs));
+                        command.push_back(DoubleText(pending.bound.perMinute));
+                        command.push_back(DoubleText(pending.bound.growthPerMinute));
+                        command.push_back(report.bodySigned ? "1" : "0");
+                    }
+                    for (size_t n : counted) {
+                        const Report& report = items[group.items[n]].pending.report;
+                        command.push_back(DoubleText(report.earned));
+                        command.push_back(report.deviceId);
+                    }
+                    byNode[address].push_back(Op{Op::ROUND_OP, g, k, std::move(command)});
                 }
                 if (group.fetchTop) {
                     byNode[address].push_back(
@@ -634,7 +682,9 @@ private:
         }
         if (options_.replicaWaitMs > 0) {
             for (auto& [address, ops] : byNode) {
-                if (std::any_of(ops.begin(), ops.end(), [](const Op& op) { return op.kind == Op::SUBMIT_OP; })) {
+                if (std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+                        return op.kind == Op::ROUND_OP && !groups[op.index].submitted[op.shard].empty();
+                    })) {
                     ops.push_back(Op{Op::WAIT_OP, 0, 0, {"WAIT", "1", std::to_string(options_.replicaWaitMs)}});
                 }
             }
@@ -675,6 +725,7 @@ private:
         }
         bool refresh = false;
         std::set<std::string> unloaded;
+        std::vector<Reply> held;  // the round scripts' answers, which the items' point into
         for (Leg& link : links) {
             if (link.context != nullptr && !link.context->Receive(link.ops->size(), link.replies)) {
                 lose(link);
@@ -683,9 +734,10 @@ private:
                 // Nothing of it is known to hold: its reports go the slow way.
                 Refresh(false, link.address);
                 for (const Op& op : *link.ops) {
-                    if (op.kind == Op::SUBMIT_OP) {
-                        items[op.index].slow = true;
-                    } else if (op.kind == Op::COUNT_OP) {
+                    if (op.kind == Op::ROUND_OP) {
+                        for (size_t i : groups[op.index].submitted[op.shard]) {
+                            items[i].slow = true;
+                        }
                         groups[op.index].countsFailed = true;
                     } else if (op.kind == Op::RANGE_OP) {
                         groups[op.index].topFailed = true;
@@ -704,29 +756,60 @@ private:
                     refresh = true;
                 }
                 switch (op.kind) {
-                    case Op::SUBMIT_OP:
-                        if (error.empty()) {
-                            items[op.index].script = std::move(reply);
-                        } else if (Retryable(error)) {
-                            items[op.index].slow = true;
-                        } else {
-                            items[op.index].error = std::make_exception_ptr(StoreError("Redis: " + error));
-                        }
-                        break;
-                    case Op::COUNT_OP: {
+                    case Op::ROUND_OP: {
                         Group& group = groups[op.index];
+                        const std::vector<size_t>& submitted = group.submitted[op.shard];
                         const std::vector<size_t>& counted = group.counted[op.shard];
-                        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != counted.size()) {
+                        const redisReply* answers = nullptr;
+                        const redisReply* counts = nullptr;
+                        if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 2 &&
+                            reply->element[0]->type == REDIS_REPLY_ARRAY &&
+                            reply->element[0]->elements == submitted.size()) {
+                            answers = reply->element[0];
+                            counts = reply->element[1];
+                        }
+                        if (answers == nullptr) {
+                            // Nothing of the script's is known to have run
+                            // when its master refused it; else nothing of it
+                            // can be read.
+                            for (size_t i : submitted) {
+                                if (Retryable(error)) {
+                                    items[i].slow = true;
+                                } else {
+                                    items[i].error = std::make_exception_ptr(StoreError(
+                                        "Redis: " + (error.empty() ? std::string("unexpected answer from the round script")
+                                                                   : error)));
+                                }
+                            }
                             group.countsFailed = true;
                             break;
                         }
-                        for (size_t n = 0; n < reply->elements; ++n) {
-                            if (reply->element[n]->type != REDIS_REPLY_INTEGER) {
+                        for (size_t n = 0; n < submitted.size(); ++n) {
+                            const redisReply* answer = answers->element[n];
+                            Item& item = items[submitted[n]];
+                            if (answer->type != REDIS_REPLY_ERROR) {
+                                item.script = answer;
+                                continue;
+                            }
+                            std::string failed(answer->str, answer->len);
+                            if (Retryable(failed)) {
+                                item.slow = true;
+                            } else {
+                                item.error = std::make_exception_ptr(StoreError("Redis: " + failed));
+                            }
+                        }
+                        // Counts that failed: each rank is counted again for itself.
+                        if (counts->type != REDIS_REPLY_ARRAY || counts->elements != counted.size()) {
+                            group.countsFailed = true;
+                        }
+                        for (size_t n = 0; !group.countsFailed && n < counts->elements; ++n) {
+                            if (counts->element[n]->type != REDIS_REPLY_INTEGER) {
                                 group.countsFailed = true;
                                 break;
                             }
-                            group.higher[counted[n]] += reply->element[n]->integer;
+                            group.higher[counted[n]] += counts->element[n]->integer;
                         }
+                        held.push_back(std::move(reply));
                         break;
                     }
                     case Op::RANGE_OP: {
@@ -793,7 +876,7 @@ private:
     // again for itself.
     Standing Answer(const Item& item, Group& group) {
         const Report& report = item.pending.report;
-        Standing standing = ReadStanding(item.script.get(), report);
+        Standing standing = ReadStanding(item.script, report);
         if (standing.status != SubmitStatus::ACCEPTED && standing.status != SubmitStatus::KEPT_BEST) {
             return standing;
         }
@@ -1124,49 +1207,64 @@ private:
         throw StoreError("Redis: the leaderboard script could not run");
     }
 
-    // One command per slot, pipelined per master; a master that redirected
-    // or failed is asked again command by command.
+    // One command per slot, pipelined per master, every pipeline written
+    // before any answer is read; a master that redirected or failed is asked
+    // again command by command.
     std::vector<Reply> Pipelined(const std::vector<std::pair<int, Command>>& commands) {
         std::vector<Reply> out(commands.size());
         std::map<std::string, std::vector<size_t>> byNode;
         for (size_t i = 0; i < commands.size(); ++i) {
             byNode[Owner(commands[i].first)].push_back(i);
         }
+        struct Leg {
+            std::string address;
+            const std::vector<size_t>* indices;
+            Link* context = nullptr;
+        };
+        std::vector<Leg> legs;
         for (const auto& [address, indices] : byNode) {
-            bool done = false;
+            Leg leg{address, &indices};
             if (!address.empty()) {
-                Link* context = nullptr;
                 try {
-                    context = Acquire(address);
+                    leg.context = Acquire(address);
                 } catch (const LinkLost&) {
                     Drop(address);
                 }
-                if (context != nullptr) {
-                    std::vector<Command> sent;
-                    for (size_t i : indices) {
-                        sent.push_back(commands[i].second);
-                    }
-                    std::vector<Reply> replies;
-                    if (RoundTrip(context, sent, replies)) {
-                        Release(address, context);
-                        done = std::none_of(replies.begin(), replies.end(),
-                                            [](const Reply& r) { return r->type == REDIS_REPLY_ERROR; });
-                        if (done) {
-                            for (size_t j = 0; j < indices.size(); ++j) {
-                                out[indices[j]] = std::move(replies[j]);
-                            }
-                        }
-                    } else {
-                        delete context;
-                        Drop(address);
+                std::vector<Command> sent;
+                for (size_t i : indices) {
+                    sent.push_back(commands[i].second);
+                }
+                if (leg.context != nullptr && !leg.context->Send(sent)) {
+                    delete leg.context;
+                    leg.context = nullptr;
+                    Drop(address);
+                }
+            }
+            legs.push_back(leg);
+        }
+        std::vector<size_t> again;
+        for (Leg& leg : legs) {
+            bool done = false;
+            std::vector<Reply> replies;
+            if (leg.context != nullptr && leg.context->Receive(leg.indices->size(), replies)) {
+                Release(leg.address, leg.context);
+                done = std::none_of(replies.begin(), replies.end(),
+                                    [](const Reply& r) { return r->type == REDIS_REPLY_ERROR; });
+                if (done) {
+                    for (size_t j = 0; j < leg.indices->size(); ++j) {
+                        out[(*leg.indices)[j]] = std::move(replies[j]);
                     }
                 }
+            } else if (leg.context != nullptr) {
+                delete leg.context;
+                Drop(leg.address);
             }
             if (!done) {
-                for (size_t i : indices) {
-                    out[i] = std::move(Exec(commands[i].first, {commands[i].second}).at(0));
-                }
+                again.insert(again.end(), leg.indices->begin(), leg.indices->end());
             }
+        }
+        for (size_t i : again) {
+            out[i] = std::move(Exec(commands[i].first, {commands[i].second}).at(0));
         }
         for (Reply& reply : out) {
             if (reply->type == REDIS_REPLY_ERROR) {
@@ -1240,12 +1338,159 @@ private:
         return higher;
     }
 
+    // How many entries each shard of the season holds.
+    std::vector<int64_t> ShardSizes(const std::string& season) {
+        std::vector<std::pair<int, Command>> commands;
+        for (int k = 0; k < options_.shards; ++k) {
+            commands.push_back({shardSlot_[k], {"ZCARD", KeysOf(season, k).scores}});
+        }
+        std::vector<int64_t> sizes;
+        for (Reply& reply : Pipelined(commands)) {
+            sizes.push_back(reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0);
+        }
+        return sizes;
+    }
+
+    // Where the season's place `offset` falls in each shard: how many of
+    // the shard's entries rank above the entry at that place. Each shard's
+    // answer lies between bounds that every step narrows: a step reads two
+    // entries inside each shard's bounds and counts their places over all
+    // shards, in one count per shard. An entry above the place lifts every
+    // shard's lower bound to what of that shard ranks above it; one at or
+    // below the place lowers every upper bound the same way. One of the two
+    // is where the place falls if the entries between the nearest places
+    // counted so far spread over the shards as evenly as in all (the hash
+    // spreads devices evenly, so that is close and the bounds shrink fast);
+    // the other halves the shard's bounds, so even a lopsided board takes
+    // no more steps than halving takes. A deep page so costs a few steps of
+    // two round trips, never the rows above it.
+    std::vector<int64_t> PageStarts(const std::string& season, int64_t offset, const std::vector<int64_t>& sizes) {
+        const int shards = options_.shards;
+        int64_t total = 0;
+        for (int64_t size : sizes) {
+            total += size;
+        }
+        std::vector<int64_t> low(shards), high(shards);
+        for (int k = 0; k < shards; ++k) {
+            high[k] = std::min(sizes[k], offset);
+            low[k] = std::min(high[k], std::max<int64_t>(0, offset - (total - sizes[k])));
+        }
+        // The nearest places counted: the bounds are the shards' parts of
+        // them (at first the board's ends).
+        int64_t placeBelow = 0;
+        int64_t placeAbove = total;
+        std::vector<int64_t> upper = sizes;
+        std::vector<int64_t> lower(shards, 0);
+        struct Probe {
+            int shard;
+            int64_t index;
+            std::string score, deviceId;
+        };
+        for (int step = 0; step < MAX_PAGE_STEPS; ++step) {
+            std::vector<Probe> probes;
+            std::vector<std::pair<int, Command>> reads;
+            auto probe = [&](int k, int64_t index) {
+                if (!probes.empty() && probes.back().shard == k && probes.back().index == index) {
+                    return;  // the guess was the middle
+                }
+                probes.push_back(Probe{k, index, "", ""});
+                reads.push_back({shardSlot_[k], {"ZREVRANGE", KeysOf(season, k).scores, std::to_string(index),
+                                                 std::to_string(index), "WITHSCORES"}});
+            };
+            for (int k = 0; k < shards; ++k) {
+                if (low[k] >= high[k]) {
+                    continue;
+                }
+                int64_t span = placeAbove - placeBelow;
+                int64_t guess = lower[k];
+                if (span > 0) {
+                    guess += static_cast<int64_t>(static_cast<double>(offset - placeBelow) / static_cast<double>(span) *
+                                                  static_cast<double>(upper[k] - lower[k]));
+                }
+                probe(k, std::clamp(guess, low[k], high[k] - 1));
+                probe(k, low[k] + (high[k] - low[k]) / 2);
+            }
+            if (probes.empty()) {
+                break;
+            }
+            std::vector<Reply> read = Pipelined(reads);
+            std::vector<std::string> pairs;
+            std::vector<Probe> found;
+            for (size_t p = 0; p < probes.size(); ++p) {
+                const redisReply* reply = read[p].get();
+                if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) {
+                    // The shard shrank meanwhile: nothing there any more.
+                    high[probes[p].shard] = std::min(high[probes[p].shard], probes[p].index);
+                    continue;
+                }
+                probes[p].deviceId = Text(reply->element[0]);
+                probes[p].score = Text(reply->element[1]);
+                pairs.push_back(probes[p].score);
+                pairs.push_back(probes[p].deviceId);
+                found.push_back(std::move(probes[p]));
+            }
+            std::vector<std::vector<int64_t>> above(found.size(), std::vector<int64_t>(shards, 0));
+            if (!found.empty()) {
+                std::vector<Call> calls;
+                for (int k = 0; k < shards; ++k) {
+                    calls.push_back(Call{shardSlot_[k], COUNT, {KeysOf(season, k).scores}, pairs});
+                }
+                std::vector<Reply> counts = Scripts(calls);
+                for (int k = 0; k < shards; ++k) {
+                    const redisReply* reply = counts[k].get();
+                    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != found.size()) {
+                        throw StoreError("Redis: unexpected answer from the leaderboard script");
+                    }
+                    for (size_t p = 0; p < found.size(); ++p) {
+                        above[p][k] = reply->element[p]->type == REDIS_REPLY_INTEGER ? reply->element[p]->integer : 0;
+                    }
+                }
+            }
+            for (size_t p = 0; p < found.size(); ++p) {
+                int64_t place = 0;
+                for (int64_t count : above[p]) {
+                    place += count;
+                }
+                if (place < offset) {
+                    // This entry and everything above it lie above the page.
+                    above[p][found[p].shard] += 1;
+                    if (place + 1 > placeBelow) {
+                        placeBelow = place + 1;
+                        lower = above[p];
+                    }
+                    for (int k = 0; k < shards; ++k) {
+                        low[k] = std::max(low[k], above[p][k]);
+                    }
+                } else {
+                    if (place < placeAbove) {
+                        placeAbove = place;
+                        upper = above[p];
+                    }
+                    for (int k = 0; k < shards; ++k) {
+                        high[k] = std::min(high[k], above[p][k]);
+                    }
+                }
+            }
+            for (int k = 0; k < shards; ++k) {
+                // Only a board changing meanwhile crosses them.
+                high[k] = std::max(high[k], low[k]);
+            }
+        }
+        return low;
+    }
+
     // The count best of the season: each shard's count best, merged.
     std::vector<Row> BestRows(const std::string& season, int64_t count) {
+        return RowsFrom(season, std::vector<int64_t>(options_.shards, 0), count);
+    }
+
+    // The count best from the given start in each shard, merged.
+    std::vector<Row> RowsFrom(const std::string& season, const std::vector<int64_t>& starts, int64_t count) {
         std::vector<Call> calls;
         for (int k = 0; k < options_.shards; ++k) {
             Keys keys = KeysOf(season, k);
-            calls.push_back(Call{shardSlot_[k], RANGE, {keys.scores, keys.names}, {"0", std::to_string(count - 1)}});
+            calls.push_back(Call{shardSlot_[k], RANGE, {keys.scores, keys.names},
+                                 {std::to_string(starts[k]), std::to_string(starts[k] + count - 1)}});
         }
         std::vector<Row> rows;
         for (Reply& reply : Scripts(calls)) {

@@ -88,21 +88,28 @@ redis.call('SADD', KEYS[5], ARGV[8])
 return {1, redis.call('ZREVRANK', KEYS[1], dev)}
 )lua";
 
+// Appends rows of a ZREVRANGE ... WITHSCORES answer (`top`) to `out` with
+// their names from the hash `names`: id, name, score each. Both listing
+// scripts start with it.
+#define LUA_ROWS_WITH_NAMES                                                  \
+    "\n"                                                                     \
+    "local function rowsWithNames(names, top, out)\n"                        \
+    "  local ids = {}\n"                                                     \
+    "  for i = 1, #top, 2 do ids[#ids + 1] = top[i] end\n"                   \
+    "  if #ids > 0 then\n"                                                   \
+    "    local named = redis.call('HMGET', names, unpack(ids))\n"            \
+    "    for i = 1, #ids do\n"                                               \
+    "      out[#out + 1] = ids[i]\n"                                         \
+    "      out[#out + 1] = named[i] or ''\n"                                 \
+    "      out[#out + 1] = top[2 * i]\n"                                     \
+    "    end\n"                                                              \
+    "  end\n"                                                                \
+    "  return out\n"                                                         \
+    "end\n"
+
 // Rows start..stop (0-based, inclusive) with their names: id, name, score.
-inline constexpr const char* RANGE_SCRIPT = R"lua(
-local top = redis.call('ZREVRANGE', KEYS[1], tonumber(ARGV[1]), tonumber(ARGV[2]), 'WITHSCORES')
-local out = {}
-local ids = {}
-for i = 1, #top, 2 do ids[#ids + 1] = top[i] end
-if #ids > 0 then
-  local names = redis.call('HMGET', KEYS[2], unpack(ids))
-  for i = 1, #ids do
-    out[#out + 1] = ids[i]
-    out[#out + 1] = names[i] or ''
-    out[#out + 1] = top[2 * i]
-  end
-end
-return out
+inline constexpr const char* RANGE_SCRIPT = LUA_ROWS_WITH_NAMES R"lua(
+return rowsWithNames(KEYS[2], redis.call('ZREVRANGE', KEYS[1], tonumber(ARGV[1]), tonumber(ARGV[2]), 'WITHSCORES'), {})
 )lua";
 
 // KEYS: scores, names, last. ARGV: device.

@@ -92,6 +92,23 @@ std::shared_ptr<SSL_CTX> MakeTlsContext(const RedisTlsOptions& options) {
     return context;
 }
 
+std::string RenewTls(const RedisTlsOptions& options, std::mutex& mutex, const std::vector<LinkOptions*>& links) {
+    if (!options.enabled) {
+        return "";
+    }
+    std::shared_ptr<SSL_CTX> fresh;
+    try {
+        fresh = MakeTlsContext(options);
+    } catch (const StoreError& e) {
+        return e.what();
+    }
+    std::lock_guard lock(mutex);
+    for (LinkOptions* link : links) {
+        link->tls = fresh;
+    }
+    return "";
+}
+
 std::unique_ptr<Link> Link::Open(const std::string& host, int port, const LinkOptions& options) {
     std::string where = host + ":" + std::to_string(port);
     redisContext* context = redisConnectWithTimeout(host.c_str(), port, Timeval(options.connectTimeoutMs));

@@ -11,6 +11,7 @@
 // service does, and so do the tests).
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,13 @@ struct LinkOptions {
     int readTimeoutMs = 2000;
     std::shared_ptr<SSL_CTX> tls;  // TLS when set
 };
+
+// A store's certificates read again: the TLS files are read afresh and,
+// when they all read well, the new setup goes to every one of `links`
+// (under `mutex`), for the connections opened from now on. Returns an empty
+// text, or what was wrong (the setup read before stays in use). Without TLS
+// there is nothing to read.
+std::string RenewTls(const RedisTlsOptions& options, std::mutex& mutex, const std::vector<LinkOptions*>& links);
 
 class Link {
 public:

@@ -189,19 +189,7 @@ public:
     // New connections verify with the files as they are now; open ones go
     // on as they are.
     std::string ReloadCertificates() override {
-        if (!options_.tls.enabled) {
-            return "";
-        }
-        std::shared_ptr<SSL_CTX> fresh;
-        try {
-            fresh = MakeTlsContext(options_.tls);
-        } catch (const StoreError& e) {
-            return e.what();
-        }
-        std::lock_guard lock(tlsMutex_);
-        link_.tls = fresh;
-        sentinelLink_.tls = fresh;
-        return "";
+        return RenewTls(options_.tls, tlsMutex_, {&link_, &sentinelLink_});
     }
 
     // Never the password.

@@ -76,6 +76,6 @@ int RunGameWindow(qb::Scene& scene, const qb::WindowOptions& options, qb::Log& l
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const qb::WindowModule* quobbel_window_module() {
-    static const qb::WindowModule table{.runWindow = &RunGameWindow};
+    static const qb::WindowModule table{.openVideo = &qb::OpenVideoEarly, .runWindow = &RunGameWindow};
     return &table;
 }

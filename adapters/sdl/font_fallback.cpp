@@ -1,4 +1,5 @@
 #include "adapters/sdl/font_fallback.h"
+#include "adapters/sdl/font_file.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -234,7 +235,7 @@ TTF_Font* FallbackFont(const std::string& file, int pixelSize, bool bold) {
         path = file.substr(0, hash);
         index = std::strtol(file.c_str() + hash + 1, nullptr, 10);
     }
-    TTF_Font* font = TTF_OpenFontIndex(path.c_str(), pixelSize, index);
+    TTF_Font* font = OpenFontFile(path, pixelSize, index);
     // A face that comes in one big bitmap size (colour emoji) is not emboldened.
     if (font && bold && TTF_FontHeight(font) <= pixelSize * 2) {
         TTF_SetFontStyle(font, TTF_STYLE_BOLD);

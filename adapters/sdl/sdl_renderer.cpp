@@ -1,11 +1,13 @@
 #include "adapters/sdl/sdl_renderer.h"
 
 #include "adapters/sdl/font_fallback.h"
+#include "adapters/sdl/font_file.h"
 #include "adapters/sdl/text_contrast.h"
 
 #include "engine/text_fit.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <functional>
@@ -72,7 +74,7 @@ namespace {
 
 TTF_Font* OpenGameFont(const FontFiles& files, int pixelSize, bool bold) {
     const std::string& file = bold && !files.bold.empty() ? files.bold : files.regular;
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    TTF_Font* font = OpenFontFile(file, pixelSize);
     if (font && bold && (files.bold.empty() || files.bold == files.regular)) {
         TTF_SetFontStyle(font, TTF_STYLE_BOLD);  // no bold face: let the font embolden
     }
@@ -192,11 +194,18 @@ std::optional<TextRequest> TextRequestFor(const Element& e, const Placement& pla
     return r;
 }
 
-PreparedTexts PrepareTexts(std::vector<TextRequest> requests) {
+PreparedTexts StartTexts() {
     PreparedTexts p;
     p.files = FindFontFiles();
     p.ttf = TTF_Init() == 0;
     if (!p.ttf) p.ttfError = TTF_GetError();
+    return p;
+}
+
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests) { return PrepareTexts(std::move(requests), StartTexts()); }
+
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests, PreparedTexts started) {
+    PreparedTexts p = std::move(started);
     if (!p.ttf || p.files.regular.empty()) return p;
     FontSource fontFor = [&p](int pixelSize, bool bold) {
         auto key = std::make_pair(pixelSize, bold);
@@ -251,6 +260,17 @@ int WidestWord(TTF_Font* font, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
 PicturePainter::PicturePainter(PictureSource source, std::vector<std::string> first,
                                std::vector<std::string> rest)
     : source_(std::move(source)) {
@@ -265,8 +285,10 @@ PicturePainter::PicturePainter(PictureSource source, std::vector<std::string> fi
     }
     for (const std::string& id : ids_) state_[id] = State::Queued;
     // The first frame waits for its pictures: more than one painter when
-    // the machine has a core to spare beside the one starting SDL.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // the process has a core to spare beside the one starting SDL (the cores
+    // it may run on, not all the machine has: the display server and the
+    // texts' worker want theirs too).
+    const unsigned cores = UsableCores();
     const size_t workers = std::clamp<size_t>(cores - 1, 1, MAX_WORKERS);
     for (size_t w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
 }

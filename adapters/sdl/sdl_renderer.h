@@ -51,7 +51,9 @@ private:
     // A few pictures ahead at most: painted pixels wait as copies beside
     // their textures, and the workers' memory is not handed back.
     static constexpr size_t MAX_AHEAD = 6;
-    static constexpr size_t MAX_WORKERS = 3;
+    // Two: the workers share one allocation arena (and its lock) with the
+    // game's thread, and a start-up with a third took more CPU, not less.
+    static constexpr size_t MAX_WORKERS = 2;
     PictureSource source_;
     std::vector<std::string> ids_;  // in painting order
     size_t uncapped_ = 0;           // the first ones, kept however many wait
@@ -111,6 +113,10 @@ struct PreparedTexts {
     ~PreparedTexts();  // frees what was not handed over (before the library ends)
 };
 PreparedTexts PrepareTexts(std::vector<TextRequest> requests);
+// The same in two steps: the font library started and the fonts found
+// (which needs no scene), then the texts rendered with them.
+PreparedTexts StartTexts();
+PreparedTexts PrepareTexts(std::vector<TextRequest> requests, PreparedTexts started);
 
 class SceneRenderer {
 public:

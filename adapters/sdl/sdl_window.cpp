@@ -13,6 +13,8 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/quit_signal.h"
@@ -380,11 +382,9 @@ private:
     std::map<int, Vec2> fingerLast_;
 };
 
-}  // namespace
-
-int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads) {
-    SdlSession sdl;
-    // Before the renderer exists: these choose how it is made.
+// Before the video starts and the renderer exists: these choose how they
+// are made.
+void SetWindowHints() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -396,8 +396,50 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
 
-    // While SDL connects to the display, the pictures get painted and the
+// Whether the renderer asks for the picture of `image` placed at `place`
+// (the tests it makes first): one it skips (hidden, empty, faded out) is not
+// read ahead for the first frame.
+bool AsksForPicture(const Image& image, const Placement& place) {
+    if (image.sprite.empty() || place.opacity <= 0.0f) return false;
+    if (image.filled && std::clamp(image.fillAmount, 0.0f, 1.0f) <= 0.0f) return false;
+    return place.opacity * (image.tint.a / 255.0f) > 0.0f;
+}
+
+// The outcome of OpenVideoEarly, until RunWindow takes it.
+struct EarlyVideo {
+    bool opened = false;
+    bool up = false;
+    std::string error;
+    // The font library and the fonts' files, started once the video is up.
+    std::future<PreparedTexts> fonts;
+};
+EarlyVideo earlyVideo;
+
+}  // namespace
+
+void OpenVideoEarly() {
+    if (earlyVideo.opened) return;
+    SetWindowHints();
+    earlyVideo.opened = true;
+    earlyVideo.up = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!earlyVideo.up) {
+        earlyVideo.error = SDL_GetError();
+        return;
+    }
+    // Threads may start now: fontconfig reads its configuration while the
+    // game reads its data folder and builds its scene.
+    earlyVideo.fonts = std::async(std::launch::async, StartTexts);
+}
+
+int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdService* ads) {
+    SdlSession sdl;
+    EarlyVideo early = std::exchange(earlyVideo, EarlyVideo{});
+    if (!early.opened) SetWindowHints();
+
+    // While SDL connects to the display (unless it did so early) and the
+    // window and its renderer are made, the pictures get painted and the
     // texts made: when the scene is booted already, those of its first frame
     // first, the texts at the size the window opens at (fontconfig reads its
     // whole configuration, and every font size runs the font's hinting
@@ -407,19 +449,41 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
     if (scene.Booted()) {
         const Letterbox box = Letterbox::Fit(static_cast<float>(WINDOW_WIDTH), static_cast<float>(WINDOW_HEIGHT));
         for (const Element* e : scene.DrawList()) {
-            if (e->image && !e->image->sprite.empty()) firstPictures.push_back(e->image->sprite);
+            const Placement place = PlaceElement(*e, scene.MainCamera());
+            if (e->image && AsksForPicture(*e->image, place)) firstPictures.push_back(e->image->sprite);
             if (e->text) {
-                if (auto request = TextRequestFor(*e, PlaceElement(*e, scene.MainCamera()), box)) {
-                    firstTexts.push_back(std::move(*request));
-                }
+                if (auto request = TextRequestFor(*e, place, box)) firstTexts.push_back(std::move(*request));
             }
         }
     }
     PicturePainter painter(options.pictures, std::move(firstPictures), options.pictures.commonIds);
-    std::future<PreparedTexts> texts = std::async(std::launch::async, PrepareTexts, std::move(firstTexts));
-    const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    const std::string videoError = videoUp ? std::string() : SDL_GetError();
+    std::future<PreparedTexts> texts =
+        early.fonts.valid()
+            ? std::async(std::launch::async,
+                         [started = std::move(early.fonts), requests = std::move(firstTexts)]() mutable {
+                             return PrepareTexts(std::move(requests), started.get());
+                         })
+            : std::async(std::launch::async, [requests = std::move(firstTexts)]() mutable {
+                  return PrepareTexts(std::move(requests));
+              });
+    const bool videoUp = early.opened ? early.up : SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    const std::string videoError = early.opened ? early.error : videoUp ? std::string() : SDL_GetError();
     sdl.video = videoUp;
+    // The window and its renderer are made while the texts are; what went
+    // wrong is told in the order the steps come.
+    std::string windowError, rendererError;
+    if (videoUp) {
+        sdl.window = SDL_CreateWindow("Quobbel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
+                                      WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!sdl.window) {
+            windowError = SDL_GetError();
+        } else {
+            SDL_SetWindowMinimumSize(sdl.window, 180, 320);
+            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+            if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+            if (!sdl.renderer) rendererError = SDL_GetError();
+        }
+    }
     PreparedTexts prepared = texts.get();
     sdl.ttf = prepared.ttf;
     if (!videoUp) {
@@ -427,18 +491,12 @@ int RunWindow(Scene& scene, const WindowOptions& options, Log& log, DesktopAdSer
         return 2;
     }
     if (!sdl.ttf) log.Warn("Texts are not drawn: " + prepared.ttfError);
-
-    sdl.window = SDL_CreateWindow("Quobbel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
-                                  WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
-        log.Warn(std::string("Cannot open the game window: ") + SDL_GetError());
+        log.Warn("Cannot open the game window: " + windowError);
         return 2;
     }
-    SDL_SetWindowMinimumSize(sdl.window, 180, 320);
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
-        log.Warn(std::string("Cannot draw in the game window: ") + SDL_GetError());
+        log.Warn("Cannot draw in the game window: " + rendererError);
         return 2;
     }
 

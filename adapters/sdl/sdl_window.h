@@ -54,6 +54,15 @@ std::unique_ptr<Audio> MakeSdlAudio(Log& log);
 
 class DesktopAdService;
 
+// Connects to the display and opens its input method now, for a RunWindow
+// that follows in this process. Called before the process starts a second
+// thread: opening the input method reads the locale's compose table a
+// character at a time, and once a process has more than one thread every
+// such read takes the stream's lock (several times the cost). RunWindow then
+// uses this connection, or reports why it failed where it would have failed
+// itself. Without this call RunWindow connects on its own.
+void OpenVideoEarly();
+
 // Opens the window, boots the scene, runs it until closed (or `frames`), runs
 // the quit step, and returns the process exit code. The scene must be built
 // and not booted. The scene steps every frame at its frame rate (several at

@@ -1,5 +1,7 @@
 #include "app/sim/sim_files.h"
 
+#include "adapters/desktop/safe_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,45 +20,23 @@ std::string Reason() { return std::strerror(errno); }
 
 bool ReadRegularFile(const std::string& path, const std::string& what, size_t maxBytes, std::string& text,
                      std::string& error) {
-    // Nonblocking, so that opening a FIFO returns at once; the kind is then
-    // checked on the open file itself, not on a path that may change.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = "cannot read " + what + " " + path + " (" + Reason() + ")";
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "cannot read " + what + " " + path + " (not a regular file)";
-        return false;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        ::close(fd);
-        error = "cannot read " + what + " " + path + " (larger than " + std::to_string(maxBytes / 1024) + " KiB)";
-        return false;
-    }
-    text.clear();
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = "cannot read " + what + " " + path + " (" + Reason() + ")";
-            ::close(fd);
-            return false;
+    std::string why;
+    switch (ReadDataFile(path, maxBytes, text, why)) {
+        case FileRead::Read:
+            return true;
+        case FileRead::Missing:
+            why = std::strerror(ENOENT);
+            break;
+        case FileRead::Failed: {
+            // The data-folder reader says "cannot be opened (REASON)"; a
+            // designer's message names the file's role and keeps the reason.
+            const size_t open = why.find('(');
+            if (open != std::string::npos && why.back() == ')') why = why.substr(open + 1, why.size() - open - 2);
+            break;
         }
-        if (n == 0) break;
-        // The file may have grown since fstat.
-        if (text.size() + static_cast<size_t>(n) > maxBytes) {
-            ::close(fd);
-            error = "cannot read " + what + " " + path + " (larger than " + std::to_string(maxBytes / 1024) + " KiB)";
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
-    return true;
+    error = "cannot read " + what + " " + path + " (" + why + ")";
+    return false;
 }
 
 bool CanCreateFile(const std::string& path, std::string& error) {

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,6 @@
 #include <random>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -220,6 +220,36 @@ int RunHeadless(const Options& o, const fs::path& dataDir) {
     return code;
 }
 
+// Blocks this large and larger are mapped apart and handed back when freed
+// (see RunGameWindow); until the first frame is shown, only far larger ones.
+constexpr size_t MAP_APART = 128 * 1024;
+constexpr size_t START_MAP_APART = 32 * 1024 * 1024;
+// Free heap beyond this is handed back, looked at once a second.
+constexpr size_t MOST_FREE_HEAP = 1024 * 1024;
+
+// From the first frame on: blocks are mapped apart again, and what the
+// start-up left free in the heap goes back to the system, as does what it
+// held and lets go later (the first frame's painted pictures, when their
+// sized copies have taken their place).
+class HeapKeeper {
+public:
+    void AfterFirstFrame() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!settled_) {
+            settled_ = true;
+            mallopt(M_MMAP_THRESHOLD, MAP_APART);
+        } else if (now - lastLook_ < std::chrono::seconds(1)) {
+            return;
+        }
+        lastLook_ = now;
+        if (mallinfo2().fordblks > MOST_FREE_HEAP) malloc_trim(0);
+    }
+
+private:
+    bool settled_ = false;
+    std::chrono::steady_clock::time_point lastLook_{};
+};
+
 int RunGameWindow(const Options& o, const fs::path& dataDir) {
     if (!DisplayAvailable()) {
         std::cerr << "quobbel: no display found (DISPLAY/WAYLAND_DISPLAY unset); "
@@ -238,14 +268,28 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     // come from the heap and stay resident when freed (the first frames'
     // painted pictures, the pops' pictures between pops): a fixed threshold
     // hands them back as they go, some 4 MB off the peak of a full board.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    // SDL, its fonts and the pictures load on a worker while the data folder
-    // is read and the scene built; without them there is no game window.
-    const WindowModule* windowModule = nullptr;
+    // That threshold holds from the first frame on. Until then the first
+    // frame's pictures pass through blocks of a few hundred kilobytes (read
+    // from the cache, made a texture, let go), and every page of a block
+    // mapped afresh is a page fault, a third of a second start's CPU: taken
+    // from the heap, a block let go is used again by the next one.
+    mallopt(M_MMAP_THRESHOLD, START_MAP_APART);
+    mallopt(M_TRIM_THRESHOLD, MAP_APART);
+    // SDL, its fonts and the pictures; without them there is no game window.
+    // Loaded and connected to the display before anything starts a thread:
+    // opening the display's input method reads the locale's compose table
+    // (half a megabyte) a character at a time, and each read takes the
+    // stream's lock once the process has a second thread, some 8 ms on the
+    // way to the first frame. The data folder, the scene and the first
+    // frame's pictures and texts follow; the window opens while those
+    // pictures and texts are made.
     std::string windowWhy;
-    std::jthread windowLoader(
-        [&windowModule, &windowWhy] { windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, windowWhy); });
+    const WindowModule* windowModule = LoadModule<WindowModule>(WINDOW_MODULE, WINDOW_ENTRY, windowWhy);
+    if (windowModule == nullptr) {
+        std::cerr << "quobbel: " << windowWhy << '\n';
+        return EXIT_USAGE;
+    }
+    windowModule->openVideo();
     if (!MakeDataDir(dataDir)) return EXIT_USAGE;
     CatchQuitSignals();
     // Held until the quit step's save is on disk.
@@ -266,24 +310,21 @@ int RunGameWindow(const Options& o, const fs::path& dataDir) {
     if (!o.screenshot.empty() && window.frames < 0) window.frames = 1;
     // The first frame is drawn as soon as it is stepped.
     bool soundSettled = false;
-    window.beforeEvents = [&audio, &soundSettled](long framesStepped) {
+    HeapKeeper heap;
+    window.beforeEvents = [&audio, &soundSettled, &heap](long framesStepped) {
         if (framesStepped < 1) return;
+        heap.AfterFirstFrame();
         audio.BeginLoading();
         soundSettled = audio.StartIfLoaded();
     };
     window.busy = [&soundSettled] { return !soundSettled; };
 
     auto scene = BuildGameScene(view, o.economy);
-    // Booted while the window module loads (the first frame's pictures are
-    // then known before the window opens, and painted while it does); ad
-    // reports due at the start come first, as in every frame.
+    // Booted before the window opens (the first frame's pictures are then
+    // known, and made while it opens); ad reports due at the start come
+    // first, as in every frame.
     ports.desktopAds.Poll(0.0);
     scene->Boot();
-    windowLoader.join();
-    if (windowModule == nullptr) {
-        std::cerr << "quobbel: " << windowWhy << '\n';
-        return EXIT_USAGE;
-    }
     int code = windowModule->runWindow(*scene, window, *ports.log, &ports.desktopAds);
     if (scene->HasQuit() && !ConfirmSaved(*ports.prefs, dataDir) && code == 0) code = EXIT_USAGE;
     scene.reset();

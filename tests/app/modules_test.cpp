@@ -559,6 +559,30 @@ TEST(Modules, ACutShortWindowModuleIsAMessageAndExitOne) {
     EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
 }
 
+// The window connects to the display before the data folder and the scene:
+// a display it cannot reach is still told after the scene is booted, as
+// before, and the save is left as it was.
+TEST(Modules, ADisplayTheWindowCannotReachIsAMessageAndExitTwo) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"no such video driver", {"DISPLAY=:0", "SDL_VIDEODRIVER=nowhere", "SDL_AUDIODRIVER=dummy"}},
+        {"no such X display", {"DISPLAY=127.0.0.1:987", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}},
+    };
+    for (const auto& c : cases) {
+        TempDir data;
+        qb::test::RunOptions run;
+        run.env = c.env;
+        run.deadlineSeconds = 60;
+        qb::test::Result r = qb::test::RunQuobbel({"--data-dir", data.path.string(), "--frames", "1"}, run);
+        ASSERT_FALSE(r.timedOut) << c.name;
+        EXPECT_EQ(r.code, 2) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("Cannot open the game window: "), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_FALSE(fs::exists(data.path / "preferences.json")) << c.name << ": a run without a window saved";
+    }
+}
+
 TEST(Modules, ACutShortSoundModuleLeavesTheWindowPlayingSilent) {
     TempDir dir;
     fs::path binary = LoneBinary(dir);

@@ -16,6 +16,7 @@ set(QB_FUZZ_SOURCES_leaderboard_answer ${QB_ROOT}/services/leaderboard_protocol.
   ${QB_ROOT}/adapters/crypto/direct_crypto.cpp ${QB_ROOT}/adapters/crypto/openssl_crypto.cpp)
 set(QB_FUZZ_LIBS_settings tomlplusplus::tomlplusplus)
 set(QB_FUZZ_SOURCES_economy ${QB_ROOT}/app/sim/economy_file.cpp ${QB_ROOT}/app/sim/sim_files.cpp
+  ${QB_ROOT}/adapters/desktop/safe_file.cpp
   ${QB_ROOT}/engine/toml_guard.cpp ${QB_ROOT}/rules/economy.cpp ${QB_ROOT}/rules/objects_manager.cpp
   ${QB_ROOT}/rules/constants.cpp ${QB_ROOT}/engine/number_text.cpp)
 set(QB_FUZZ_LIBS_economy tomlplusplus::tomlplusplus)

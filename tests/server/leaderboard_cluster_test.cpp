@@ -1,6 +1,6 @@
 // The Redis Cluster store against a real local cluster: it ranks and lists
 // exactly as the single-node store does, and a master lost while reports
-// come in loses none that were acknowledged.
+// come in, over plain TCP or TLS, loses none that were acknowledged.
 
 #include <unistd.h>
 
@@ -21,14 +21,39 @@
 #include "server/redis_common.h"
 #include "server/store.h"
 #include "tests/server/redis_cluster.h"
+#include "tests/server/steady_reports.h"
 
 namespace qb::lbsvc {
 namespace {
 
-std::string Location(const std::string& prefix, int shards) {
-    return "redis-cluster://" + RedisCluster::Get().Seeds() + "/" + prefix + "-" + std::to_string(getpid()) +
-           "?shards=" + std::to_string(shards);
+std::string Location(const std::string& prefix, int shards, bool tls = false) {
+    return std::string(tls ? "rediss-cluster://" : "redis-cluster://") +
+           (tls ? RedisCluster::GetTls() : RedisCluster::Get()).Seeds() + "/" + prefix + "-" +
+           std::to_string(getpid()) + "?shards=" + std::to_string(shards) +
+           (tls ? "&ca=" + TlsRedis::Get().ca() : "");
 }
+
+// The single-node order the cluster's must match: a SQLite store in a temp
+// file of its own, whose files go with it.
+class SingleNode {
+public:
+    explicit SingleNode(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("qb-cluster-" + name + "-" + std::to_string(getpid()) + ".db")),
+          store_(OpenSqliteStore(path_.string())) {}
+    ~SingleNode() {
+        store_.reset();
+        for (const char* extra : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(path_.string() + extra);
+        }
+    }
+    LeaderboardStore& operator*() { return *store_; }
+    LeaderboardStore* operator->() { return store_.get(); }
+
+private:
+    std::filesystem::path path_;
+    std::unique_ptr<LeaderboardStore> store_;
+};
 
 void ExpectSamePage(const Page& want, const Page& got, const std::string& what) {
     EXPECT_EQ(want.total, got.total) << what;
@@ -55,7 +80,7 @@ TEST(LeaderboardCluster, KeySlotsAreRedisClusters) {
     for (const char* key : {"{quobbel-leaderboard:0}:s:1:scores", "{quobbel-leaderboard:rate:10.0.0.1}", "a{b}c{d}",
                             "{}{x}", "plain"}) {
         EXPECT_EQ(std::to_string(redis::KeySlot(key)),
-                  RedisCluster::Ask(RedisCluster::Get().port(0), std::string("CLUSTER KEYSLOT ") + key))
+                  RedisCluster::Get().Ask(RedisCluster::Get().port(0), std::string("CLUSTER KEYSLOT ") + key))
             << key;
     }
 }
@@ -75,9 +100,7 @@ TEST(LeaderboardCluster, RanksAndListsAreThoseOfTheSingleNodeStore) {
     if (!RedisCluster::Get().running()) {
         GTEST_SKIP() << RedisCluster::Get().why();
     }
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("qb-cluster-same-" + std::to_string(getpid()) + ".db");
-    auto single = OpenSqliteStore(path.string());
+    SingleNode single("same");
     auto cluster = OpenStore(Location("same", 7));
     std::mt19937 random(7);
     RiseBound bound(1e9);
@@ -134,10 +157,6 @@ TEST(LeaderboardCluster, RanksAndListsAreThoseOfTheSingleNodeStore) {
     compareAll("after a reset");
     EXPECT_TRUE(cluster->Healthy());
     cluster->Reset("1");
-    single.reset();
-    for (const char* extra : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(path.string() + extra);
-    }
 }
 
 // Sends reports from many threads at once, so they share the store's rounds.
@@ -255,8 +274,10 @@ TEST(LeaderboardCluster, ReportsSentTogetherGetExactRanks) {
     store->Reset(season);
 }
 
-// A report whose script fails (here its season's keys hold the wrong type)
-// fails alone: the reports it shared rounds with are answered and stored.
+// A report whose script fails fails alone: the reports it shared rounds
+// with are answered and stored. Here a season's keys hold the wrong type
+// (every report of it fails), and a few devices' last reports are
+// unreadable (each fails among the good reports of its own shard).
 TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     RedisCluster& redisCluster = RedisCluster::Get();
     if (!redisCluster.running()) {
@@ -267,7 +288,17 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     for (int k = 0; k < SHARDS; ++k) {
         // Only the master of the key's slot takes it; the others redirect.
         for (int node = 0; node < RedisCluster::NODES; ++node) {
-            RedisCluster::Ask(redisCluster.port(node), "SET {" + prefix + ":" + std::to_string(k) + "}:s:broken:scores x");
+            redisCluster.Ask(redisCluster.port(node), "SET {" + prefix + ":" + std::to_string(k) + "}:s:broken:scores x");
+        }
+    }
+    auto unreadable = [](int i) { return i % 3 != 0 && i % 10 == 1; };
+    for (int i = 0; i < 240; ++i) {
+        for (int k = 0; unreadable(i) && k < SHARDS; ++k) {
+            for (int node = 0; node < RedisCluster::NODES; ++node) {
+                redisCluster.Ask(redisCluster.port(node), "HSET {" + prefix + ":" + std::to_string(k) + "}:s:" +
+                                                              DEFAULT_SEASON + ":last a-" + std::to_string(i) +
+                                                              " unreadable");
+            }
         }
     }
     auto store = OpenStore(Location("alone", SHARDS));
@@ -280,7 +311,7 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
         report.earned = static_cast<double>(i % 17);
         report.nowMs = 1'800'000'000'000;
         report.season = i % 3 == 0 ? "broken" : DEFAULT_SEASON;
-        if (report.season == DEFAULT_SEASON) {
+        if (report.season == DEFAULT_SEASON && !unreadable(i)) {
             board[report.deviceId] = report.earned;
         }
         reports.push_back(report);
@@ -289,7 +320,7 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     Sent sent = SubmitTogether(*store, reports, 2);
     EXPECT_GT(sent.maxRound, 1) << "the reports never shared a round";
     for (size_t i = 0; i < reports.size(); ++i) {
-        if (reports[i].season == "broken") {
+        if (reports[i].season == "broken" || unreadable(static_cast<int>(i))) {
             EXPECT_FALSE(sent.answers[i].has_value()) << i;
             continue;
         }
@@ -308,11 +339,88 @@ TEST(LeaderboardCluster, AFailingReportFailsAloneInItsRound) {
     store->Reset(DEFAULT_SEASON);
 }
 
-// Reports keep coming while a master is killed and its replica takes over:
-// every report that was answered is on the board afterwards, and reports go
-// on being stored.
-TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport) {
-    RedisCluster& redisCluster = RedisCluster::Get();
+// Deep pages are found by searching where they start in each shard rather
+// than reading every row above them: every page is still exactly the rows
+// the single-node store lists there, in its order. The board has long runs
+// of one amount spread over every shard (one run of 700, the page
+// boundaries falling inside it), short runs, and a second season smaller
+// than the number of shards.
+TEST(LeaderboardCluster, DeepPagesAreTheSingleNodeStoresRows) {
+    if (!RedisCluster::Get().running()) {
+        GTEST_SKIP() << RedisCluster::Get().why();
+    }
+    SingleNode single("pages");
+    auto cluster = OpenStore(Location("pages", 7));
+    std::vector<Report> reports;
+    for (int d = 0; d < 2400; ++d) {
+        Report report;
+        // Ids of several lengths and prefixes, so ties order by bytes.
+        report.deviceId = (d % 3 == 0 ? "p-" : "q") + std::to_string(d * 7919 % 10007);
+        report.name = "N" + std::to_string(d);
+        report.earned = d < 700 ? 5000.0 : d < 1000 ? 40.0 * (d % 5) : static_cast<double>(d % 97) * 10.0 + 0.5;
+        report.nowMs = 1'800'000'000'000;
+        reports.push_back(report);
+    }
+    for (int d = 0; d < 4; ++d) {
+        Report report;
+        report.deviceId = "few-" + std::to_string(d);
+        report.name = "F";
+        report.earned = d < 2 ? 7.0 : static_cast<double>(d);
+        report.nowMs = 1'800'000'000'000;
+        report.season = "small";
+        reports.push_back(report);
+    }
+    for (LeaderboardStore* store : {&*single, cluster.get()}) {
+        for (const std::optional<Standing>& answer : SubmitTogether(*store, reports, 0).answers) {
+            ASSERT_TRUE(answer.has_value());
+        }
+    }
+    ASSERT_EQ(cluster->Size(DEFAULT_SEASON), 2400);
+    const struct {
+        const char* season;
+        int64_t offset;
+        int64_t limit;
+    } cases[] = {
+        {"1", 0, 50},       // the first page
+        {"1", 0, 1000},     // the largest page, inside the long run
+        {"1", 650, 100},    // from inside the long run to past its end
+        {"1", 699, 2},      // its last row, then the next amount's first
+        {"1", 700, 1},      // just past it
+        {"1", 350, 1},      // one row in the middle of it
+        {"1", 1000, 1000},  // a largest page deep down
+        {"1", 1234, 50},
+        {"1", 1001, 37},
+        {"1", 2399, 1000},  // the last row alone
+        {"1", 2350, 100},   // a page running past the end
+        {"1", 2400, 10},    // just beyond the end
+        {"1", 99999, 10},   // far beyond it
+        {"small", 0, 1000},
+        {"small", 1, 1},
+        {"small", 3, 5},
+        {"small", 4, 5},
+        {"none", 0, 10},
+    };
+    for (const auto& c : cases) {
+        ExpectSamePage(single->Top(c.season, c.offset, c.limit), cluster->Top(c.season, c.offset, c.limit),
+                       std::string(c.season) + " " + std::to_string(c.offset) + "+" + std::to_string(c.limit));
+    }
+    // Every boundary of pages of 50, and places spread over the whole board.
+    for (int64_t offset = 0; offset < 2400; offset += offset < 800 ? 50 : 173) {
+        ExpectSamePage(single->Top("1", offset, 50), cluster->Top("1", offset, 50),
+                       "page at " + std::to_string(offset));
+    }
+    cluster->Reset(DEFAULT_SEASON);
+    cluster->Reset("small");
+}
+
+// Reports keep coming while a master is killed and its replica takes over,
+// on the plain cluster and on one that speaks only TLS: every report that
+// was answered is on the board afterwards, and reports go on being stored.
+class LeaderboardClusterFailover : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LeaderboardClusterFailover, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport) {
+    const bool tls = GetParam() == "tls";
+    RedisCluster& redisCluster = tls ? RedisCluster::GetTls() : RedisCluster::Get();
     if (!redisCluster.running()) {
         GTEST_SKIP() << redisCluster.why();
     }
@@ -321,7 +429,7 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
     const std::string firstShard = "{failover-" + std::to_string(getpid()) + ":0}:x";
     int master = -1;
     for (int node = 0; node < RedisCluster::NODES && master < 0; ++node) {
-        if (redisCluster.IsMaster(node) && RedisCluster::Ask(redisCluster.port(node), "EXISTS " + firstShard) == "0") {
+        if (redisCluster.IsMaster(node) && redisCluster.Ask(redisCluster.port(node), "EXISTS " + firstShard) == "0") {
             master = node;
         }
     }
@@ -330,66 +438,24 @@ TEST(LeaderboardCluster, AMasterLostWhileReportsComeInLosesNoAcknowledgedReport)
     ASSERT_GE(replica, 0);
 
     // A short wait for the replica: the promoted master has none left.
-    const std::string location = Location("failover", 6) + "&wait=50";
+    const std::string location = Location("failover", 6, tls) + "&wait=50";
     auto store = OpenStore(location);
-    constexpr int WRITERS = 4;
-    constexpr int DEVICES = 12;
-    std::mutex mutex;
-    std::map<std::string, double> acknowledged;
-    std::atomic<int> failures{0};
-    std::atomic<int> stored{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> writers;
-    for (int w = 0; w < WRITERS; ++w) {
-        writers.emplace_back([&, w] {
-            for (int64_t round = 1; !stop; ++round) {
-                for (int d = 0; d < DEVICES && !stop; ++d) {
-                    Report report;
-                    report.deviceId = "w" + std::to_string(w) + "-d" + std::to_string(d);
-                    report.name = "W";
-                    report.earned = static_cast<double>(round);
-                    report.nowMs = 1'800'000'000'000 + round * 1000;
-                    try {
-                        Standing standing = store->Submit(report, RiseBound(1e9), 3);
-                        if (standing.status == SubmitStatus::ACCEPTED) {
-                            std::lock_guard lock(mutex);
-                            acknowledged[report.deviceId] = report.earned;
-                            ++stored;
-                        }
-                    } catch (const StoreError&) {
-                        ++failures;
-                    }
-                }
-            }
-        });
-    }
-    auto waitStored = [&](int more) {
-        int until = stored + more;
-        for (int i = 0; i < 1000 && stored < until; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return stored >= until;
-    };
-    EXPECT_TRUE(waitStored(200));
+    SteadyReports reports(*store);
+    EXPECT_TRUE(reports.AwaitStored(200));
     redisCluster.Kill(master);
-    EXPECT_EQ(RedisCluster::Ask(redisCluster.port(replica), "CLUSTER FAILOVER TAKEOVER"), "OK");
-    EXPECT_TRUE(waitStored(200)) << "reports stopped being stored after the failover";
-    stop = true;
-    for (std::thread& writer : writers) {
-        writer.join();
-    }
+    EXPECT_EQ(redisCluster.Ask(redisCluster.port(replica), "CLUSTER FAILOVER TAKEOVER"), "OK");
+    EXPECT_TRUE(reports.AwaitStored(200)) << "reports stopped being stored after the failover";
+    reports.Stop();
     EXPECT_TRUE(redisCluster.IsMaster(replica));
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(reports.failures(), 0);
 
     // Read back through a store that knows only the new map.
     auto reader = OpenStore(location);
-    EXPECT_EQ(reader->Size(DEFAULT_SEASON), WRITERS * DEVICES);
-    for (const auto& [device, earned] : acknowledged) {
-        Page page = reader->Around(DEFAULT_SEASON, device, 0);
-        ASSERT_EQ(page.rows.size(), 1u) << device;
-        EXPECT_GE(page.rows[0].earned, earned) << device;
-    }
+    reports.ExpectEveryAcknowledgedReportIn(*reader);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, LeaderboardClusterFailover, ::testing::Values("plain", "tls"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace qb::lbsvc

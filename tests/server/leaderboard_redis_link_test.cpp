@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "server/store.h"
+#include "tests/server/redis_cluster.h"
 #include "tests/server/redis_tls.h"
+#include "tests/server/steady_reports.h"
 
 namespace qb::lbsvc {
 namespace {
@@ -229,12 +231,11 @@ TEST_F(RedisTls, TheDatabaseIsSelectedOnEveryConnection) {
 // The cluster over TLS: the slot map's nodes are reached over verified TLS
 // too, and a board spread over them ranks as one.
 TEST(RedisTlsCluster, AShardedBoardRanksOverVerifiedTls) {
-    TlsCluster& cluster = TlsCluster::Get();
+    RedisCluster& cluster = RedisCluster::GetTls();
     if (!cluster.running()) {
         GTEST_SKIP() << cluster.why();
     }
-    // No replicas here to wait for.
-    const std::string base = "rediss-cluster://" + cluster.Seeds() + "/" + Unique("tls-cluster") + "?shards=6&wait=0&ca=";
+    const std::string base = "rediss-cluster://" + cluster.Seeds() + "/" + Unique("tls-cluster") + "?shards=6&ca=";
     auto store = OpenStore(base + TlsRedis::Get().ca());
     EXPECT_EQ(store->Describe().rfind("rediss-cluster://", 0), 0u) << store->Describe();
     for (int i = 0; i < 30; ++i) {
@@ -288,39 +289,8 @@ TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
     auto store = open();
     EXPECT_EQ(store->Describe().rfind(tls ? "rediss-sentinel://127.0.0.1:1," : "redis-sentinel://127.0.0.1:1,", 0), 0u)
         << store->Describe();
-    constexpr int WRITERS = 4;
-    constexpr int DEVICES = 12;
-    std::mutex mutex;
-    std::map<std::string, double> acknowledged;
-    std::atomic<int> failures{0};
-    std::atomic<int> stored{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> writers;
-    for (int w = 0; w < WRITERS; ++w) {
-        writers.emplace_back([&, w] {
-            for (int64_t round = 1; !stop; ++round) {
-                for (int d = 0; d < DEVICES && !stop; ++d) {
-                    Report report = At("w" + std::to_string(w) + "-d" + std::to_string(d), "W",
-                                       static_cast<double>(round), 1'800'000'000'000 + round * 1000);
-                    try {
-                        Standing standing = store->Submit(report, RiseBound(1e9), 3);
-                        if (standing.status == SubmitStatus::ACCEPTED) {
-                            std::lock_guard lock(mutex);
-                            acknowledged[report.deviceId] = report.earned;
-                            ++stored;
-                        }
-                    } catch (const StoreError&) {
-                        ++failures;
-                    }
-                }
-            }
-        });
-    }
-    auto waitStored = [&](int more) {
-        int until = stored + more;
-        return WaitUntil([&] { return stored >= until; });
-    };
-    EXPECT_TRUE(waitStored(200));
+    SteadyReports reports(*store);
+    EXPECT_TRUE(reports.AwaitStored(200));
     if (killed) {
         group.Kill(0);
     } else {
@@ -329,12 +299,9 @@ TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
     EXPECT_TRUE(WaitUntil([&] { return group.Ask(group.nodePort(1), {"ROLE"}).rfind("master", 0) == 0; }));
     // A killed master leaves the new one without a replica, so each report
     // waits out its wait=50: a few dozen show the board goes on.
-    EXPECT_TRUE(waitStored(50)) << "reports stopped being stored after the failover";
-    stop = true;
-    for (std::thread& writer : writers) {
-        writer.join();
-    }
-    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(reports.AwaitStored(50)) << "reports stopped being stored after the failover";
+    reports.Stop();
+    EXPECT_EQ(reports.failures(), 0);
     EXPECT_TRUE(WaitUntil([&] {
         return group.Ask(group.sentinelPort(), {"SENTINEL", "get-master-addr-by-name",
                                                          SentinelGroup::MASTER_NAME}) ==
@@ -343,12 +310,7 @@ TEST_P(RedisSentinel, AFailoverLosesNoAcknowledgedReportAndNeedsNoRestart) {
 
     // Read back through a store that finds only the new master.
     auto reader = open();
-    EXPECT_EQ(reader->Size(DEFAULT_SEASON), WRITERS * DEVICES);
-    for (const auto& [device, earned] : acknowledged) {
-        Page page = reader->Around(DEFAULT_SEASON, device, 0);
-        ASSERT_EQ(page.rows.size(), 1u) << device;
-        EXPECT_GE(page.rows[0].earned, earned) << device;
-    }
+    reports.ExpectEveryAcknowledgedReportIn(*reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failovers, RedisSentinel, ::testing::Values("killed", "handed_over", "killed_over_tls"),

@@ -2,26 +2,16 @@
 
 // A real local Redis Cluster for the tests: six redis-server processes on
 // free loopback ports (three masters, a replica each), with AOF, in temp
-// directories. Every process dies with the test process and is reaped when
-// the cluster goes.
+// directories; plain, or speaking only TLS (between the nodes too) with
+// TlsRedis's certificates. Every process dies with the test process and is
+// reaped when the cluster goes.
 
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <hiredis/hiredis.h>
-
-#include "tests/harness/loopback.h"
+#include "server/redis_link.h"
+#include "tests/server/redis_processes.h"
+#include "tests/server/redis_tls.h"
 
 namespace qb::lbsvc {
 
@@ -29,9 +19,13 @@ class RedisCluster {
 public:
     static constexpr int NODES = 6;
 
-    // One cluster per test program, made on first use.
+    // One cluster of each kind per test program, made on first use.
     static RedisCluster& Get() {
-        static RedisCluster cluster;
+        static RedisCluster cluster(false);
+        return cluster;
+    }
+    static RedisCluster& GetTls() {
+        static RedisCluster cluster(true);
         return cluster;
     }
 
@@ -48,42 +42,31 @@ public:
         return out;
     }
 
-    // A command's answer as text ("" when the node does not answer).
-    static std::string Ask(int port, const std::string& command) {
-        timeval timeout{2, 0};
-        redisContext* context = redisConnectWithTimeout("127.0.0.1", port, timeout);
-        if (context == nullptr || context->err) {
-            redisFree(context);
+    // A command's answer as text ("" when the node does not answer); the
+    // command's words are split at spaces.
+    std::string Ask(int port, const std::string& command) const {
+        redis::Command words;
+        for (size_t start = 0; start < command.size();) {
+            size_t end = std::min(command.find(' ', start), command.size());
+            if (end > start) {
+                words.push_back(command.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        try {
+            redis::Reply reply = redis::Link::Open("127.0.0.1", port, link_)->Call(words);
+            if (reply->type == REDIS_REPLY_INTEGER) {
+                return std::to_string(reply->integer);
+            }
+            return reply->str != nullptr ? std::string(reply->str, reply->len) : std::string();
+        } catch (const StoreError&) {
             return "";
         }
-        auto* reply = static_cast<redisReply*>(redisCommand(context, command.c_str()));
-        std::string out;
-        if (reply != nullptr) {
-            if (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS ||
-                reply->type == REDIS_REPLY_ERROR) {
-                out.assign(reply->str, reply->len);
-            } else if (reply->type == REDIS_REPLY_INTEGER) {
-                out = std::to_string(reply->integer);
-            }
-            freeReplyObject(reply);
-        }
-        redisFree(context);
-        return out;
     }
 
     // The node index of a replica of the master at node index `master`, or -1.
     int ReplicaOf(int master) const {
-        std::string nodes = Ask(ports_[master], "CLUSTER NODES");
-        std::string id;
-        for (size_t start = 0; start < nodes.size();) {
-            size_t end = nodes.find('\n', start);
-            std::string line = nodes.substr(start, end - start);
-            if (line.find("myself") != std::string::npos) {
-                id = line.substr(0, line.find(' '));
-            }
-            start = end == std::string::npos ? nodes.size() : end + 1;
-        }
-        for (int node = 0; node < NODES && !id.empty(); ++node) {
+        for (int node = 0; node < NODES; ++node) {
             if (node != master && Ask(ports_[node], "INFO replication").find("master_port:" + std::to_string(ports_[master])) != std::string::npos) {
                 return node;
             }
@@ -94,80 +77,74 @@ public:
     bool IsMaster(int node) const { return Ask(ports_[node], "INFO replication").find("role:master") != std::string::npos; }
 
     // kill -9, at once.
-    void Kill(int node) {
-        if (pids_[node] > 0) {
-            kill(pids_[node], SIGKILL);
-            waitpid(pids_[node], nullptr, 0);
-            pids_[node] = -1;
-        }
-    }
+    void Kill(int node) { KillAndReap(pids_[node]); }
 
     ~RedisCluster() {
-        for (int node = 0; node < NODES; ++node) {
-            Kill(node);
-        }
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
+        for (pid_t& pid : pids_) {
+            KillAndReap(pid);
         }
     }
 
 private:
-    RedisCluster() {
-        std::string server = Find("redis-server");
-        std::string cli = Find("redis-cli");
+    explicit RedisCluster(bool tls) : dir_(tls ? "qb-redis-tls-cluster" : "qb-redis-cluster") {
+        std::string server = FindRedisProgram("redis-server");
+        std::string cli = FindRedisProgram("redis-cli");
         if (server.empty() || cli.empty()) {
             why_ = "redis-server or redis-cli is not installed";
             return;
         }
-        char pattern[] = "/tmp/qb-redis-cluster-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (!dir_.ok()) {
             why_ = "no temp directory";
             return;
         }
-        dir_ = pattern;
-        std::vector<int> taken;
-        auto freshPort = [&taken] {
-            for (;;) {
-                int port = qb::test::FreeLoopbackPort();
-                if (std::find(taken.begin(), taken.end(), port) == taken.end()) {
-                    taken.push_back(port);
-                    return port;
-                }
+        std::vector<std::string> tlsArgs;
+        std::vector<std::string> create{cli};
+        if (tls) {
+            const TlsRedis* certificates = TlsRedis::Certificates(why_);
+            if (certificates == nullptr) {
+                return;
             }
-        };
+            tlsArgs = certificates->ServerArgs();
+            tlsArgs.insert(tlsArgs.end(), {"--tls-cluster", "yes"});
+            create.insert(create.end(), {"--tls", "--cacert", certificates->ca()});
+            link_.tls = certificates->ClientContext();
+        }
+        PortPicker ports;
         for (int node = 0; node < NODES; ++node) {
-            ports_.push_back(freshPort());
-            int bus = freshPort();
-            std::filesystem::path dir = dir_ / std::to_string(ports_[node]);
+            ports_.push_back(ports.Next());
+            std::filesystem::path dir = dir_.path() / std::to_string(ports_[node]);
             std::filesystem::create_directories(dir);
             std::string port = std::to_string(ports_[node]);
-            pids_.push_back(Spawn({server, "--port", port, "--bind", "127.0.0.1", "--cluster-enabled", "yes",
-                                   "--cluster-port", std::to_string(bus), "--cluster-config-file",
-                                   (dir / ("nodes-" + port + ".conf")).string(), "--cluster-node-timeout", "1000",
-                                   "--appendonly", "yes", "--appendfsync", "everysec", "--save", "", "--repl-diskless-sync-delay", "0", "--dir",
-                                   dir.string()}));
+            std::vector<std::string> args{server, "--bind", "127.0.0.1", "--cluster-enabled", "yes",
+                                          "--cluster-port", std::to_string(ports.Next()), "--cluster-config-file",
+                                          (dir / ("nodes-" + port + ".conf")).string(), "--cluster-node-timeout",
+                                          "1000", "--appendonly", "yes", "--appendfsync", "everysec", "--save", "",
+                                          "--repl-diskless-sync-delay", "0", "--dir", dir.string()};
+            if (tls) {
+                args.insert(args.end(), {"--port", "0", "--tls-port", port});
+                args.insert(args.end(), tlsArgs.begin(), tlsArgs.end());
+            } else {
+                args.insert(args.end(), {"--port", port});
+            }
+            pids_.push_back(SpawnQuietly(args));
         }
         for (int port : ports_) {
-            if (!WaitFor([&] { return Ask(port, "PING") == "PONG"; })) {
+            if (!WaitUntil([&] { return Ask(port, "PING") == "PONG"; })) {
                 why_ = "a redis-server did not start";
                 return;
             }
         }
-        std::vector<std::string> create{cli, "--cluster", "create"};
+        create.insert(create.end(), {"--cluster", "create"});
         for (int port : ports_) {
             create.push_back("127.0.0.1:" + std::to_string(port));
         }
         create.insert(create.end(), {"--cluster-replicas", "1", "--cluster-yes"});
-        pid_t pid = Spawn(create);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!RunQuietly(create)) {
             why_ = "redis-cli --cluster create failed";
             return;
         }
         // Every node sees the whole cluster, and every master has its replica.
-        bool ready = WaitFor([&] {
+        bool ready = WaitUntil([&] {
             int replicated = 0;
             for (int port : ports_) {
                 if (Ask(port, "CLUSTER INFO").find("cluster_state:ok") == std::string::npos) {
@@ -188,51 +165,12 @@ private:
         running_ = true;
     }
 
-    static std::string Find(const std::string& name) {
-        for (const char* dir : {"/usr/bin/", "/usr/local/bin/"}) {
-            std::string path = dir + name;
-            if (access(path.c_str(), X_OK) == 0) {
-                return path;
-            }
-        }
-        return std::string();
-    }
-
-    static pid_t Spawn(const std::vector<std::string>& args) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::vector<char*> argv;
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
-    }
-
-    template <class F>
-    static bool WaitFor(F&& done) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
     bool running_ = false;
     std::string why_;
-    std::filesystem::path dir_;
+    ScratchDir dir_;
     std::vector<int> ports_;
     std::vector<pid_t> pids_;
+    redis::LinkOptions link_;
 };
 
 }  // namespace qb::lbsvc

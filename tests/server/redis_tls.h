@@ -2,24 +2,16 @@
 
 // Real Redis peers beyond one plain node, for the tests: certificates from a
 // certificate authority made here, a redis-server that speaks only TLS, and
-// a master with a replica watched by a sentinel. Every process runs on free
-// loopback ports, dies with the test process and is reaped with its owner.
+// a master with a replica watched by a sentinel (the cluster, plain or over
+// TLS, is redis_cluster.h's). Every process runs on free loopback ports,
+// dies with the test process and is reaped with its owner.
 
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -28,56 +20,9 @@
 
 #include "server/redis_link.h"
 #include "tests/harness/loopback.h"
+#include "tests/server/redis_processes.h"
 
 namespace qb::lbsvc {
-
-inline std::string FindRedisProgram(const std::string& name) {
-    for (const char* dir : {"/usr/bin/", "/usr/local/bin/"}) {
-        std::string path = dir + name;
-        if (access(path.c_str(), X_OK) == 0) {
-            return path;
-        }
-    }
-    return std::string();
-}
-
-inline pid_t SpawnQuietly(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-inline void KillAndReap(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
-
-template <class F>
-bool WaitUntil(F&& done, std::chrono::milliseconds within = std::chrono::seconds(20)) {
-    auto until = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 // A certificate authority of the test's own, and certificates it signs.
 class TestAuthority {
@@ -170,25 +115,44 @@ public:
         return servers;
     }
 
+    // The servers' certificates for a test's own TLS servers, once made:
+    // null, and why not in `why`, when they could not be.
+    static const TlsRedis* Certificates(std::string& why) {
+        TlsRedis& made = Get();
+        if (!made.running()) {
+            why = made.why();
+            return nullptr;
+        }
+        return &made;
+    }
+
     bool running() const { return running_; }
     const std::string& why() const { return why_; }
     int openPort() const { return openPort_; }
     int mutualPort() const { return mutualPort_; }
     // The authority that signed the servers' and the client's certificates,
     // one that signed nothing here, the client's certificate and key.
-    std::string ca() const { return (dir_ / "ca.pem").string(); }
-    std::string otherCa() const { return (dir_ / "other-ca.pem").string(); }
-    std::string clientCert() const { return (dir_ / "client.pem").string(); }
-    std::string clientKey() const { return (dir_ / "client.key").string(); }
-    std::string serverKey() const { return (dir_ / "server.key").string(); }
+    std::string ca() const { return (dir_.path() / "ca.pem").string(); }
+    std::string otherCa() const { return (dir_.path() / "other-ca.pem").string(); }
+    std::string clientCert() const { return (dir_.path() / "client.pem").string(); }
+    std::string clientKey() const { return (dir_.path() / "client.key").string(); }
+    std::string serverKey() const { return (dir_.path() / "server.key").string(); }
+    std::string serverCert() const { return (dir_.path() / "server.pem").string(); }
+
+    // What a redis-server of a test's own is started with to speak TLS with
+    // these certificates, to its replicas too, taking any client.
+    std::vector<std::string> ServerArgs() const {
+        return {"--tls-replication", "yes", "--tls-cert-file", serverCert(), "--tls-key-file", serverKey(),
+                "--tls-ca-cert-file", ca(), "--tls-auth-clients", "no"};
+    }
+    // A client's TLS that trusts them.
+    std::shared_ptr<SSL_CTX> ClientContext() const {
+        return redis::MakeTlsContext(RedisTlsOptions{true, ca(), "", ""});
+    }
 
     ~TlsRedis() {
         KillAndReap(openPid_);
         KillAndReap(mutualPid_);
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
     }
 
 private:
@@ -199,24 +163,21 @@ private:
             why_ = "redis-server is not installed";
             return;
         }
-        char pattern[] = "/tmp/qb-redis-tls-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (!dir_.ok()) {
             why_ = "no temp directory";
             return;
         }
-        dir_ = pattern;
         TestAuthority authority("Quobbel test authority");
         TestAuthority other("Another authority");
         if (!authority.WriteCertificate(ca()) || !other.WriteCertificate(otherCa()) ||
-            !authority.Issue("127.0.0.1", "IP:127.0.0.1", dir_ / "server.pem", serverKey()) ||
+            !authority.Issue("127.0.0.1", "IP:127.0.0.1", serverCert(), serverKey()) ||
             !authority.Issue("leaderboard", "DNS:leaderboard", clientCert(), clientKey())) {
             why_ = "the test certificates could not be made";
             return;
         }
-        openPort_ = qb::test::FreeLoopbackPort();
-        do {
-            mutualPort_ = qb::test::FreeLoopbackPort();
-        } while (mutualPort_ == openPort_);
+        PortPicker ports;
+        openPort_ = ports.Next();
+        mutualPort_ = ports.Next();
         openPid_ = Start(server, openPort_, false);
         mutualPid_ = Start(server, mutualPort_, true);
         if (!qb::test::AwaitListening(openPort_) || !qb::test::AwaitListening(mutualPort_)) {
@@ -228,135 +189,19 @@ private:
 
     pid_t Start(const std::string& server, int port, bool clientCertificates) {
         return SpawnQuietly({server, "--port", "0", "--tls-port", std::to_string(port), "--bind", "127.0.0.1",
-                             "--tls-cert-file", (dir_ / "server.pem").string(), "--tls-key-file", serverKey(),
+                             "--tls-cert-file", serverCert(), "--tls-key-file", serverKey(),
                              "--tls-ca-cert-file", ca(), "--tls-auth-clients", clientCertificates ? "yes" : "no",
                              "--user", USER, "on", std::string(">") + PASSWORD, "~*", "&*", "+@all", "--save", "",
-                             "--appendonly", "no", "--dir", dir_.string()});
+                             "--appendonly", "no", "--dir", dir_.path().string()});
     }
 
     bool running_ = false;
     std::string why_;
-    std::filesystem::path dir_;
+    ScratchDir dir_{"qb-redis-tls"};
     int openPort_ = 0;
     int mutualPort_ = 0;
     pid_t openPid_ = -1;
     pid_t mutualPid_ = -1;
-};
-
-// Three cluster masters (no replicas) that speak only TLS, between
-// themselves too, with TlsRedis's certificates. Made on first use.
-class TlsCluster {
-public:
-    static constexpr int NODES = 3;
-
-    static TlsCluster& Get() {
-        static TlsCluster cluster;
-        return cluster;
-    }
-
-    bool running() const { return running_; }
-    const std::string& why() const { return why_; }
-    std::string Seeds() const {
-        std::string out;
-        for (int port : ports_) {
-            out += (out.empty() ? "" : ",") + std::string("127.0.0.1:") + std::to_string(port);
-        }
-        return out;
-    }
-
-    ~TlsCluster() {
-        for (pid_t& pid : pids_) {
-            KillAndReap(pid);
-        }
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
-    }
-
-private:
-    TlsCluster() {
-        TlsRedis& tls = TlsRedis::Get();
-        std::string server = FindRedisProgram("redis-server");
-        std::string cli = FindRedisProgram("redis-cli");
-        if (!tls.running() || cli.empty()) {
-            why_ = tls.running() ? "redis-cli is not installed" : tls.why();
-            return;
-        }
-        char pattern[] = "/tmp/qb-redis-tls-cluster-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            why_ = "no temp directory";
-            return;
-        }
-        dir_ = pattern;
-        std::vector<int> taken;
-        auto fresh = [&taken] {
-            for (;;) {
-                int port = qb::test::FreeLoopbackPort();
-                if (std::find(taken.begin(), taken.end(), port) == taken.end()) {
-                    taken.push_back(port);
-                    return port;
-                }
-            }
-        };
-        const std::filesystem::path certificates = std::filesystem::path(tls.ca()).parent_path();
-        for (int node = 0; node < NODES; ++node) {
-            ports_.push_back(fresh());
-            std::string port = std::to_string(ports_[node]);
-            std::filesystem::path dir = dir_ / port;
-            std::filesystem::create_directories(dir);
-            pids_.push_back(SpawnQuietly(
-                {server, "--port", "0", "--tls-port", port, "--bind", "127.0.0.1", "--tls-cluster", "yes",
-                 "--tls-replication", "yes", "--tls-cert-file", (certificates / "server.pem").string(),
-                 "--tls-key-file", tls.serverKey(), "--tls-ca-cert-file", tls.ca(), "--tls-auth-clients", "no",
-                 "--cluster-enabled", "yes", "--cluster-port", std::to_string(fresh()), "--cluster-config-file",
-                 (dir / "nodes.conf").string(), "--cluster-node-timeout", "1000", "--save", "", "--appendonly", "no",
-                 "--dir", dir.string()}));
-        }
-        for (int port : ports_) {
-            if (!qb::test::AwaitListening(port)) {
-                why_ = "a TLS cluster node did not start";
-                return;
-            }
-        }
-        std::vector<std::string> create{cli, "--tls", "--cacert", tls.ca(), "--cluster", "create"};
-        for (int port : ports_) {
-            create.push_back("127.0.0.1:" + std::to_string(port));
-        }
-        create.insert(create.end(), {"--cluster-replicas", "0", "--cluster-yes"});
-        pid_t pid = SpawnQuietly(create);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            why_ = "redis-cli --cluster create over TLS failed";
-            return;
-        }
-        redis::LinkOptions options;
-        options.tls = redis::MakeTlsContext(RedisTlsOptions{true, tls.ca(), "", ""});
-        running_ = WaitUntil([&] {
-            for (int port : ports_) {
-                try {
-                    auto link = redis::Link::Open("127.0.0.1", port, options);
-                    if (redis::Text(link->Call({"CLUSTER", "INFO"}).get()).find("cluster_state:ok") ==
-                        std::string::npos) {
-                        return false;
-                    }
-                } catch (const StoreError&) {
-                    return false;
-                }
-            }
-            return true;
-        });
-        if (!running_) {
-            why_ = "the TLS cluster did not become ready";
-        }
-    }
-
-    bool running_ = false;
-    std::string why_;
-    std::filesystem::path dir_;
-    std::vector<int> ports_;
-    std::vector<pid_t> pids_;
 };
 
 // A master, its replica and one sentinel that watches them as MASTER_NAME,
@@ -378,36 +223,25 @@ public:
         std::vector<std::string> tlsArgs;
         std::string tlsConfig;
         if (tls) {
-            TlsRedis& certificates = TlsRedis::Get();
-            if (!certificates.running()) {
-                why_ = certificates.why();
+            const TlsRedis* certificates = TlsRedis::Certificates(why_);
+            if (certificates == nullptr) {
                 return;
             }
-            const std::string cert = (std::filesystem::path(certificates.ca()).parent_path() / "server.pem").string();
-            tlsArgs = {"--tls-replication", "yes", "--tls-cert-file", cert, "--tls-key-file", certificates.serverKey(),
-                       "--tls-ca-cert-file", certificates.ca(), "--tls-auth-clients", "no"};
-            tlsConfig = "tls-replication yes\ntls-cert-file " + cert + "\ntls-key-file " + certificates.serverKey() +
-                        "\ntls-ca-cert-file " + certificates.ca() + "\ntls-auth-clients no\n";
-            link_.tls = redis::MakeTlsContext(RedisTlsOptions{true, certificates.ca(), "", ""});
+            tlsArgs = certificates->ServerArgs();
+            for (size_t i = 0; i + 1 < tlsArgs.size(); i += 2) {
+                tlsConfig += tlsArgs[i].substr(2) + " " + tlsArgs[i + 1] + "\n";  // the same, as a config file says it
+            }
+            link_.tls = certificates->ClientContext();
         }
-        char pattern[] = "/tmp/qb-redis-sentinel-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (!dir_.ok()) {
             why_ = "no temp directory";
             return;
         }
-        dir_ = pattern;
-        std::vector<int> taken;
-        for (int i = 0; i < 3; ++i) {
-            int port = 0;
-            do {
-                port = qb::test::FreeLoopbackPort();
-            } while (std::find(taken.begin(), taken.end(), port) != taken.end());
-            taken.push_back(port);
-        }
-        nodePorts_ = {taken[0], taken[1]};
-        sentinelPort_ = taken[2];
+        PortPicker ports;
+        nodePorts_ = {ports.Next(), ports.Next()};
+        sentinelPort_ = ports.Next();
         for (int node = 0; node < 2; ++node) {
-            std::filesystem::path dir = dir_ / std::to_string(nodePorts_[node]);
+            std::filesystem::path dir = dir_.path() / std::to_string(nodePorts_[node]);
             std::filesystem::create_directories(dir);
             const std::string port = std::to_string(nodePorts_[node]);
             std::vector<std::string> args{server, "--bind", "127.0.0.1", "--appendonly", "yes", "--appendfsync",
@@ -432,12 +266,12 @@ public:
             why_ = "the replica did not reach its master";
             return;
         }
-        std::filesystem::path config = dir_ / "sentinel.conf";
+        std::filesystem::path config = dir_.path() / "sentinel.conf";
         sentinelLink_ = link_;
         sentinelLink_.password = sentinelPassword;
         std::ofstream(config) << (tls ? "port 0\ntls-port " : "port ") << sentinelPort_ << "\n"
                               << tlsConfig << (sentinelPassword.empty() ? "" : "requirepass " + sentinelPassword + "\n")
-                              << "bind 127.0.0.1\ndir " << dir_.string()
+                              << "bind 127.0.0.1\ndir " << dir_.path().string()
                               << "\nsentinel monitor " << MASTER_NAME << " 127.0.0.1 " << nodePorts_[0] << " 1\n"
                               << "sentinel down-after-milliseconds " << MASTER_NAME << " 500\n"
                               << "sentinel failover-timeout " << MASTER_NAME << " 2000\n";
@@ -458,10 +292,6 @@ public:
         KillAndReap(pids_[0]);
         KillAndReap(pids_[1]);
         KillAndReap(sentinelPid_);
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
     }
 
     bool running() const { return running_; }
@@ -502,7 +332,7 @@ private:
 
     bool running_ = false;
     std::string why_;
-    std::filesystem::path dir_;
+    ScratchDir dir_{"qb-redis-sentinel"};
     std::array<int, 2> nodePorts_{};
     int sentinelPort_ = 0;
     std::array<pid_t, 2> pids_{-1, -1};

@@ -81,9 +81,9 @@ TEST(SimulateCli, HostileProfilesAndOutputsLeaveNothingBehind) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"--player", (dir.path / "folder.toml").string()}, "not a regular file"},
-        {{"--player", (dir.path / "pipe.toml").string()}, "not a regular file"},
-        {{"--player", (dir.path / "huge.toml").string()}, "larger than 1024 KiB"},
+        {{"--player", (dir.path / "folder.toml").string()}, "the profile " + (dir.path / "folder.toml").string() + " (it is a folder, not a file)"},
+        {{"--player", (dir.path / "pipe.toml").string()}, "(it is a pipe, not a file)"},
+        {{"--player", (dir.path / "huge.toml").string()}, "(it is larger than 1 MiB)"},
         {{"--plot", (dir.path / "made.png").string()}, "must end in .svg"},
         {{"--record", csv}, "already another output"},
         {{"--record", dir.path.string()}, "is a folder"},
