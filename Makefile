@@ -8,7 +8,7 @@ SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 SECONDS ?= 60
 FUZZ_TARGETS = save_text record_json script settings leaderboard_answer economy
-WINDOW_TESTS = Window|Redraw|SettledLayer|Screenshot|WheelPicture|e2e\.|window\.|browser\.
+WINDOW_TESTS = Window|Redraw|SettledLayer|TurnedPictures|Screenshot|WheelPicture|e2e\.|window\.|browser\.
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 PREFIX ?= /usr/local
