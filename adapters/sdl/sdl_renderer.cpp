@@ -539,16 +539,27 @@ bool SceneRenderer::BeginFrame(const Letterbox& box) {
     int w = 0, h = 0;
     SDL_SetRenderTarget(renderer_, nullptr);
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
-    if (canvas_ && (w != canvasW_ || h != canvasH_)) {
-        SDL_DestroyTexture(canvas_);
+    if (frameKept_ && (w != canvasW_ || h != canvasH_)) {
+        if (canvas_) SDL_DestroyTexture(canvas_);
         canvas_ = nullptr;
+        frameKept_ = false;
         drawnValid_ = false;
         if (still_) SDL_DestroyTexture(still_);
         still_ = nullptr;
         stillValid_ = false;
     }
+    if (windowKeepsPixels_ && targetsWork_ && w > 0 && h > 0) {
+        // The window's own surface keeps the frame between frames: drawn
+        // into straight, without a copy of its size beside it.
+        if (!frameKept_) drawnValid_ = false;
+        frameKept_ = true;
+        canvasW_ = w;
+        canvasH_ = h;
+        return true;
+    }
     if (!canvas_ && targetsWork_ && w > 0 && h > 0) {
         canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        frameKept_ = canvas_ != nullptr;
         canvasW_ = w;
         canvasH_ = h;
         drawnValid_ = false;
@@ -787,7 +798,7 @@ void SceneRenderer::PlanStill(std::vector<DrawnItem>& items, const std::vector<l
 void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    if (!drawnValid_ || !canvas_ || w != canvasW_ || h != canvasH_) {
+    if (!drawnValid_ || !frameKept_ || w != canvasW_ || h != canvasH_) {
         Draw(scene, true, given);
         return;
     }
