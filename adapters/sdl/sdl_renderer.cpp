@@ -23,7 +23,10 @@ namespace {
 
 constexpr float PI_F = 3.14159265f;
 constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
-constexpr long MOVING_PICTURE_KEEP_FRAMES = 600;
+// Half a second: through the frames of one pop, not from one pop to the
+// next (read again from the disk cache, a pop every few seconds costs far
+// less than its pixels waiting in memory).
+constexpr long MOVING_PICTURE_KEEP_FRAMES = 30;
 // Frames an element keeps its look before it goes into the settled layer: a
 // coin pop or a rising label changes every frame, a read-out once a second.
 constexpr long SETTLE_FRAMES = 10;
@@ -461,8 +464,8 @@ SDL_Texture* SceneRenderer::PaintedTexture(const std::string& id, Picture& pictu
 
 void SceneRenderer::DropRestingPictures() {
     // Let go at the end of a frame that did not draw from it: at once for a
-    // picture drawn once and then at rest (the most of them), after a few
-    // seconds of frames for one that moves now and then. A source that does
+    // picture drawn once and then at rest (the most of them), after half a
+    // second of frames for one that moves now and then. A source that does
     // not store what it paints would paint it whole again: kept then.
     if (!source_.stored) return;
     for (auto& [id, picture] : pictures_) {
