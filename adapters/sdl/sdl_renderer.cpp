@@ -23,7 +23,10 @@ namespace {
 
 constexpr float PI_F = 3.14159265f;
 constexpr long TEXT_KEEP_FRAMES = 60;  // a text unused this long loses its texture
-constexpr long MOVING_PICTURE_KEEP_FRAMES = 600;
+// Half a second: through the frames of one pop, not from one pop to the
+// next (read again from the disk cache, a pop every few seconds costs far
+// less than its pixels waiting in memory).
+constexpr long MOVING_PICTURE_KEEP_FRAMES = 30;
 // Frames an element keeps its look before it goes into the settled layer: a
 // coin pop or a rising label changes every frame, a read-out once a second.
 constexpr long SETTLE_FRAMES = 10;
@@ -469,8 +472,8 @@ SDL_Texture* SceneRenderer::PaintedTexture(const std::string& id, Picture& pictu
 
 void SceneRenderer::DropRestingPictures() {
     // Let go at the end of a frame that did not draw from it: at once for a
-    // picture drawn once and then at rest (the most of them), after a few
-    // seconds of frames for one that moves now and then. A source that does
+    // picture drawn once and then at rest (the most of them), after half a
+    // second of frames for one that moves now and then. A source that does
     // not store what it paints would paint it whole again: kept then.
     if (!source_.stored) return;
     for (auto& [id, picture] : pictures_) {
@@ -548,16 +551,27 @@ bool SceneRenderer::BeginFrame(const Letterbox& box) {
     int w = 0, h = 0;
     SDL_SetRenderTarget(renderer_, nullptr);
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
-    if (canvas_ && (w != canvasW_ || h != canvasH_)) {
-        SDL_DestroyTexture(canvas_);
+    if (frameKept_ && (w != canvasW_ || h != canvasH_)) {
+        if (canvas_) SDL_DestroyTexture(canvas_);
         canvas_ = nullptr;
+        frameKept_ = false;
         drawnValid_ = false;
         if (still_) SDL_DestroyTexture(still_);
         still_ = nullptr;
         stillValid_ = false;
     }
+    if (windowKeepsPixels_ && targetsWork_ && w > 0 && h > 0) {
+        // The window's own surface keeps the frame between frames: drawn
+        // into straight, without a copy of its size beside it.
+        if (!frameKept_) drawnValid_ = false;
+        frameKept_ = true;
+        canvasW_ = w;
+        canvasH_ = h;
+        return true;
+    }
     if (!canvas_ && targetsWork_ && w > 0 && h > 0) {
         canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        frameKept_ = canvas_ != nullptr;
         canvasW_ = w;
         canvasH_ = h;
         drawnValid_ = false;
@@ -796,7 +810,7 @@ void SceneRenderer::PlanStill(std::vector<DrawnItem>& items, const std::vector<l
 void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    if (!drawnValid_ || !canvas_ || w != canvasW_ || h != canvasH_) {
+    if (!drawnValid_ || !frameKept_ || w != canvasW_ || h != canvasH_) {
         Draw(scene, true, given);
         return;
     }

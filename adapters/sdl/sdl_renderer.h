@@ -243,8 +243,8 @@ private:
     void SetClip(const SDL_Rect* rect);
     void DropStaleTexts();
 
-    // The frame is kept in a texture of its own between frames, so that a
-    // part of it can be drawn again over the rest.
+    // The frame is kept between frames (see frameKept_), so that a part of
+    // it can be drawn again over the rest.
     struct DrawnItem {
         const Element* element;
         uint64_t look;
@@ -269,7 +269,10 @@ private:
     // Draws again, into the settled layer, the parts `parts` of it.
     void DrawStill(const std::vector<DrawnItem>& items, const std::vector<Placement>& places, const Letterbox& box,
                    const std::vector<SDL_Rect>& parts);
-    SDL_Texture* canvas_ = nullptr;
+    SDL_Texture* canvas_ = nullptr;  // none where the window keeps its pixels (see frameKept_)
+    // A frame drawn is kept to be drawn over in part: in canvas_, or in the
+    // window's own surface on the software renderer.
+    bool frameKept_ = false;
     // The settled layer: what the elements that have not changed for a while
     // draw, without those that move. A changed part of the frame under which
     // only settled elements lie is copied from it in one piece, with only
