@@ -327,11 +327,13 @@ TEST(Modules, TheWindowLoadsThePainterOnlyForPicturesItHasNotKept) {
     std::map<std::string, std::string> env = OFFSCREEN;
     env["XDG_CACHE_HOME"] = cache.path.string();
     // A first start paints what its frames show and, on its idle frames,
-    // the rest; once all of it is kept it is told to quit.
+    // the rest; once all of it is kept it is told to quit. A minute of
+    // frames: under the sanitizers on a busy machine the painting ahead
+    // has taken longer than 15 s.
     {
         TempDir data;
         ImportQuietGame(data, data.path / "game");
-        Child game(QB_BINARY, {"--data-dir", (data.path / "game").string(), "--frames", "900"}, env);
+        Child game(QB_BINARY, {"--data-dir", (data.path / "game").string(), "--frames", "3600"}, env);
         game.CloseInput();
         bool painter = false, kept = false;
         while (!game.Exited() && !kept) {
