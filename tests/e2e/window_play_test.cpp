@@ -26,16 +26,10 @@
 #include "screen_compare.h"
 #include "screens/screen_manager.h"
 #include "record/serializer.h"
+#include "harness/offscreen_screen.h"
 
 namespace qb::test {
 namespace {
-
-bool OffscreenDriverAvailable() {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
-    }
-    return false;
-}
 
 void Push(SDL_Event ev) { SDL_PushEvent(&ev); }
 

@@ -16,18 +16,14 @@
 #include "adapters/headless/headless_ports.h"
 #include "adapters/sdl/sdl_layout.h"
 #include "adapters/sdl/sdl_window.h"
+#include "harness/offscreen_screen.h"
 
 namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool OffscreenDriverAvailable() {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
-    }
-    return false;
-}
+using test::OffscreenDriverAvailable;
 
 void UseOffscreenWindow() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -19,34 +19,14 @@
 #include "adapters/sdl/sdl_renderer.h"
 #include "art/paint/pictures.h"
 #include "engine/scene.h"
+#include "harness/offscreen_screen.h"
 
 namespace qb {
 namespace {
 
-bool OffscreenDriverAvailable() {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
-    }
-    return false;
-}
+using test::OffscreenDriverAvailable;
 
-struct Screen {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    Screen() {
-        window = SDL_CreateWindow("t", 0, 0, 540, 960, 0);
-        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    ~Screen() {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-    }
-    std::vector<uint32_t> Pixels() const {
-        std::vector<uint32_t> px(540u * 960u);
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 540 * 4);
-        return px;
-    }
-};
+using Screen = test::SoftwareScreen;
 
 struct Turning {
     const char* sprite;

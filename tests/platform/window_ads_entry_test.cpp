@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/offscreen_screen.h"
 #include "harness/game_window.h"
 #include "adapters/desktop/desktop_ads.h"
 #include "adapters/headless/headless_ports.h"
@@ -22,12 +23,7 @@
 namespace qb {
 namespace {
 
-bool OffscreenDriverAvailable() {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
-    }
-    return false;
-}
+using test::OffscreenDriverAvailable;
 
 void UseOffscreenWindow() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -18,18 +18,12 @@
 #include "harness/process.h"
 #include "screens_fixture.h"
 #include "services/leaderboard_manager.h"
+#include "harness/offscreen_screen.h"
 
 namespace qb::test {
 namespace {
 
 constexpr double LEAST_CONTRAST = 4.5;
-
-bool OffscreenDriverAvailable() {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
-    }
-    return false;
-}
 
 Data Record(int highest, const std::vector<int32_t>& tiers) {
     Data d = Data::New();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "harness/offscreen_screen.h"
 #include "harness/game_window.h"
 #include "adapters/sdl/sdl_window.h"
 #include "rewards/spin_screen.h"
@@ -20,13 +21,6 @@
 
 namespace qb::test {
 namespace {
-
-bool OffscreenDriverAvailable() {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
-    }
-    return false;
-}
 
 // A save for the pictures: `highest` reached, phones on the board as given.
 Data ShotRecord(int highest, const std::vector<int32_t>& tiers) {

@@ -16,16 +16,10 @@
 #include "state/game_context.h"
 #include "adapters/sdl/sdl_window.h"
 #include "screens_fixture.h"
+#include "harness/offscreen_screen.h"
 
 namespace qb::test {
 namespace {
-
-bool OffscreenDriverAvailable() {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (std::strcmp(SDL_GetVideoDriver(i), "offscreen") == 0) return true;
-    }
-    return false;
-}
 
 void Push(SDL_Event ev) { SDL_PushEvent(&ev); }
 
