@@ -66,6 +66,18 @@ inline bool AwaitListening(int port) {
     return false;
 }
 
+// `cert` and its `key` written as PEM files; false when either could not be.
+inline bool WritePemPair(X509* cert, EVP_PKEY* key, const std::filesystem::path& certFile,
+                         const std::filesystem::path& keyFile) {
+    FILE* c = std::fopen(certFile.c_str(), "w");
+    FILE* k = std::fopen(keyFile.c_str(), "w");
+    bool ok = c && k && PEM_write_X509(c, cert) == 1 &&
+              PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (c) std::fclose(c);
+    if (k) std::fclose(k);
+    return ok;
+}
+
 // A certificate for 127.0.0.1 (in its name and as its IP address) signed by
 // its own key, written as PEM files; false when it could not be made.
 inline bool WriteSelfSignedCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile) {
@@ -90,14 +102,7 @@ inline bool WriteSelfSignedCertificate(const std::filesystem::path& certFile, co
         X509_EXTENSION_free(san);
         ok = ok && X509_sign(cert, key, EVP_sha256()) > 0;
     }
-    if (ok) {
-        FILE* c = std::fopen(certFile.c_str(), "w");
-        FILE* k = std::fopen(keyFile.c_str(), "w");
-        ok = c && k && PEM_write_X509(c, cert) == 1 &&
-             PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-        if (c) std::fclose(c);
-        if (k) std::fclose(k);
-    }
+    ok = ok && WritePemPair(cert, key, certFile, keyFile);
     X509_free(cert);
     EVP_PKEY_free(key);
     return ok;

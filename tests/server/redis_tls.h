@@ -64,12 +64,7 @@ public:
             ok = Extend(cert, cert_, NID_subject_alt_name, subjectAltName.c_str()) &&
                  X509_sign(cert, key_, EVP_sha256()) > 0;
         }
-        FILE* c = ok ? std::fopen(certFile.c_str(), "w") : nullptr;
-        FILE* k = ok ? std::fopen(keyFile.c_str(), "w") : nullptr;
-        ok = ok && c && k && PEM_write_X509(c, cert) == 1 &&
-             PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-        if (c) std::fclose(c);
-        if (k) std::fclose(k);
+        ok = ok && qb::test::WritePemPair(cert, key, certFile, keyFile);
         X509_free(cert);
         EVP_PKEY_free(key);
         return ok;
