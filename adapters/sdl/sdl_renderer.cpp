@@ -30,6 +30,8 @@ constexpr long MOVING_PICTURE_KEEP_FRAMES = 30;
 // Frames an element keeps its look before it goes into the settled layer: a
 // coin pop or a rising label changes every frame, a read-out once a second.
 constexpr long SETTLE_FRAMES = 10;
+// What shows where no element draws (the letterbox, a part nothing covers).
+constexpr SDL_Color BACKDROP{16, 16, 24, 255};
 constexpr size_t MAX_OPEN_FONTS = 48;
 // How a label fits its rectangle is remembered longer than its pixels: a
 // label pops again every few seconds through the same sizes.
@@ -701,7 +703,7 @@ void SceneRenderer::Draw(Scene& scene, bool clear, const SceneLook* given) {
     if (clear) {
         ++frame_;
         bool onCanvas = BeginFrame(box);
-        SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
+        SDL_SetRenderDrawColor(renderer_, BACKDROP.r, BACKDROP.g, BACKDROP.b, 255);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderClear(renderer_);
         previous = std::move(drawnItems_);
@@ -950,15 +952,9 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
         SDL_RenderSetClipRect(renderer_, &region_);
         // What lies under the top-most picture that covers the whole part
         // is hidden by it: drawing starts there.
-        size_t from = 0;
-        bool covered = false;
-        for (size_t i = items.size(); i-- > 0;) {
-            if (SDL_HasIntersection(&items[i].bounds, &region_) && Covers(*items[i].element, places[i], box, region_)) {
-                from = i;
-                covered = true;
-                break;
-            }
-        }
+        const size_t cover = TopCover(items, places, box, false);
+        const bool covered = cover < items.size();
+        const size_t from = covered ? cover : 0;
         // The settled part in one copy, unless what hides the rest is
         // drawn apart from the layer.
         const bool fromStill = stillValid_ && (!covered || items[from].layered);
@@ -966,9 +962,7 @@ void SceneRenderer::DrawChanged(Scene& scene, const SceneLook* given) {
         if (fromStill) {
             SDL_RenderCopy(renderer_, still_, &region_, &region_);
         } else if (!covered) {
-            SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_RenderFillRect(renderer_, &region_);
+            FillRegion();
         }
         for (size_t i = from; i < items.size(); ++i) {
             if (!SDL_HasIntersection(&items[i].bounds, &region_)) continue;
@@ -994,21 +988,10 @@ void SceneRenderer::DrawStill(const std::vector<DrawnItem>& items, const std::ve
     for (const SDL_Rect& r : parts) {
         region_ = r;
         SDL_RenderSetClipRect(renderer_, &region_);
-        size_t from = 0;
-        bool covered = false;
-        for (size_t i = items.size(); i-- > 0;) {
-            if (items[i].layered && SDL_HasIntersection(&items[i].bounds, &region_) &&
-                Covers(*items[i].element, places[i], box, region_)) {
-                from = i;
-                covered = true;
-                break;
-            }
-        }
-        if (!covered) {
-            SDL_SetRenderDrawColor(renderer_, 16, 16, 24, 255);
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_RenderFillRect(renderer_, &region_);
-        }
+        const size_t cover = TopCover(items, places, box, true);
+        const bool covered = cover < items.size();
+        const size_t from = covered ? cover : 0;
+        if (!covered) FillRegion();
         for (size_t i = from; i < items.size(); ++i) {
             if (items[i].layered && SDL_HasIntersection(&items[i].bounds, &region_)) {
                 DrawItem(*items[i].element, places[i], box);
@@ -1018,6 +1001,23 @@ void SceneRenderer::DrawStill(const std::vector<DrawnItem>& items, const std::ve
     quiet_ = false;
     region_ = viewport_;
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+size_t SceneRenderer::TopCover(const std::vector<DrawnItem>& items, const std::vector<Placement>& places,
+                               const Letterbox& box, bool layeredOnly) {
+    for (size_t i = items.size(); i-- > 0;) {
+        if ((!layeredOnly || items[i].layered) && SDL_HasIntersection(&items[i].bounds, &region_) &&
+            Covers(*items[i].element, places[i], box, region_)) {
+            return i;
+        }
+    }
+    return items.size();
+}
+
+void SceneRenderer::FillRegion() {
+    SDL_SetRenderDrawColor(renderer_, BACKDROP.r, BACKDROP.g, BACKDROP.b, 255);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer_, &region_);
 }
 
 bool SceneRenderer::Covers(const Element& e, const Placement& place, const Letterbox& box, const SDL_Rect& part) {

@@ -266,6 +266,12 @@ private:
     // Which elements are in the settled layer, and the parts of the layer
     // that must be drawn again for it (against the last frame's `was`).
     void PlanStill(std::vector<DrawnItem>& items, const std::vector<long>& was, std::vector<SDL_Rect>& parts);
+    // The top-most item (of the settled layer's alone when `layeredOnly`)
+    // whose picture hides all of region_, or items.size() when none does.
+    size_t TopCover(const std::vector<DrawnItem>& items, const std::vector<Placement>& places, const Letterbox& box,
+                    bool layeredOnly);
+    // Fills region_ with the backdrop, as if nothing were drawn there.
+    void FillRegion();
     // Draws again, into the settled layer, the parts `parts` of it.
     void DrawStill(const std::vector<DrawnItem>& items, const std::vector<Placement>& places, const Letterbox& box,
                    const std::vector<SDL_Rect>& parts);
