@@ -124,16 +124,9 @@ return out
 // The submit script's text as the body of a function, except that the
 // season is added to the shard's list once for the whole round rather than
 // by each report: a command less per report on the master.
-std::string SubmitFunction() {
-    const std::string each = "redis.call('SADD', KEYS[5], ARGV[8])\n";
-    std::string body = SUBMIT_SCRIPT;
-    size_t at = body.find(each);
-    if (at == std::string::npos || body.find(each, at + 1) != std::string::npos) {
-        throw std::logic_error("the submit script no longer adds the season in one place");
-    }
-    body.replace(at, each.size(), "stored = true\n");
-    return "local stored = false\nlocal function submit(KEYS, ARGV)\n" + body + "end\n";
-}
+#define LUA_SUBMIT_FUNCTION                                                   \
+    "local stored = false\nlocal function submit(KEYS, ARGV)\n"              \
+    LUA_SUBMIT_BEFORE_SEASON "stored = true\n" LUA_SUBMIT_AFTER_SEASON "end\n"
 
 // A shard's part of a round, in one call. KEYS: the submit script's (scores,
 // names, last, bans, seasons). ARGV: n, season, then n reports of seven
@@ -143,7 +136,7 @@ std::string SubmitFunction() {
 // (`submit`, see SubmitFunction) and one that fails answers its error
 // alone; the counts run after every submit of the shard's round, and if
 // they fail, the answer says so in their place.
-const std::string ROUND_SCRIPT = SubmitFunction() + LUA_ID_LESS LUA_HIGHER R"lua(local n, season = tonumber(ARGV[1]), ARGV[2]
+constexpr const char* ROUND_SCRIPT = LUA_SUBMIT_FUNCTION LUA_ID_LESS LUA_HIGHER R"lua(local n, season = tonumber(ARGV[1]), ARGV[2]
 local answers = {}
 for i = 0, n - 1 do
   local b = 3 + 7 * i
@@ -179,7 +172,7 @@ constexpr int COUNT = 5;
 constexpr int ROUND = 6;
 constexpr int SCRIPT_COUNT = 7;
 const char* const SCRIPTS[] = {SUBMIT_SCRIPT, RANGE_SCRIPT,  REMOVE_SCRIPT,       RATE_SCRIPT,
-                               AROUND_SCRIPT, COUNT_SCRIPT, ROUND_SCRIPT.c_str()};
+                               AROUND_SCRIPT, COUNT_SCRIPT, ROUND_SCRIPT};
 
 // Steps at most of the search for where a page starts in each shard: each
 // step halves every shard's bounds at least.

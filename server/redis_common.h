@@ -41,52 +41,58 @@ inline int KeySlot(const std::string& key) {
 }
 
 
+// The submit script's text before and after the one line that adds the
+// season to the board's list of seasons: the cluster store runs the same
+// text for each report of a round and adds the season once for the round.
+#define LUA_SUBMIT_BEFORE_SEASON                                                                                   \
+    "\n"                                                                                                           \
+    "local dev, name, earned = ARGV[1], ARGV[2], ARGV[3]\n"                                                        \
+    "local e, now, perMinute, growth = tonumber(earned), tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6])\n"\
+    "local signed = ARGV[7]\n"                                                                                     \
+    "if redis.call('SISMEMBER', KEYS[4], dev) == 1 then\n"                                                         \
+    "  return {2}\n"                                                                                               \
+    "end\n"                                                                                                        \
+    "local prev = redis.call('HGET', KEYS[3], dev)\n"                                                              \
+    "if prev then\n"                                                                                               \
+    "  local a = string.find(prev, ':', 1, true)\n"                                                                \
+    "  local b = string.find(prev, ':', a + 1, true)\n"                                                            \
+    "  local lastText = string.sub(prev, 1, a - 1)\n"                                                              \
+    "  local pe = tonumber(lastText)\n"                                                                            \
+    "  local pt, ps\n"                                                                                             \
+    "  if b then\n"                                                                                                \
+    "    pt = tonumber(string.sub(prev, a + 1, b - 1))\n"                                                          \
+    "    ps = string.sub(prev, b + 1)\n"                                                                           \
+    "  else\n"                                                                                                     \
+    "    pt = tonumber(string.sub(prev, a + 1))\n"                                                                 \
+    "    ps = '0'\n"                                                                                               \
+    "  end\n"                                                                                                      \
+    "  if ps == '1' and signed ~= '1' then\n"                                                                      \
+    "    return {4}\n"                                                                                             \
+    "  end\n"                                                                                                      \
+    "  if e < pe then\n"                                                                                           \
+    "    return {3, redis.call('ZREVRANK', KEYS[1], dev), lastText, redis.call('HGET', KEYS[2], dev) or ''}\n"     \
+    "  end\n"                                                                                                      \
+    "  local m = (now - pt) / 60000.0\n"                                                                           \
+    "  if m < 0 then m = 0 end\n"                                                                                  \
+    "  local grown = pe\n"                                                                                         \
+    "  if growth > 0 then grown = pe * (1 + growth) ^ m end\n"                                                     \
+    "  if e > pe and e > grown + perMinute * m then\n"                                                             \
+    "    return {0, lastText}\n"                                                                                   \
+    "  end\n"                                                                                                      \
+    "  if ps == '1' then signed = '1' end\n"                                                                       \
+    "end\n"                                                                                                        \
+    "redis.call('ZADD', KEYS[1], earned, dev)\n"                                                                   \
+    "redis.call('HSET', KEYS[2], dev, name)\n"                                                                     \
+    "redis.call('HSET', KEYS[3], dev, earned .. ':' .. ARGV[4] .. ':' .. signed)\n"
+#define LUA_SUBMIT_AFTER_SEASON                         \
+    "return {1, redis.call('ZREVRANK', KEYS[1], dev)}\n"
+
 // KEYS: scores, names, last, bans, seasons.
 // ARGV: device, name, earned, now, perMinute, growth, bodySigned, season.
 // Answers {1, rank} stored; {0, last} too fast; {2} banned; {3, rank, last,
 // name} lower than the entry, kept; {4} the whole-body signature missing.
-inline constexpr const char* SUBMIT_SCRIPT = R"lua(
-local dev, name, earned = ARGV[1], ARGV[2], ARGV[3]
-local e, now, perMinute, growth = tonumber(earned), tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6])
-local signed = ARGV[7]
-if redis.call('SISMEMBER', KEYS[4], dev) == 1 then
-  return {2}
-end
-local prev = redis.call('HGET', KEYS[3], dev)
-if prev then
-  local a = string.find(prev, ':', 1, true)
-  local b = string.find(prev, ':', a + 1, true)
-  local lastText = string.sub(prev, 1, a - 1)
-  local pe = tonumber(lastText)
-  local pt, ps
-  if b then
-    pt = tonumber(string.sub(prev, a + 1, b - 1))
-    ps = string.sub(prev, b + 1)
-  else
-    pt = tonumber(string.sub(prev, a + 1))
-    ps = '0'
-  end
-  if ps == '1' and signed ~= '1' then
-    return {4}
-  end
-  if e < pe then
-    return {3, redis.call('ZREVRANK', KEYS[1], dev), lastText, redis.call('HGET', KEYS[2], dev) or ''}
-  end
-  local m = (now - pt) / 60000.0
-  if m < 0 then m = 0 end
-  local grown = pe
-  if growth > 0 then grown = pe * (1 + growth) ^ m end
-  if e > pe and e > grown + perMinute * m then
-    return {0, lastText}
-  end
-  if ps == '1' then signed = '1' end
-end
-redis.call('ZADD', KEYS[1], earned, dev)
-redis.call('HSET', KEYS[2], dev, name)
-redis.call('HSET', KEYS[3], dev, earned .. ':' .. ARGV[4] .. ':' .. signed)
-redis.call('SADD', KEYS[5], ARGV[8])
-return {1, redis.call('ZREVRANK', KEYS[1], dev)}
-)lua";
+inline constexpr const char* SUBMIT_SCRIPT =
+    LUA_SUBMIT_BEFORE_SEASON "redis.call('SADD', KEYS[5], ARGV[8])\n" LUA_SUBMIT_AFTER_SEASON;
 
 // Appends rows of a ZREVRANGE ... WITHSCORES answer (`top`) to `out` with
 // their names from the hash `names`: id, name, score each. Both listing
